@@ -1,0 +1,108 @@
+#include "dates/calendar.h"
+#include "dates/dates.h"
+#include "start/morvel.h"
+#include "store/store_state.h"
+
+// Reading, completing and checking the EventDate text: positions 1-2 and 4-5 hold month and day
+// (or day and month), 7-10 the year; positions 3 and 6 are never examined.
+
+namespace morvel {
+
+namespace {
+constexpr int FirstField = 1;
+constexpr int SecondField = 4;
+constexpr int YearField = 7;
+constexpr int FieldWidth = 2;
+constexpr int YearWidth = 4;
+constexpr char DefaultSeparator = '/';
+constexpr char Bell = 7;
+
+bool IsSeparator(char c) { return c == '/' || c == '-' || c == '.'; }
+
+// The character at position pos (from 1); past the end, none.
+char At(std::string_view d, int pos) { return pos >= 1 && size_t(pos) <= d.size() ? d[pos - 1] : '\0'; }
+
+// A decimal number as the run-time reads one (leading spaces, an optional sign, digits to the
+// end); anything else is not a number and reads as 0.
+bool IsWholeNumber(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+int32_t Field(std::string_view date, int pos, int width, bool& numbers) {
+  std::string text = rt::Copy(date, pos, width);
+  if (!IsWholeNumber(text)) {
+    numbers = false;
+    return 0;
+  }
+  return int32_t(rt::ToNumber(text));
+}
+
+// The separator of steps 3 and 5: the user's dash or dot, else a slash.
+std::string SeparatorFor(std::string_view d) {
+  if (rt::Pos("-", d) > 0) return "-";
+  if (rt::Pos(".", d) > 0) return ".";
+  return std::string(1, DefaultSeparator);
+}
+
+void Cut(std::string& d) {
+  if (d.size() > size_t(DateLength)) d.resize(DateLength);
+}
+}  // namespace
+
+DateFields ReadDateFields(std::string_view date, DateOrder order) {
+  DateFields f{};
+  f.numbers = true;
+  int32_t first = Field(date, FirstField, FieldWidth, f.numbers);
+  int32_t second = Field(date, SecondField, FieldWidth, f.numbers);
+  f.year = Field(date, YearField, YearWidth, f.numbers);
+  f.month = order == DateOrder::MonthFirst ? first : second;
+  f.day = order == DateOrder::MonthFirst ? second : first;
+  return f;
+}
+
+bool IsValidDate(std::string_view date, DateOrder order) {
+  DateFields f = ReadDateFields(date, order);
+  return f.numbers && f.month >= 1 && f.month <= 12 && f.year >= 0 && f.day >= 1 &&
+         f.day <= calendar::DaysInMonth(f.month, f.year);
+}
+
+void ValidateDate(Morvel& m) {
+  m.dates().DateInvalid = !IsValidDate(m.store().DateBuffer, m.dates().dateOrder);
+}
+
+void NormalizeDate(Morvel& m) {
+  DateState& s = m.dates();
+  std::string d = m.store().DateBuffer.str();
+  std::string currentYear = rt::IntToText(int32_t(rt::ToNumber(rt::Copy(s.TodayText, YearField, YearWidth))));
+
+  // 1. Spaces separate fields as slashes do.
+  for (char& c : d) {
+    if (c == ' ') c = DefaultSeparator;
+  }
+  // 2. A one-digit first field gets its leading zero.
+  if (IsSeparator(At(d, 2))) rt::Insert("0", d, 1, DateLength);
+  // 3. Two fields only: the current year completes them.
+  if (d.size() == 4) d += SeparatorFor(d) + currentYear;
+  Cut(d);
+  // 4. A one-digit second field gets its leading zero.
+  if (IsSeparator(At(d, 5))) rt::Insert("0", d, 4, DateLength);
+  // 5. Still no year: the current one.
+  if (d.size() < 7) d += SeparatorFor(d) + currentYear;
+  Cut(d);
+  // 6. A two-digit year takes today's century.
+  if (d.size() == 8) d = rt::Copy(d, 1, 6) + rt::Copy(s.TodayYearText, 1, 2) + rt::Copy(d, 7, 2);
+
+  m.store().DateBuffer = d;
+  // 7.
+  ValidateDate(m);
+  if (s.DateInvalid) m.console().Write(Bell);
+}
+
+}  // namespace morvel

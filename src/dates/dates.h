@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "dates/date_state.h"
+
+namespace morvel {
+
+class Morvel;
+
+// The three views of the event list.
+enum class ListView : uint8_t { Coming, Past, All };
+
+// The fields of an EventDate as every reader takes them: by position, in the visit's order.
+struct DateFields {
+  int32_t month;
+  int32_t day;
+  int32_t year;
+  bool numbers;  // all three fields are decimal numbers (a field that is not reads as 0)
+};
+DateFields ReadDateFields(std::string_view date, DateOrder order);
+// The date rule of ValidateDate on any text, without touching the shared values.
+bool IsValidDate(std::string_view date, DateOrder order);
+
+// "Sun" .. "Sat" for 0 = Sunday .. 6 = Saturday.
+std::string_view WeekdayNameOf(int weekday);
+
+// Completes the text the user typed in DateBuffer to the 10-character layout where it can, then
+// ValidateDate; rings the bell when the result is not a date.
+void NormalizeDate(Morvel& m);
+// Sets DateInvalid for the text in DateBuffer; changes nothing else.
+void ValidateDate(Morvel& m);
+// Sets WeekdayNumber and WeekdayName for DateBuffer; today's weekday when it is not a date.
+void WeekdayOfDate(Morvel& m);
+// Today's texts, weekday name and year text, from the DOS clock.
+void RefreshToday(Morvel& m);
+// Days from TodayText to DateBuffer: 0 today, 1 tomorrow, -1 yesterday.
+int32_t DayDistance(Morvel& m);
+// Whether an event at that distance is listed in the view.
+bool InListWindow(Morvel& m, int32_t distance, ListView view);
+
+}  // namespace morvel

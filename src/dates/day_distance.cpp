@@ -1,0 +1,47 @@
+#include "dates/calendar.h"
+#include "dates/dates.h"
+#include "start/morvel.h"
+
+// Weekdays, day distances and the listing window: every reader takes the fields by position, and
+// every text gives a defined answer, a date or not.
+
+namespace morvel {
+
+namespace {
+constexpr std::string_view WeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+int32_t DayNumberOf(std::string_view date, DateOrder order) {
+  DateFields f = ReadDateFields(date, order);
+  return calendar::DayNumber(f.year, f.month, f.day);
+}
+}  // namespace
+
+std::string_view WeekdayNameOf(int weekday) { return WeekdayNames[((weekday % 7) + 7) % 7]; }
+
+void WeekdayOfDate(Morvel& m) {
+  DateState& s = m.dates();
+  std::string_view date = m.store().DateBuffer;
+  if (IsValidDate(date, s.dateOrder)) {
+    s.WeekdayNumber = uint8_t(calendar::WeekdayOfDayNumber(DayNumberOf(date, s.dateOrder)));
+  } else {
+    s.WeekdayNumber = s.todayWeekday;
+  }
+  s.WeekdayName = WeekdayNameOf(s.WeekdayNumber);
+}
+
+int32_t DayDistance(Morvel& m) {
+  DateOrder order = m.dates().dateOrder;
+  return DayNumberOf(m.store().DateBuffer, order) - DayNumberOf(m.dates().TodayText, order);
+}
+
+bool InListWindow(Morvel& m, int32_t distance, ListView view) {
+  const DateState& s = m.dates();
+  switch (view) {
+    case ListView::Coming: return s.ListFloor <= distance && distance <= s.DaysNotice;
+    case ListView::Past: return s.DaysNotice <= distance && distance <= 0;
+    case ListView::All: return true;
+  }
+  return false;
+}
+
+}  // namespace morvel

@@ -1,0 +1,41 @@
+#include "dates/dates.h"
+#include "platform/machine/registers.h"
+#include "start/morvel.h"
+
+namespace morvel {
+
+namespace {
+constexpr uint8_t DosInt = 0x21;
+constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day, AL day of week (0 = Sunday)
+constexpr int YearField = 7;
+constexpr int YearWidth = 4;
+
+std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + rt::IntToText(value); }
+}  // namespace
+
+void RefreshToday(Morvel& m) {
+  DateState& s = m.dates();
+  // 1.
+  machine::Registers r;
+  r.ah(GetDate);
+  m.machine().Interrupt(DosInt, r);
+  // 2.
+  std::string month = TwoDigits(r.dh());
+  std::string day = TwoDigits(r.dl());
+  std::string year = rt::IntToText(r.cx);
+  // 3.
+  auto build = [&](std::string_view sep) {
+    std::string first = s.dateOrder == DateOrder::MonthFirst ? month : day;
+    std::string second = s.dateOrder == DateOrder::MonthFirst ? day : month;
+    return first + std::string(sep) + second + std::string(sep) + year;
+  };
+  s.TodayText = build("/");
+  s.TodayTextDash = build("-");
+  s.TodayTextDot = build(".");
+  // 4.
+  s.todayWeekday = uint8_t(r.al() % 7);
+  s.TodayName = WeekdayNameOf(s.todayWeekday);
+  s.TodayYearText = rt::Copy(s.TodayText, YearField, YearWidth);
+}
+
+}  // namespace morvel
