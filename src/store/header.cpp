@@ -1,0 +1,49 @@
+#include <limits>
+
+#include "start/morvel.h"
+#include "store/event_file.h"
+
+// The header line: days notice as a signed decimal, one space, then the password with every byte
+// doubled. At most 17 characters.
+
+namespace morvel {
+
+namespace {
+// The days notice is a 16-bit signed value: a text outside that range is not one.
+int16_t DaysNoticeValue(std::string_view text) {
+  long value = rt::ToNumber(text);
+  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) return 0;
+  return int16_t(value);
+}
+}  // namespace
+
+void ParseHeader(Morvel& m) {
+  StoreState& s = m.store();
+  std::string_view h = s.EventFileHeader;
+  // 1.
+  int p = rt::Pos(" ", h);
+  if (p == 0) {
+    // 4.
+    m.dates().DaysNotice = DaysNoticeValue(h);
+    s.HeaderPassword.Clear();
+    return;
+  }
+  // 2.
+  std::string daysText = rt::Copy(h, 1, p - 1);
+  std::string password = rt::Copy(h, p + 1, PasswordLength);
+  for (char& c : password) c = char(uint8_t(c) >> 1);
+  s.HeaderPassword = password;
+  // 3.
+  m.dates().DaysNotice = DaysNoticeValue(daysText);
+}
+
+std::string BuildHeader(Morvel& m) {
+  // 1.
+  std::string line = rt::IntToText(m.dates().DaysNotice);
+  // 2.
+  line += ' ';
+  for (char c : m.store().EventPassword.view()) line += char(uint8_t(c) << 1);
+  return line;
+}
+
+}  // namespace morvel
