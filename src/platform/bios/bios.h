@@ -1,0 +1,23 @@
+#pragma once
+#include "platform/machine/machine.h"
+
+namespace bios {
+
+// Where the BIOS's routines live: each service in its own range of segment F000h.
+constexpr uint16_t RomSegment = 0xF000;
+constexpr machine::FarPtr DummyIret{RomSegment, 0xFF53};  // every unused vector points here
+constexpr uint16_t VideoRoutines = 0x1000;     // F000:1000-1FFF
+constexpr uint16_t KeyboardRoutines = 0x2000;  // F000:2000-2FFF
+constexpr uint16_t TimerRoutines = 0x3000;     // F000:3000-3FFF
+constexpr uint16_t ServiceRoutines = 0x4000;   // F000:4000-4FFF (INT 05h, 13h, 14h, 17h)
+
+// Power-on: every vector to an IRET, then each service installs its handlers and its part of
+// the data area, as a PC leaves them for the machine's adapter and keyboard.
+void InstallBios(machine::Machine& m);
+
+void InstallVideoBios(machine::Machine& m);     // INT 10h, the video part of the data area, the CRTC
+void InstallKeyboardBios(machine::Machine& m);  // INT 09h, INT 16h, the keyboard part of the data area
+void InstallTimerBios(machine::Machine& m);     // INT 08h, INT 1Ch left at the IRET
+void InstallServiceBios(machine::Machine& m);   // INT 05h, 13h, 14h, 17h
+
+}  // namespace bios

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+namespace machine {
+
+enum class Adapter : uint8_t { Mda, Cga, Ega, EgaMono, Mcga, Vga };
+
+// What kind of PC this is. Fixed when the machine is built.
+struct Config {
+  Adapter adapter = Adapter::Vga;
+  uint8_t rows = 25;         // 25, 43 (EGA, VGA) or 50 (VGA)
+  uint8_t initialMode = 0;   // the text mode at power-on: 0 = the adapter's own (7 on MDA and EGA mono, else 3)
+  bool enhancedKeyboard = true;  // a 101/102-key keyboard
+};
+
+}  // namespace machine

@@ -1,0 +1,126 @@
+#include "platform/machine/machine.h"
+
+#include <cstdio>
+
+namespace machine {
+
+namespace {
+constexpr int TimerLine = 0;
+constexpr int KeyboardLine = 1;
+constexpr uint8_t IrqBase = 0x08;
+constexpr uint8_t SpeakerBits = 0x03;
+}  // namespace
+
+std::string ToString(FarPtr p) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", p.seg, p.off);
+  return text;
+}
+
+Machine::Machine(Config config) : config_(config) {}
+
+void Machine::InstallRoutine(FarPtr at, Routine routine) { routines_[at.Linear()] = std::move(routine); }
+
+void Machine::RemoveRoutines(uint32_t linearBegin, uint32_t linearEnd) {
+  routines_.erase(routines_.lower_bound(linearBegin), routines_.lower_bound(linearEnd));
+}
+
+void Machine::Call(FarPtr target, Registers& r) {
+  auto it = routines_.find(target.Linear());
+  if (it != routines_.end()) {
+    // A copy: the routine may remove itself (a program freeing its own block) while it runs.
+    Routine routine = it->second;
+    routine(r);
+    return;
+  }
+  uint8_t opcode = memory_.Byte(target);
+  if (opcode == IretOpcode || opcode == RetfOpcode) return;
+  throw Fault("call to " + ToString(target) + ", where no routine lives");
+}
+
+void Machine::CallHandler(FarPtr handler, Registers& r) {
+  bool callerIf = interruptFlag_;
+  interruptFlag_ = false;
+  Call(handler, r);
+  interruptFlag_ = callerIf;
+}
+
+Registers Machine::Interrupt(uint8_t n, uint16_t ax) {
+  Registers r;
+  r.ax = ax;
+  Interrupt(n, r);
+  return r;
+}
+
+uint8_t Machine::In(uint16_t p) {
+  switch (p) {
+    case port::PicCommand: return pic_.ReadCommand();
+    case port::PicMask: return pic_.Mask();
+    case port::KeyboardData: return keyboardLatch_;
+    case port::SystemControl: return systemControl_;
+    case port::KeyboardStatus: return keyboardQueue_.empty() ? 0x14 : 0x15;  // bit 0: output buffer full
+    case port::MonoCrtcIndex:
+    case port::ColourCrtcIndex: return crtc_.ReadIndex();
+    case port::MonoCrtcIndex + 1:
+    case port::ColourCrtcIndex + 1: return crtc_.ReadData();
+    case port::MonoStatus:
+    case port::ColourStatus: return status_.Read();
+    default: return 0xFF;  // nothing answers on this port
+  }
+}
+
+void Machine::Out(uint16_t p, uint8_t value) {
+  switch (p) {
+    case port::PicCommand: pic_.WriteCommand(value); break;
+    case port::PicMask: pic_.WriteMask(value); break;
+    case port::SystemControl: WriteSystemControl(value); break;
+    case port::MonoCrtcIndex:
+    case port::ColourCrtcIndex: crtc_.WriteIndex(value); break;
+    case port::MonoCrtcIndex + 1:
+    case port::ColourCrtcIndex + 1: crtc_.WriteData(value); break;
+    default: break;
+  }
+}
+
+void Machine::WriteSystemControl(uint8_t v) {
+  bool speakerWasOn = (systemControl_ & SpeakerBits) == SpeakerBits;
+  systemControl_ = v;
+  if (!speakerWasOn && (v & SpeakerBits) == SpeakerBits && host_) host_->Bell();
+}
+
+void Machine::Poll() {
+  if (host_) host_->Poll(*this);
+  DeliverIrqs();
+}
+
+void Machine::DeliverIrqs() {
+  // Handlers may poll again (a handler that enables interrupts and waits); the controller's
+  // in-service bits already stop a line from nesting into itself.
+  while (pendingTicks_ > 0 && interruptFlag_ && pic_.CanDeliver(TimerLine)) {
+    --pendingTicks_;
+    ++ticksDelivered_;
+    pic_.BeginService(TimerLine);
+    Registers r;
+    Interrupt(IrqBase + TimerLine, r);
+  }
+  if (!keyboardQueue_.empty() && interruptFlag_ && pic_.CanDeliver(KeyboardLine)) {
+    keyboardLatch_ = keyboardQueue_.front();
+    keyboardQueue_.pop_front();
+    pic_.BeginService(KeyboardLine);
+    Registers r;
+    Interrupt(IrqBase + KeyboardLine, r);
+  }
+}
+
+void Machine::WaitForKey(WaitKind kind) {
+  if (keyboardQueue_.empty() && pendingTicks_ == 0 && host_) host_->Await(*this, kind);
+  if (!host_ && keyboardQueue_.empty() && pendingTicks_ == 0) throw MachineStop{3};
+  Poll();
+}
+
+void Machine::Delay(uint32_t ms) {
+  if (host_) host_->Delay(*this, ms);
+  DeliverIrqs();
+}
+
+}  // namespace machine

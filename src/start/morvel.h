@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+#include "dates/date_state.h"
+#include "mainscreen/screen_input_state.h"
+#include "platform/runtime/program.h"
+#include "store/store_state.h"
+#include "video/video_state.h"
+
+namespace morvel {
+
+#pragma pack(push, 1)
+// MORVEL's data segment: the single static instances of every subsystem, one struct each.
+struct MorvelData {
+  VideoState video;
+  ColourSettings colours;
+  KeyInputState input;
+  DateState dates;
+  StoreState store;
+};
+#pragma pack(pop)
+
+// MORVEL as its procedures see it: the machine, the run-time and its data segment.
+class Morvel : public rt::Program {
+ public:
+  using rt::Program::Program;
+  MorvelData& data() const { return DataAs<MorvelData>(); }
+  VideoState& video() const { return data().video; }
+  ColourSettings& colours() const { return data().colours; }
+  KeyInputState& input() const { return data().input; }
+  DateState& dates() const { return data().dates; }
+  StoreState& store() const { return data().store; }
+};
+
+}  // namespace morvel

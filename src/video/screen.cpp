@@ -1,0 +1,179 @@
+#include "video/screen.h"
+
+#include "platform/bios/bda.h"
+#include "start/morvel.h"
+
+namespace morvel {
+
+namespace {
+namespace bda = bios::bda;
+using machine::FarPtr;
+using machine::Registers;
+
+constexpr uint8_t VideoInt = 0x10;
+constexpr uint16_t GetVideoMode = 0x0F00;
+constexpr uint16_t SaveRestoreState = 0x1C00;  // VGA only
+constexpr uint16_t AlternateSelect = 0x1200;
+constexpr uint8_t EnableVideoAccess = 0x32;    // answered by VGA and MCGA
+constexpr uint16_t EgaInformation = 0xFF10;
+constexpr uint8_t MonoMode = 7;
+constexpr uint16_t MonoSegment = 0xB000;
+constexpr uint16_t ColourSegment = 0xB800;
+constexpr uint8_t ColourSegmentHigh = 0xB8;
+constexpr uint8_t EgaColour = 0;
+constexpr uint8_t EgaMono = 1;
+constexpr uint16_t StatusPort = 0x3DA;
+constexpr uint8_t VerticalRetrace = 0x08;
+constexpr uint8_t HorizontalRetrace = 0x01;
+constexpr uint8_t CursorHigh = 0x0E;
+constexpr uint8_t CursorLow = 0x0F;
+constexpr uint16_t DelayPort = 0x80;  // writing to the POST code port takes one bus cycle
+constexpr int RowBytes = 160;         // direct writes assume 80 columns
+
+bool ActiveEga(const Registers& r, uint8_t mode) {
+  if (r.cx == 0xFFFF) return false;
+  return (r.bh() == EgaColour && mode != MonoMode) || (r.bh() == EgaMono && mode == MonoMode);
+}
+
+// Wait for the end and then the start of a horizontal retrace.
+void WaitHorizontalRetrace(machine::Machine& mach) {
+  while (mach.In(StatusPort) & HorizontalRetrace) {
+  }
+  while (!(mach.In(StatusPort) & HorizontalRetrace)) {
+  }
+}
+
+// Store at once during a vertical retrace, else at the start of the next horizontal one.
+void WaitForSafeStore(machine::Machine& mach) {
+  if (mach.In(StatusPort) & VerticalRetrace) return;
+  WaitHorizontalRetrace(mach);
+}
+
+void IoDelay(machine::Machine& mach) { mach.Out(DelayPort, 0); }
+}  // namespace
+
+void DetectVideo(Morvel& m) {
+  VideoState& v = m.video();
+  machine::Machine& mach = m.machine();
+  Registers r = mach.Interrupt(VideoInt, GetVideoMode);
+  v.videoMode = r.al();
+  v.screenColumns = r.ah();
+  v.activePage = r.bh();
+  v.retraceWait = 0;
+  v.screenRows = 25;
+  v.videoSegment = v.videoMode == MonoMode
+                       ? MonoSegment
+                       : uint16_t(ColourSegment + m.memory().Word(bda::PageStart) / 16);
+
+  auto finish = [&] { m.console().SetRetraceWait(v.retraceWait); };
+  r = {};
+  r.ax = SaveRestoreState;
+  r.cx = 0xFFFF;
+  mach.Interrupt(VideoInt, r);
+  if (r.al() == 0x1C) {
+    v.displayType = DisplayKind::Vga;
+    v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
+    return finish();
+  }
+  r = {};
+  r.ax = AlternateSelect;
+  r.bl(EnableVideoAccess);
+  mach.Interrupt(VideoInt, r);
+  if (r.al() == 0x12) {
+    v.displayType = DisplayKind::Mcga;
+    return finish();
+  }
+  r = {};
+  r.ax = AlternateSelect;
+  r.bx = EgaInformation;
+  r.cx = 0xFFFF;
+  mach.Interrupt(VideoInt, r);
+  if (ActiveEga(r, v.videoMode)) {
+    v.displayType = DisplayKind::Ega;
+    v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
+    return finish();
+  }
+  if (v.videoMode == MonoMode) {
+    v.displayType = DisplayKind::Monochrome;
+  } else {
+    v.displayType = DisplayKind::Cga;
+    v.retraceWait = 1;
+  }
+  finish();
+}
+
+void DirectWrite(Morvel& m, std::string_view text, int row, int column, uint8_t attr) {
+  VideoState& v = m.video();
+  uint16_t offset = uint16_t((row - 1) * RowBytes + (column - 1) * 2);
+  if (text.empty()) return;
+  if (text.size() > 255) text = text.substr(0, 255);
+  machine::Memory& mem = m.memory();
+  for (char ch : text) {
+    if (v.retraceWait) WaitForSafeStore(m.machine());
+    mem.SetWord({v.videoSegment, offset}, uint16_t(uint8_t(ch) | attr << 8));
+    offset = uint16_t(offset + 2);
+  }
+}
+
+void CopyCells(Morvel& m, FarPtr source, FarPtr destination, uint32_t count) {
+  if (count == 0) return;
+  machine::Machine& mach = m.machine();
+  machine::Memory& mem = mach.memory();
+  bool sameSegment = source.seg == destination.seg;
+  bool downwards = sameSegment && source.off < destination.off;
+  bool touchesColourScreen =
+      (source.seg >> 8) == ColourSegmentHigh || (destination.seg >> 8) == ColourSegmentHigh;
+  if (m.video().retraceWait && touchesColourScreen) {
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t cell = downwards ? count - 1 - i : i;
+      FarPtr from = source + cell * 2;
+      FarPtr to = destination + cell * 2;
+      mach.Cli();
+      if (sameSegment) {
+        WaitHorizontalRetrace(mach);
+      } else {
+        WaitForSafeStore(mach);
+      }
+      mem.SetWord(to, mem.Word(from));
+      mach.Sti();
+    }
+    return;
+  }
+  mem.Move(destination.Linear(), source.Linear(), count * 2);
+}
+
+CursorPosition GetCursorPosition(Morvel& m) {
+  machine::Machine& mach = m.machine();
+  machine::Memory& mem = mach.memory();
+  uint16_t indexPort = mem.Word(bda::CrtcPort);
+  mach.Out(indexPort, CursorHigh);
+  uint16_t address = uint16_t(mach.In(uint16_t(indexPort + 1)) << 8);
+  mach.Out(indexPort, CursorLow);
+  address = uint16_t(address | mach.In(uint16_t(indexPort + 1)));
+  uint16_t pageCells = uint16_t(mem.Word(bda::PageLength) / 2);
+  uint16_t columns = mem.Word(bda::ScreenColumns);
+  uint16_t cell = pageCells ? uint16_t(address % pageCells) : address;
+  if (columns == 0) columns = 80;
+  return {cell % columns + 1, cell / columns + 1};
+}
+
+void SetCursorPosition(Morvel& m, int column, int row) {
+  VideoState& v = m.video();
+  machine::Machine& mach = m.machine();
+  machine::Memory& mem = mach.memory();
+  FarPtr slot = bda::CursorPositions + uint32_t(2 * v.activePage);
+  mem.SetWord(slot, uint16_t((row - 1) << 8 | (column - 1)));
+  uint16_t address =
+      uint16_t((row - 1) * v.screenColumns + (column - 1) + mem.Word(bda::PageStart) / 2);
+  uint16_t indexPort = mem.Word(bda::CrtcPort);
+  mach.Out(indexPort, CursorHigh);
+  IoDelay(mach);
+  mach.Out(uint16_t(indexPort + 1), uint8_t(address >> 8));
+  IoDelay(mach);
+  mach.Out(indexPort, CursorLow);
+  IoDelay(mach);
+  mach.Out(uint16_t(indexPort + 1), uint8_t(address));
+  IoDelay(mach);
+}
+
+}  // namespace morvel
