@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace host {
+
+// Code page 437, the PC's character set, as the terminal shows it. Every byte has a visible
+// glyph: 01h-1Fh and 7Fh are the pictures the PC's character generator draws for them, not
+// control codes, and 00h is a blank. No byte maps to a control character, so a guest byte
+// can never reach the terminal as one.
+char32_t Cp437ToUnicode(uint8_t c);
+
+// The UTF-8 bytes of the glyph of c (one to three bytes).
+std::string_view Cp437ToUtf8(uint8_t c);
+
+}  // namespace host

@@ -1,0 +1,242 @@
+#include "host/renderer.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "host/cp437.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view SyncBegin = "\x1b[?2026h";
+constexpr std::string_view SyncEnd = "\x1b[?2026l";
+constexpr std::string_view HideCursor = "\x1b[?25l";
+constexpr std::string_view ShowCursor = "\x1b[?25h";
+constexpr std::string_view ResetPenHomeAndClear = "\x1b[0m\x1b[H\x1b[2J";
+
+constexpr uint8_t ForegroundBits = 0x0F;
+constexpr uint8_t BackgroundBits = 0x70;
+constexpr uint8_t BlinkBit = 0x80;
+constexpr uint8_t IntensityBit = 0x08;
+
+constexpr int AnsiForeground = 30;
+constexpr int AnsiBrightForeground = 90;
+constexpr int AnsiBackground = 40;
+constexpr int SgrBlink = 5;
+constexpr int SgrNoBlink = 25;
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// The VGA's power-on palette for the sixteen text colours (the DAC's 6-bit levels 00h, 15h,
+// 2Ah, 3Fh scaled to eight bits); brown is dark yellow with its green halved.
+constexpr std::array<Rgb, 16> VgaColours = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// A PC colour has blue in bit 0 and red in bit 2; an ANSI colour the other way round.
+int AnsiColour(int pcColour) {
+  int colour = pcColour & 0x07;
+  return (colour & 0x02) | ((colour & 0x01) << 2) | ((colour & 0x04) >> 2);
+}
+
+void AppendNumber(int n, std::string& out) {
+  std::array<char, 12> digits;
+  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+  out.append(digits.data(), end);
+}
+
+// CUP counts rows and columns from 1.
+void AppendCursorTo(int row, int column, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(row + 1, out);
+  out += ';';
+  AppendNumber(column + 1, out);
+  out += 'H';
+}
+
+std::string SizeNotice(const Frame& frame, TerminalSize size) {
+  char text[96];
+  std::snprintf(text, sizeof text, "MORVEL needs a terminal of at least %dx%d; this one is %dx%d",
+                frame.columns, frame.rows, size.columns, size.rows);
+  return text;
+}
+
+std::string GraphicsNotice(uint8_t mode) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Graphics mode %02Xh is not shown in the terminal", mode);
+  return text;
+}
+
+}  // namespace
+
+Renderer::Renderer(Options options) : options_(options) {}
+
+std::string Renderer::Render(const Frame& frame, TerminalSize size) {
+  std::string out;
+  if (frame.graphics) {
+    RenderNotice(GraphicsNotice(frame.mode), size, out);
+  } else if (size.columns < frame.columns || size.rows < frame.rows) {
+    RenderNotice(SizeNotice(frame, size), size, out);
+  } else {
+    RenderText(frame, size, out);
+  }
+  return out;
+}
+
+void Renderer::RenderNotice(std::string_view notice, TerminalSize size, std::string& out) {
+  if (shown_ == Shown::Notice && notice_ == notice && size_ == size) return;
+  drawing_ = false;
+  BeginDrawing(out);
+  ClearScreen(out);
+  if (size.rows > 0 && size.columns > 0) {
+    out += notice.substr(0, size_t(size.columns));
+  }
+  out += SyncEnd;
+  shown_ = Shown::Notice;
+  notice_ = notice;
+  size_ = size;
+  cursorRow_ = cursorColumn_ = -1;
+}
+
+void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& out) {
+  bool full = shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns ||
+              shadowRows_ != frame.rows;
+  drawing_ = false;
+  if (full) {
+    out.reserve(frame.cells.size() * 8 + 256);
+    BeginDrawing(out);
+    ClearScreen(out);
+    shadow_ = frame.cells;
+    shadowColumns_ = frame.columns;
+    shadowRows_ = frame.rows;
+    shown_ = Shown::Text;
+    size_ = size;
+  }
+
+  for (int row = 0; row < frame.rows; ++row) {
+    size_t rowStart = size_t(row) * size_t(frame.columns);
+    int column = 0;
+    while (column < frame.columns) {
+      size_t i = rowStart + size_t(column);
+      if (!full && frame.cells[i] == shadow_[i]) {
+        ++column;
+        continue;
+      }
+      BeginDrawing(out);
+      AppendCursorTo(row, column, out);
+      for (; column < frame.columns && (full || frame.cells[i] != shadow_[i]); ++column, ++i) {
+        AppendCell(frame.cells[i], out);
+        shadow_[i] = frame.cells[i];
+      }
+    }
+  }
+
+  // After drawing, the cursor is hidden and the terminal's own is wherever the last run ended.
+  if (frame.cursorShown) {
+    bool moved = frame.cursorRow != cursorRow_ || frame.cursorColumn != cursorColumn_;
+    if (moved || !cursorShown_) {
+      BeginSync(out);
+      AppendCursorTo(frame.cursorRow, frame.cursorColumn, out);
+      if (!cursorShown_) out += ShowCursor;
+      cursorShown_ = true;
+      cursorRow_ = frame.cursorRow;
+      cursorColumn_ = frame.cursorColumn;
+    }
+  } else if (cursorShown_) {
+    BeginDrawing(out);
+  }
+  if (drawing_) out += SyncEnd;
+}
+
+void Renderer::BeginSync(std::string& out) {
+  if (drawing_) return;
+  drawing_ = true;
+  out += SyncBegin;
+}
+
+// The cursor stays hidden while cells are drawn, so it is never seen travelling.
+void Renderer::BeginDrawing(std::string& out) {
+  BeginSync(out);
+  if (cursorShown_) {
+    out += HideCursor;
+    cursorShown_ = false;
+  }
+}
+
+// Clearing with the default rendition leaves whatever lies outside the guest's screen in the
+// terminal's own colours.
+void Renderer::ClearScreen(std::string& out) {
+  out += ResetPenHomeAndClear;
+  pen_ = Pen{};
+}
+
+void Renderer::AppendCell(Cell cell, std::string& out) {
+  AppendPen(cell, out);
+  out += Cp437ToUtf8(cell.ch);
+}
+
+void Renderer::AppendPen(Cell cell, std::string& out) {
+  int foreground = cell.attr & ForegroundBits;
+  int background = (cell.attr & BackgroundBits) >> 4;
+  bool blink = (cell.attr & BlinkBit) != 0;
+  if (foreground == pen_.foreground && background == pen_.background && blink == pen_.blink) return;
+
+  out += "\x1b[";
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out += ';';
+    first = false;
+  };
+  if (foreground != pen_.foreground) {
+    separate();
+    AppendColour(foreground, false, out);
+  }
+  if (background != pen_.background) {
+    separate();
+    AppendColour(background, true, out);
+  }
+  if (blink != pen_.blink) {
+    separate();
+    AppendNumber(blink ? SgrBlink : SgrNoBlink, out);
+  }
+  out += 'm';
+  pen_ = {foreground, background, blink};
+}
+
+void Renderer::AppendColour(int pcColour, bool background, std::string& out) const {
+  if (options_.trueColour) {
+    const Rgb& c = VgaColours[size_t(pcColour)];
+    out += background ? "48;2;" : "38;2;";
+    AppendNumber(c.r, out);
+    out += ';';
+    AppendNumber(c.g, out);
+    out += ';';
+    AppendNumber(c.b, out);
+    return;
+  }
+  // Attribute bit 7 blinks, so a background is never bright and 100-107 are not needed.
+  int base = background                  ? AnsiBackground
+             : (pcColour & IntensityBit) ? AnsiBrightForeground
+                                         : AnsiForeground;
+  AppendNumber(base + AnsiColour(pcColour), out);
+}
+
+}  // namespace host

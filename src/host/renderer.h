@@ -1,0 +1,70 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/frame.h"
+#include "host/terminal_size.h"
+
+namespace host {
+
+// Turns each frame into the bytes that bring the terminal from what it last showed to that
+// frame: only the changed cells, each run of them placed with one cursor move, only the colour
+// fields that change, the whole wrapped in synchronized output. It does no I/O; the caller
+// sends the result with one write(). An empty result means the terminal already shows the frame.
+//
+// A graphics mode, or a terminal smaller than the guest's screen, is shown as a one-line notice
+// instead; the frame comes back as soon as it can be shown again.
+class Renderer {
+ public:
+  struct Options {
+    bool trueColour = false;  // exact VGA colours with 38;2 / 48;2 instead of the 16 ANSI ones
+  };
+
+  explicit Renderer(Options options);
+  Renderer() : Renderer(Options{}) {}
+
+  std::string Render(const Frame& frame, TerminalSize size);
+
+  // The terminal's screen is no longer what was sent (after a resize, a suspend, or anything
+  // else that wrote to it): the next Render clears it and draws everything.
+  void Invalidate() {
+    shown_ = Shown::Unknown;
+    cursorShown_ = true;
+  }
+
+ private:
+  enum class Shown { Unknown, Notice, Text };
+
+  // The terminal's current graphic rendition. NoColour is the terminal's default after SGR 0.
+  struct Pen {
+    static constexpr int NoColour = -1;
+    int foreground = NoColour;
+    int background = NoColour;
+    bool blink = false;
+  };
+
+  void RenderNotice(std::string_view notice, TerminalSize size, std::string& out);
+  void RenderText(const Frame& frame, TerminalSize size, std::string& out);
+  void BeginSync(std::string& out);
+  void BeginDrawing(std::string& out);
+  void ClearScreen(std::string& out);
+  void AppendCell(Cell cell, std::string& out);
+  void AppendPen(Cell cell, std::string& out);
+  void AppendColour(int pcColour, bool background, std::string& out) const;
+
+  Options options_;
+  Shown shown_ = Shown::Unknown;
+  TerminalSize size_;
+  std::string notice_;
+  int shadowColumns_ = 0;
+  int shadowRows_ = 0;
+  std::vector<Cell> shadow_;  // what the terminal shows of the guest's screen
+  Pen pen_;
+  bool drawing_ = false;     // the frame being built has begun its synchronized update
+  bool cursorShown_ = true;  // as far as we know: a fresh terminal shows its cursor
+  int cursorRow_ = -1;
+  int cursorColumn_ = -1;
+};
+
+}  // namespace host

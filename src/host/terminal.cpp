@@ -1,0 +1,359 @@
+#include "host/terminal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
+constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
+constexpr std::string_view HideCursor = "\x1b[?25l";
+constexpr std::string_view ShowCursor = "\x1b[?25h";
+constexpr std::string_view ResetPen = "\x1b[0m";
+// CAN ends whatever control sequence a write cut short, so what follows is read as meant; a
+// frame cut short also leaves its synchronized update open.
+constexpr std::string_view CancelSequence = "\x18";
+constexpr std::string_view EndSynchronizedUpdate = "\x1b[?2026l";
+
+constexpr std::string_view PushKeyboardFlags = "\x1b[>15u";
+constexpr std::string_view PopKeyboardFlags = "\x1b[<u";
+constexpr std::string_view BracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view BracketedPasteOff = "\x1b[?2004l";
+constexpr std::string_view FocusReportsOn = "\x1b[?1004h";
+constexpr std::string_view FocusReportsOff = "\x1b[?1004l";
+
+// The input reports in force, as bits.
+constexpr int KeyboardProtocol = 1;
+constexpr int BracketedPaste = 2;
+constexpr int FocusReports = 4;
+
+constexpr TerminalSize FallbackSize{80, 25};
+
+constexpr std::array EndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr std::array FatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array JobSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr size_t HandledSignals = EndingSignals.size() + FatalSignals.size() + JobSignals.size();
+
+}  // namespace
+
+// Everything here is read, and the flags written, by the signal handlers: only plain data and
+// sig_atomic_t flags.
+struct Terminal::State {
+  int fd = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  termios saved{};
+  termios raw{};
+  volatile sig_atomic_t reports = 0;
+  volatile sig_atomic_t entered = 0;  // raw mode and the alternate screen are in force
+  volatile sig_atomic_t redraw = 0;
+  std::array<int, HandledSignals> signals{};
+  std::array<struct sigaction, HandledSignals> previous{};
+  size_t handled = 0;
+};
+
+namespace {
+
+// A signal handler is given no context, so the one open terminal is known to them here. It is
+// the process's single controlling terminal; nothing else in the system is reached this way.
+std::atomic<Terminal::State*> live{nullptr};
+
+// Bytes gathered without allocating, as a signal handler may.
+struct SafeText {
+  std::array<char, 160> bytes{};
+  size_t size = 0;
+  void Add(std::string_view s) {
+    for (char c : s)
+      if (size < bytes.size()) bytes[size++] = c;
+  }
+};
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that is gone takes no more
+    }
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+void Send(int fd, const SafeText& t) { WriteAll(fd, t.bytes.data(), t.size); }
+
+termios MakeRaw(termios t) {
+  t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~tcflag_t(OPOST);
+  t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// In the background a terminal write or mode change would stop the process (or scribble on the
+// shell's screen); a terminal that is not our controlling one has no foreground to ask about.
+bool InForeground(const Terminal::State& s) {
+  pid_t foreground = tcgetpgrp(s.fd);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+void Enter(Terminal::State& s) {
+  tcsetattr(s.fd, TCSADRAIN, &s.raw);
+  SafeText t;
+  t.Add(EnterAlternateScreen);
+  t.Add(HideCursor);
+  if (s.reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
+  if (s.reports & BracketedPaste) t.Add(BracketedPasteOn);
+  if (s.reports & FocusReports) t.Add(FocusReportsOn);
+  Send(s.fd, t);
+  s.entered = 1;
+}
+
+// The keyboard protocol is popped while still on the alternate screen, whose stack it was
+// pushed on; the terminal's modes come back last, after every byte is out.
+void Leave(Terminal::State& s) {
+  if (!s.entered) return;
+  SafeText t;
+  t.Add(CancelSequence);
+  t.Add(EndSynchronizedUpdate);
+  if (s.reports & KeyboardProtocol) t.Add(PopKeyboardFlags);
+  if (s.reports & BracketedPaste) t.Add(BracketedPasteOff);
+  if (s.reports & FocusReports) t.Add(FocusReportsOff);
+  t.Add(LeaveAlternateScreen);
+  t.Add(ShowCursor);
+  t.Add(ResetPen);
+  Send(s.fd, t);
+  tcsetattr(s.fd, TCSADRAIN, &s.saved);
+  s.entered = 0;
+}
+
+void RequestRedraw(Terminal::State& s) {
+  s.redraw = 1;
+  char wake = 1;
+  [[maybe_unused]] ssize_t w = ::write(s.wakeWrite, &wake, 1);  // full pipe: a wake is pending
+}
+
+void OnEnd(int sig) {
+  int savedErrno = errno;
+  if (Terminal::State* s = live.load()) Leave(*s);
+  // The handler was reset to the default on entry; the signal, blocked until we return, then
+  // ends the process as it would have (a fault recurs at the faulting instruction anyway).
+  raise(sig);
+  errno = savedErrno;
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags) {
+  struct sigaction a {};
+  a.sa_handler = handler;
+  sigemptyset(&a.sa_mask);
+  a.sa_flags = flags;
+  sigaction(sig, &a, nullptr);
+}
+
+void OnSuspend(int) {
+  int savedErrno = errno;
+  Terminal::State* s = live.load();
+  if (s) Leave(*s);
+  InstallHandler(SIGTSTP, SIG_DFL, 0);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  // Stopped here. On SIGCONT its handler has already retaken the terminal; the stop is dropped
+  // instead in an orphaned process group, and then the terminal is retaken here.
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  InstallHandler(SIGTSTP, OnSuspend, SA_RESTART);
+  if (s && !s->entered && InForeground(*s)) {
+    Enter(*s);
+    RequestRedraw(*s);
+  }
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  int savedErrno = errno;
+  if (Terminal::State* s = live.load(); s && InForeground(*s)) {
+    if (s->entered) {
+      tcsetattr(s->fd, TCSADRAIN, &s->raw);  // whoever stopped us may have changed the modes
+    } else {
+      Enter(*s);
+    }
+    RequestRedraw(*s);
+  }
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  int savedErrno = errno;
+  if (Terminal::State* s = live.load()) RequestRedraw(*s);
+  errno = savedErrno;
+}
+
+void RestoreAtExit() {
+  if (Terminal::State* s = live.load()) Leave(*s);
+}
+
+sigset_t JobSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : JobSignals) sigaddset(&set, sig);
+  return set;
+}
+
+sigset_t AllHandledSet() {
+  sigset_t set = JobSignalSet();
+  for (int sig : EndingSignals) sigaddset(&set, sig);
+  for (int sig : FatalSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Holds the given signals off for a scope, so a handler never sees a half-made change.
+class SignalBlock {
+ public:
+  explicit SignalBlock(const sigset_t& set) { sigprocmask(SIG_BLOCK, &set, &previous_); }
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void TakeSignal(Terminal::State& s, int sig, void (*handler)(int), int flags, bool keepIgnored) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  // A signal the parent set to be ignored (nohup, a background job) stays ignored.
+  if (keepIgnored && old.sa_handler == SIG_IGN) return;
+  s.signals[s.handled] = sig;
+  s.previous[s.handled] = old;
+  ++s.handled;
+  InstallHandler(sig, handler, flags);
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path) {
+  if (live.load()) {
+    error = "the terminal is already open";
+    return nullptr;
+  }
+  auto s = std::make_unique<State>();
+  s->fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (s->fd < 0) {
+    error = std::string("cannot open ") + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (tcgetattr(s->fd, &s->saved) != 0) {
+    error = std::string(path) + " is not a terminal";
+    ::close(s->fd);
+    return nullptr;
+  }
+  s->raw = MakeRaw(s->saved);
+  int wake[2];
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    ::close(s->fd);
+    return nullptr;
+  }
+  s->wakeRead = wake[0];
+  s->wakeWrite = wake[1];
+
+  static const bool atExitRegistered = std::atexit(RestoreAtExit) == 0;
+  (void)atExitRegistered;
+
+  SignalBlock block(AllHandledSet());
+  live.store(s.get());
+  for (int sig : EndingSignals) TakeSignal(*s, sig, OnEnd, SA_RESETHAND, true);
+  for (int sig : FatalSignals) TakeSignal(*s, sig, OnEnd, SA_RESETHAND, false);
+  TakeSignal(*s, SIGTSTP, OnSuspend, SA_RESTART, true);
+  TakeSignal(*s, SIGCONT, OnContinue, SA_RESTART, false);
+  TakeSignal(*s, SIGWINCH, OnResize, SA_RESTART, false);
+  Enter(*s);
+  return std::unique_ptr<Terminal>(new Terminal(std::move(s)));
+}
+
+Terminal::Terminal(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Terminal::~Terminal() {
+  {
+    SignalBlock block(AllHandledSet());
+    Leave(*state_);
+    for (size_t i = 0; i < state_->handled; ++i) {
+      sigaction(state_->signals[i], &state_->previous[i], nullptr);
+    }
+    live.store(nullptr);
+  }
+  ::close(state_->wakeRead);
+  ::close(state_->wakeWrite);
+  ::close(state_->fd);
+}
+
+void Terminal::Write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  SignalBlock block(JobSignalSet());
+  if (!state_->entered) return;
+  WriteAll(state_->fd, bytes.data(), bytes.size());
+}
+
+TerminalSize Terminal::Size() const {
+  winsize w{};
+  if (ioctl(state_->fd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return FallbackSize;
+  return {w.ws_col, w.ws_row};
+}
+
+int Terminal::InputFd() const { return state_->fd; }
+int Terminal::WakeFd() const { return state_->wakeRead; }
+
+bool Terminal::TakeRedrawRequest() {
+  SignalBlock block(JobSignalSet());
+  char drain[64];
+  while (::read(state_->wakeRead, drain, sizeof drain) > 0) {
+  }
+  bool requested = state_->redraw != 0;
+  state_->redraw = 0;
+  return requested;
+}
+
+bool Terminal::FrameDue(Clock::time_point now) {
+  if (framed_ && now - lastFrame_ < FrameInterval) return false;
+  framed_ = true;
+  lastFrame_ = now;
+  return true;
+}
+
+Terminal::Clock::duration Terminal::UntilFrameDue(Clock::time_point now) const {
+  if (!framed_ || now - lastFrame_ >= FrameInterval) return Clock::duration::zero();
+  return FrameInterval - (now - lastFrame_);
+}
+
+void Terminal::EnableReport(int report) {
+  SignalBlock block(JobSignalSet());
+  if (state_->reports & report) return;
+  state_->reports = state_->reports | report;
+  if (!state_->entered) return;  // sent when the terminal is retaken
+  std::string_view on = report == KeyboardProtocol ? PushKeyboardFlags
+                        : report == BracketedPaste ? BracketedPasteOn
+                                                   : FocusReportsOn;
+  WriteAll(state_->fd, on.data(), on.size());
+}
+
+void Terminal::PushKeyboardProtocol() { EnableReport(KeyboardProtocol); }
+void Terminal::EnableBracketedPaste() { EnableReport(BracketedPaste); }
+void Terminal::EnableFocusReports() { EnableReport(FocusReports); }
+bool Terminal::KeyboardProtocolPushed() const { return (state_->reports & KeyboardProtocol) != 0; }
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/terminal_size.h"
+
+namespace host {
+
+// The host terminal, taken over for the length of a run: raw mode, the alternate screen, the
+// cursor hidden, and given back as it was on every way out — normal end, exit(), the signals
+// that end a process (INT, TERM, HUP, QUIT, PIPE) and the fatal ones (SEGV, BUS, FPE, ILL, ABRT,
+// which are then raised again with their default action). A suspend (TSTP) gives the terminal
+// back, stops, and on resuming takes it again and asks for a full redraw; so does a resize.
+//
+// A run's loop:
+//   if (term.TakeRedrawRequest()) renderer.Invalidate();
+//   if (term.FrameDue()) term.Write(renderer.Render(CaptureFrame(m), term.Size()));
+// and waits for input with poll() on InputFd() and WakeFd(), up to UntilFrameDue().
+class Terminal {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration FrameInterval = std::chrono::microseconds(1'000'000 / 60);
+
+  // Takes over the terminal at path (the controlling terminal unless a test passes a pty).
+  // Only one terminal can be open at a time. Null, with error set, when it cannot be opened.
+  static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty");
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Sends bytes in full. Nothing is sent while the terminal is given back (suspended and
+  // continued in the background): the redraw on retaking it shows the screen.
+  void Write(std::string_view bytes);
+  // The window's size now; 80 x 25 when the terminal does not say.
+  TerminalSize Size() const;
+
+  // The terminal's input, for the key decoder: raw bytes, blocking reads.
+  int InputFd() const;
+  // Becomes readable when a redraw is requested; TakeRedrawRequest empties it.
+  int WakeFd() const;
+  // Whether the screen must be drawn anew (after a resize or a resume), clearing the request.
+  bool TakeRedrawRequest();
+
+  // The frame-rate cap: true at most once per FrameInterval, and then counts the frame as sent.
+  bool FrameDue(Clock::time_point now = Clock::now());
+  Clock::duration UntilFrameDue(Clock::time_point now = Clock::now()) const;
+
+  // Input reports the key side turns on. Each is sent at once, sent again whenever the terminal
+  // is retaken, and turned off first (before leaving the alternate screen) on every way out.
+  void PushKeyboardProtocol();  // the kitty keyboard protocol, flags 15: CSI >15u ... CSI <u
+  void EnableBracketedPaste();  // CSI ?2004h ... CSI ?2004l
+  void EnableFocusReports();    // CSI ?1004h ... CSI ?1004l
+  bool KeyboardProtocolPushed() const;
+
+  struct State;  // what the signal handlers see
+
+ private:
+  explicit Terminal(std::unique_ptr<State> state);
+  void EnableReport(int report);
+
+  std::unique_ptr<State> state_;
+  bool framed_ = false;
+  Clock::time_point lastFrame_{};
+};
+
+}  // namespace host

@@ -1,0 +1,408 @@
+#include "host/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/cp437.h"
+
+#ifdef MORVEL_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+using host::Cell;
+using host::Frame;
+using host::TerminalSize;
+
+constexpr std::string_view SyncBegin = "\x1b[?2026h";
+constexpr std::string_view SyncEnd = "\x1b[?2026l";
+constexpr TerminalSize Size80x25{80, 25};
+
+// PC colour -> ANSI colour, written out: the PC has blue in bit 0, ANSI has red there.
+constexpr int AnsiOf[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr Rgb VgaOf[16] = {
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},   {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},   {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255},
+};
+
+std::string Wrapped(std::string_view body) {
+  return std::string(SyncBegin) + std::string(body) + std::string(SyncEnd);
+}
+
+// White on blue everywhere, the guest's cursor off: the renderer's pen ends at 1Fh.
+Frame BlueScreen() { return Frame(80, 25, {' ', 0x1F}); }
+
+struct Change {
+  int row, column;
+  Cell cell;
+};
+
+struct ChangeCase {
+  const char* intent;
+  std::vector<Change> changes;
+  std::string body;  // what the second frame sends between its synchronized-update marks
+};
+
+const std::vector<ChangeCase>& ChangeCases() {
+  static const std::vector<ChangeCase> cases = {
+      {"a new glyph in the same colours needs no SGR", {{12, 40, {'A', 0x1F}}}, "\x1b[13;41HA"},
+      {"only the foreground changes", {{12, 40, {0x18, 0x1E}}}, "\x1b[13;41H\x1b[93m\xe2\x86\x91"},
+      {"only the background changes", {{12, 40, {' ', 0x4F}}}, "\x1b[13;41H\x1b[41m "},
+      {"only blinking changes", {{12, 40, {' ', 0x9F}}}, "\x1b[13;41H\x1b[5m "},
+      {"all three fields in one SGR", {{12, 40, {'x', 0xC2}}}, "\x1b[13;41H\x1b[32;41;5mx"},
+      {"adjacent cells are one run",
+       {{3, 10, {'a', 0x1F}}, {3, 11, {'b', 0x1F}}, {3, 12, {'c', 0x1F}}},
+       "\x1b[4;11Habc"},
+      {"separate cells are placed each",
+       {{3, 10, {'a', 0x1F}}, {20, 70, {'b', 0x1F}}},
+       "\x1b[4;11Ha\x1b[21;71Hb"},
+      {"the pen carries over to the next run",
+       {{3, 10, {'a', 0x1E}}, {3, 20, {'b', 0x1E}}},
+       "\x1b[4;11H\x1b[93ma\x1b[4;21Hb"},
+      {"the last cell of the screen", {{24, 79, {0xBC, 0x1F}}}, "\x1b[25;80H\xe2\x95\x9d"},
+  };
+  return cases;
+}
+
+Frame Changed(Frame f, const std::vector<Change>& changes) {
+  for (const Change& c : changes) f.At(c.row, c.column) = c.cell;
+  return f;
+}
+
+TEST(Renderer, SendsOnlyChangedCellsAndChangedPenFields) {
+  for (const ChangeCase& c : ChangeCases()) {
+    host::Renderer r;
+    Frame before = BlueScreen();
+    r.Render(before, Size80x25);
+    EXPECT_EQ(r.Render(Changed(before, c.changes), Size80x25), Wrapped(c.body)) << c.intent;
+  }
+}
+
+TEST(Renderer, AnUnchangedScreenSendsNothing) {
+  host::Renderer r;
+  Frame f = BlueScreen();
+  f.cursorShown = true;
+  ASSERT_FALSE(r.Render(f, Size80x25).empty());
+  EXPECT_EQ(r.Render(f, Size80x25), "");
+}
+
+TEST(Renderer, TheCursorAloneSendsOnlyCursorControl) {
+  struct Case {
+    const char* intent;
+    bool shownBefore;
+    bool shownAfter;
+    int row, column;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"moving a shown cursor is one CUP", true, true, 7, 2, "\x1b[8;3H"},
+      {"the guest turns it off", true, false, 0, 0, "\x1b[?25l"},
+      {"the guest turns it on where it was", false, true, 5, 10, "\x1b[6;11H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    host::Renderer r;
+    Frame f = BlueScreen();
+    f.cursorShown = c.shownBefore;
+    f.cursorRow = 5;
+    f.cursorColumn = 10;
+    r.Render(f, Size80x25);
+    f.cursorShown = c.shownAfter;
+    f.cursorRow = c.row;
+    f.cursorColumn = c.column;
+    EXPECT_EQ(r.Render(f, Size80x25), Wrapped(c.body)) << c.intent;
+  }
+}
+
+TEST(Renderer, TheNoticeIsNotSentAgainUntilSomethingChanges) {
+  host::Renderer r;
+  Frame f = BlueScreen();
+  ASSERT_NE(r.Render(f, {70, 20}).find("this one is 70x20"), std::string::npos);
+  EXPECT_EQ(r.Render(f, {70, 20}), "");
+  EXPECT_NE(r.Render(f, {70, 21}).find("this one is 70x21"), std::string::npos);
+}
+
+#ifdef MORVEL_HAVE_VTERM
+
+// A terminal emulator to read the renderer's bytes back, cell by cell.
+class Vterm {
+ public:
+  Vterm(int columns = 80, int rows = 25) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* v, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Vterm*>(user)->cursorVisible = v->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Vterm() { vterm_free(vt_); }
+  Vterm(const Vterm&) = delete;
+  Vterm& operator=(const Vterm&) = delete;
+
+  void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  VTermScreenCell At(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    return cell;
+  }
+  char32_t Char(int row, int column) const { return At(row, column).chars[0]; }
+  std::u32string Row(int row, int columns) const {
+    std::u32string text;
+    for (int column = 0; column < columns; ++column) {
+      char32_t c = Char(row, column);
+      text += c == 0 ? U' ' : c;
+    }
+    return text;
+  }
+  VTermPos Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+  bool cursorVisible = true;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+};
+
+::testing::AssertionResult IsIndexed(const VTermColor& c, int index) {
+  if (!VTERM_COLOR_IS_INDEXED(&c)) return ::testing::AssertionFailure() << "not a palette colour";
+  if (c.indexed.idx != index)
+    return ::testing::AssertionFailure() << "index " << int(c.indexed.idx);
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult IsRgb(const VTermColor& c, Rgb want) {
+  if (!VTERM_COLOR_IS_RGB(&c)) return ::testing::AssertionFailure() << "not an RGB colour";
+  if (c.rgb.red != want.r || c.rgb.green != want.g || c.rgb.blue != want.b)
+    return ::testing::AssertionFailure()
+           << "rgb " << int(c.rgb.red) << "," << int(c.rgb.green) << "," << int(c.rgb.blue);
+  return ::testing::AssertionSuccess();
+}
+
+// The terminal shows every cell of the frame: its glyph, its colours as palette indices and its
+// blinking.
+::testing::AssertionResult Shows(const Vterm& vt, const Frame& f) {
+  for (int row = 0; row < f.rows; ++row) {
+    for (int column = 0; column < f.columns; ++column) {
+      Cell want = f.At(row, column);
+      VTermScreenCell got = vt.At(row, column);
+      auto where = [&] {
+        return ::testing::AssertionFailure() << "at " << row << "," << column << ": ";
+      };
+      if (got.chars[0] != host::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
+      if (!IsIndexed(got.fg, AnsiOf[want.attr & 0x0F])) return where() << "foreground";
+      if (!IsIndexed(got.bg, AnsiOf[(want.attr >> 4) & 0x07])) return where() << "background";
+      if (got.attrs.blink != (want.attr >> 7)) return where() << "blink";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(RendererVterm, BoxDrawingAndArrows) {
+  struct Case {
+    int row, column;
+    uint8_t byte;
+    char32_t glyph;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {0, 0, 0xC9, U'\u2554', "double top-left corner"},
+      {0, 1, 0xCD, U'\u2550', "double horizontal"},
+      {0, 2, 0xBB, U'\u2557', "double top-right corner"},
+      {1, 0, 0xBA, U'\u2551', "double vertical"},
+      {2, 0, 0xC8, U'\u255A', "double bottom-left corner"},
+      {2, 2, 0xBC, U'\u255D', "double bottom-right corner"},
+      {3, 0, 0xDA, U'\u250C', "single top-left corner"},
+      {3, 1, 0xC4, U'\u2500', "single horizontal"},
+      {3, 2, 0xB3, U'\u2502', "single vertical"},
+      {4, 0, 0x18, U'\u2191', "up arrow"},
+      {4, 1, 0x19, U'\u2193', "down arrow"},
+      {4, 2, 0x1A, U'\u2192', "right arrow"},
+      {4, 3, 0x1B, U'\u2190', "left arrow, the ESC byte"},
+      {4, 4, 0x00, U' ', "NUL shows as a blank"},
+      {4, 5, 0x7F, U'\u2302', "DEL shows as the house"},
+  };
+  Frame f(80, 25);
+  for (const Case& c : cases) f.At(c.row, c.column).ch = c.byte;
+  Vterm vt;
+  vt.Feed(host::Renderer().Render(f, Size80x25));
+  for (const Case& c : cases) EXPECT_EQ(vt.Char(c.row, c.column), c.glyph) << c.intent;
+}
+
+// Control-code bytes among the cells would move the terminal's cursor or start a sequence; every
+// byte must land in its own cell as its glyph.
+TEST(RendererVterm, EveryByteLandsInItsOwnCell) {
+  Frame f(80, 25);
+  for (int n = 0; n < 256; ++n) f.cells[size_t(n)] = {uint8_t(n), uint8_t(n % 0x7F + 1)};
+  Vterm vt;
+  vt.Feed(host::Renderer().Render(f, Size80x25));
+  EXPECT_TRUE(Shows(vt, f));
+}
+
+TEST(RendererVterm, SixteenForegroundsAndEightBackgroundsAsPaletteIndices) {
+  Frame f(80, 25);
+  for (int colour = 0; colour < 16; ++colour) f.At(colour, 0) = {'F', uint8_t(colour)};
+  for (int colour = 0; colour < 8; ++colour) f.At(colour, 1) = {'B', uint8_t(colour << 4 | 0x07)};
+  Vterm vt;
+  vt.Feed(host::Renderer().Render(f, Size80x25));
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_TRUE(IsIndexed(vt.At(colour, 0).fg, AnsiOf[colour])) << "PC foreground " << colour;
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    EXPECT_TRUE(IsIndexed(vt.At(colour, 1).bg, AnsiOf[colour])) << "PC background " << colour;
+  }
+}
+
+TEST(RendererVterm, TrueColourGivesTheVgaPalette) {
+  Frame f(80, 25);
+  for (int colour = 0; colour < 16; ++colour) f.At(colour, 0) = {'F', uint8_t(colour)};
+  for (int colour = 0; colour < 8; ++colour) f.At(colour, 1) = {'B', uint8_t(colour << 4 | 0x07)};
+  Vterm vt;
+  vt.Feed(host::Renderer({.trueColour = true}).Render(f, Size80x25));
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_TRUE(IsRgb(vt.At(colour, 0).fg, VgaOf[colour])) << "PC foreground " << colour;
+  }
+  for (int colour = 0; colour < 8; ++colour) {
+    EXPECT_TRUE(IsRgb(vt.At(colour, 1).bg, VgaOf[colour])) << "PC background " << colour;
+    EXPECT_TRUE(IsRgb(vt.At(colour, 1).fg, VgaOf[7])) << "PC background " << colour;
+  }
+}
+
+TEST(RendererVterm, BitSevenBlinksAndStopsBlinking) {
+  Frame f(80, 25);
+  f.At(0, 0) = {'*', 0x8E};
+  f.At(0, 1) = {'*', 0x0E};
+  f.At(0, 2) = {'*', 0xCE};
+  Vterm vt;
+  vt.Feed(host::Renderer().Render(f, Size80x25));
+  EXPECT_TRUE(Shows(vt, f));
+  EXPECT_TRUE(vt.At(0, 0).attrs.blink);
+  EXPECT_FALSE(vt.At(0, 1).attrs.blink);
+}
+
+TEST(RendererVterm, CursorWhereAndWhenTheGuestShowsIt) {
+  struct Step {
+    bool shown;
+    int row, column;
+    const char* intent;
+  };
+  const Step steps[] = {
+      {true, 10, 20, "shown on the first frame"},
+      {true, 24, 79, "moved to the last cell"},
+      {false, 24, 79, "turned off"},
+      {true, 0, 0, "on again elsewhere"},
+  };
+  host::Renderer r;
+  Vterm vt;
+  Frame f = BlueScreen();
+  for (const Step& s : steps) {
+    f.cursorShown = s.shown;
+    f.cursorRow = s.row;
+    f.cursorColumn = s.column;
+    f.At(12, 12).ch ^= 1;  // some drawing, so the cursor must come back after it
+    vt.Feed(r.Render(f, Size80x25));
+    EXPECT_EQ(vt.cursorVisible, s.shown) << s.intent;
+    if (s.shown) {
+      EXPECT_EQ(vt.Cursor().row, s.row) << s.intent;
+      EXPECT_EQ(vt.Cursor().col, s.column) << s.intent;
+    }
+  }
+}
+
+TEST(RendererVterm, AChangeLeavesTheWholeScreenRight) {
+  for (const ChangeCase& c : ChangeCases()) {
+    host::Renderer r;
+    Vterm vt;
+    Frame before = BlueScreen();
+    before.At(0, 0) = {0xC9, 0x1E};
+    before.At(0, 1) = {0xCD, 0x1E};
+    vt.Feed(r.Render(before, Size80x25));
+    Frame after = Changed(before, c.changes);
+    vt.Feed(r.Render(after, Size80x25));
+    EXPECT_TRUE(Shows(vt, after)) << c.intent;
+  }
+}
+
+TEST(RendererVterm, InvalidateRedrawsAScreenSomeoneElseWroteOn) {
+  host::Renderer r;
+  Vterm vt;
+  Frame f = BlueScreen();
+  f.At(5, 5) = {'Q', 0x4E};
+  vt.Feed(r.Render(f, Size80x25));
+  vt.Feed("\x1b[0m\x1b[3;3Hscribbled over \x1b[31mthe screen");
+  r.Invalidate();
+  vt.Feed(r.Render(f, Size80x25));
+  EXPECT_TRUE(Shows(vt, f));
+}
+
+TEST(RendererVterm, ASmallTerminalShowsTheSizeNeededAndTheFrameComesBack) {
+  struct Case {
+    TerminalSize size;
+    std::u32string line;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {{70, 20},
+       U"MORVEL needs a terminal of at least 80x25; this one is 70x20",
+       "narrow and short"},
+      {{80, 24}, U"MORVEL needs a terminal of at least 80x25; this one is 80x24", "one row short"},
+      {{30, 10}, U"MORVEL needs a terminal of at", "cut to the width, never wrapped"},
+  };
+  for (const Case& c : cases) {
+    host::Renderer r;
+    Vterm vt(c.size.columns, c.size.rows);
+    Frame f = BlueScreen();
+    f.cursorShown = true;
+    vt.Feed(r.Render(f, c.size));
+    std::u32string expected = c.line + std::u32string(size_t(c.size.columns) - c.line.size(), U' ');
+    EXPECT_EQ(vt.Row(0, c.size.columns), expected) << c.intent;
+    EXPECT_EQ(vt.Row(1, c.size.columns), std::u32string(size_t(c.size.columns), U' ')) << c.intent;
+    EXPECT_FALSE(vt.cursorVisible) << c.intent;
+
+    Vterm big;
+    big.Feed(r.Render(f, c.size));
+    big.Feed(r.Render(f, Size80x25));
+    EXPECT_TRUE(Shows(big, f)) << c.intent;
+  }
+}
+
+TEST(RendererVterm, ALargerTerminalHasTheFrameAtTheTopLeft) {
+  host::Renderer r;
+  Vterm vt(100, 30);
+  Frame f = BlueScreen();
+  f.At(24, 79) = {'E', 0x1F};
+  vt.Feed(r.Render(f, {100, 30}));
+  EXPECT_TRUE(Shows(vt, f));
+  VTermScreenCell outside = vt.At(27, 90);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg));
+  EXPECT_EQ(vt.Row(25, 100), std::u32string(100, U' '));
+  EXPECT_EQ(vt.Char(24, 80), 0u);
+}
+
+TEST(RendererVterm, AGraphicsModeShowsANotice) {
+  host::Renderer r;
+  Vterm vt;
+  Frame f;
+  f.graphics = true;
+  f.mode = 0x13;
+  vt.Feed(r.Render(f, Size80x25));
+  std::u32string line = U"Graphics mode 13h is not shown in the terminal";
+  EXPECT_EQ(vt.Row(0, 80), line + std::u32string(80 - line.size(), U' '));
+}
+
+#endif  // MORVEL_HAVE_VTERM
+
+}  // namespace

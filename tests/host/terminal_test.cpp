@@ -1,0 +1,245 @@
+#include "host/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+constexpr std::string_view Enter = "\x1b[?1049h\x1b[?25l";
+constexpr std::string_view EnterWithKeyboard = "\x1b[?1049h\x1b[?25l\x1b[>15u";
+constexpr std::string_view Leave = "\x18\x1b[?2026l\x1b[?1049l\x1b[?25h\x1b[0m";
+// The keyboard protocol is popped before the alternate screen is left.
+constexpr std::string_view LeaveWithKeyboard = "\x18\x1b[?2026l\x1b[<u\x1b[?1049l\x1b[?25h\x1b[0m";
+
+// A pseudo-terminal standing in for the user's: the terminal under test opens its slave side,
+// the test reads what was sent from the master side and looks at the slave's modes.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    path_ = ptsname(master_);
+    // A slave held open keeps the pty's modes between the terminal's opens and closes.
+    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
+    tcgetattr(slave_, &original_);
+  }
+  ~Pty() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  bool Ok() const { return slave_ >= 0; }
+  const char* Path() const { return path_.c_str(); }
+
+  // Everything sent so far.
+  std::string Read() {
+    std::string got;
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+      char buf[512];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, size_t(n));
+    }
+    return got;
+  }
+  termios Modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  bool ModesAsAtStart() const {
+    termios t = Modes();
+    return t.c_iflag == original_.c_iflag && t.c_oflag == original_.c_oflag &&
+           t.c_lflag == original_.c_lflag && t.c_cflag == original_.c_cflag;
+  }
+  bool Raw() const {
+    termios t = Modes();
+    return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_oflag & OPOST) && !(t.c_iflag & ICRNL);
+  }
+  void SetSize(unsigned short columns, unsigned short rows) {
+    winsize w{};
+    w.ws_col = columns;
+    w.ws_row = rows;
+    ioctl(master_, TIOCSWINSZ, &w);
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  termios original_{};
+};
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+TEST(Terminal, TakesOverAndGivesBackInOrder) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string error;
+  {
+    auto t = host::Terminal::Open(error, pty.Path());
+    ASSERT_TRUE(t) << error;
+    EXPECT_EQ(pty.Read(), Enter);
+    EXPECT_TRUE(pty.Raw());
+    t->Write("frame");
+    EXPECT_EQ(pty.Read(), "frame");
+    t->PushKeyboardProtocol();
+    EXPECT_TRUE(t->KeyboardProtocolPushed());
+    EXPECT_EQ(pty.Read(), "\x1b[>15u");
+  }
+  EXPECT_EQ(pty.Read(), LeaveWithKeyboard);
+  EXPECT_TRUE(pty.ModesAsAtStart());
+}
+
+TEST(Terminal, RefusesWhatItCannotTakeOver) {
+  std::string error;
+  EXPECT_FALSE(host::Terminal::Open(error, "/dev/null"));
+  EXPECT_NE(error.find("not a terminal"), std::string::npos);
+
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  auto first = host::Terminal::Open(error, pty.Path());
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(host::Terminal::Open(error, pty.Path())) << "only one terminal at a time";
+}
+
+TEST(Terminal, AResizeAsksForARedrawAndTellsTheNewSize) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string error;
+  auto t = host::Terminal::Open(error, pty.Path());
+  ASSERT_TRUE(t) << error;
+  EXPECT_EQ(t->Size(), (host::TerminalSize{80, 25})) << "a pty that has no size yet";
+  EXPECT_FALSE(t->TakeRedrawRequest());
+
+  pty.SetSize(132, 43);
+  raise(SIGWINCH);
+  EXPECT_TRUE(Readable(t->WakeFd()));
+  EXPECT_TRUE(t->TakeRedrawRequest());
+  EXPECT_FALSE(Readable(t->WakeFd()));
+  EXPECT_FALSE(t->TakeRedrawRequest()) << "one request, taken once";
+  EXPECT_EQ(t->Size(), (host::TerminalSize{132, 43}));
+}
+
+TEST(Terminal, FrameDueAboutSixtyTimesASecond) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string error;
+  auto t = host::Terminal::Open(error, pty.Path());
+  ASSERT_TRUE(t) << error;
+  using namespace std::chrono_literals;
+  auto start = host::Terminal::Clock::now();
+  EXPECT_TRUE(t->FrameDue(start)) << "the first frame at once";
+  EXPECT_FALSE(t->FrameDue(start + 5ms));
+  EXPECT_EQ(t->UntilFrameDue(start + 5ms), host::Terminal::FrameInterval - 5ms);
+  EXPECT_TRUE(t->FrameDue(start + 17ms));
+  EXPECT_FALSE(t->FrameDue(start + 20ms)) << "counted from the last frame sent";
+  EXPECT_TRUE(t->FrameDue(start + 34ms));
+}
+
+// Runs body in a child process on the pty and returns its wait status.
+template <typename Body>
+int InChild(Body body, int waitOptions = 0, pid_t* child = nullptr) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    body();
+    _exit(99);
+  }
+  if (child) *child = pid;
+  int status = 0;
+  waitpid(pid, &status, waitOptions);
+  return status;
+}
+
+TEST(Terminal, EveryEndingSignalGivesTheTerminalBackAndStillEndsTheProcess) {
+  struct Case {
+    int sig;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {SIGINT, "interrupt"},   {SIGTERM, "terminate"},     {SIGHUP, "the terminal hung up"},
+      {SIGQUIT, "quit"},       {SIGPIPE, "broken pipe"},   {SIGSEGV, "a fault"},
+      {SIGBUS, "a bus error"}, {SIGFPE, "a divide fault"}, {SIGILL, "an illegal instruction"},
+      {SIGABRT, "abort"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    int status = InChild([&] {
+      std::string error;
+      auto t = host::Terminal::Open(error, pty.Path());
+      if (!t) _exit(98);
+      t->PushKeyboardProtocol();
+      t->Write("\x1b[12;3");  // a frame cut short in the middle of a sequence
+      raise(c.sig);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
+        << c.intent << " status " << status;
+    EXPECT_EQ(pty.Read(),
+              std::string(EnterWithKeyboard) + "\x1b[12;3" + std::string(LeaveWithKeyboard))
+        << c.intent;
+    EXPECT_TRUE(pty.ModesAsAtStart()) << c.intent;
+  }
+}
+
+TEST(Terminal, ExitWithoutUnwindingStillGivesTheTerminalBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  int status = InChild([&] {
+    std::string error;
+    // Never destroyed: only exit's own handlers run.
+    host::Terminal* t = host::Terminal::Open(error, pty.Path()).release();
+    if (!t) _exit(98);
+    exit(7);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_EQ(pty.Read(), std::string(Enter) + std::string(Leave));
+  EXPECT_TRUE(pty.ModesAsAtStart());
+}
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRetakesItWithARedraw) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  pid_t child = 0;
+  int status = InChild(
+      [&] {
+        // A group of its own: a stop signal to an orphaned group would be dropped.
+        setpgid(0, 0);
+        std::string error;
+        auto t = host::Terminal::Open(error, pty.Path());
+        if (!t) _exit(98);
+        t->PushKeyboardProtocol();
+        raise(SIGTSTP);
+        bool redraw = t->TakeRedrawRequest();
+        t.reset();
+        _exit(redraw ? 0 : 3);
+      },
+      WUNTRACED, &child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
+  EXPECT_TRUE(pty.ModesAsAtStart());
+
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "redraw requested; status " << status;
+  EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
+  EXPECT_TRUE(pty.ModesAsAtStart());
+}
+
+}  // namespace
