@@ -23,7 +23,7 @@ std::string Hex2(unsigned v) {
 }
 
 void DrawColourTable(Morvel& m, int top) {
-  DirectWrite(m, "Colours: foreground 0-F across, background 0-7 down; last row blinks", top, 2, Plain);
+  DirectWrite(m, "Colours (the last row blinks):", top, 2, Plain);
   for (int background = 0; background < 8; ++background) {
     for (int foreground = 0; foreground < 16; ++foreground) {
       uint8_t attr = uint8_t(background << 4 | foreground);
@@ -57,11 +57,11 @@ void CheckScreen(Morvel& m) {
   DirectWrite(m, "MORVEL terminal check  -  press keys to see their codes, ESC leaves", 1, 2, Title);
   DrawColourTable(m, 3);
   DrawGlyphs(m, 14);
-  FramedWindow(m, 52, 3, 66, 7, SingleFrame, 1, 15);
-  FramedWindow(m, 52, 8, 66, 12, DoubleFrame, 4, 14);
+  FramedWindow(m, 56, 3, 70, 7, SingleFrame, 1, 15);
+  FramedWindow(m, 56, 8, 70, 12, DoubleFrame, 4, 14);
   con.Window(1, 1, m.video().screenColumns, m.video().screenRows);
-  DirectWrite(m, "single", 5, 56, 0x1F);
-  DirectWrite(m, "double", 10, 56, 0x4E);
+  DirectWrite(m, "single", 5, 60, 0x1F);
+  DirectWrite(m, "double", 10, 60, 0x4E);
 
   machine::Machine& mach = m.machine();
   for (;;) {

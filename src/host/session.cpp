@@ -1,0 +1,111 @@
+#include "host/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "host/key_script.h"
+#include "host/screen_print.h"
+#include "host/script_host.h"
+#include "host/terminal.h"
+#include "host/terminal_host.h"
+#include "platform/bios/bios.h"
+
+namespace host {
+
+namespace {
+
+bool TrueColourTerminal() {
+  const char* c = std::getenv("COLORTERM");
+  return c && (std::string(c) == "truecolor" || std::string(c) == "24bit");
+}
+
+int RunGuest(machine::Machine& m, const Options& options, const GuestRun& guest) {
+  try {
+    return guest(m, options);
+  } catch (const machine::MachineStop& stop) {
+    return stop.exitStatus;
+  }
+}
+
+int RunHeadless(machine::Machine& m, const Options& options, const GuestRun& guest) {
+  KeyScript script = ParseKeyScript(*options.keys);
+  if (script.error) {
+    std::cerr << "key script: " << script.error->Text() << "\n";
+    return UsageErrorStatus;
+  }
+  auto print = [&] { std::fputs(PrintScreen(m, options.attrs).c_str(), stdout); };
+  ScriptHost scriptHost(std::move(script.items), [&] {
+    if (options.screen) print();
+  });
+  m.SetHost(&scriptHost);
+  int status = RunGuest(m, options, guest);
+  if (options.screen) print();
+  m.SetHost(nullptr);
+  return status;
+}
+
+int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& guest,
+                  const std::optional<Substitute>& substitute) {
+  std::string error;
+  std::unique_ptr<Terminal> terminal = Terminal::Open(error);
+  if (!terminal) {
+    std::cerr << "cannot use the terminal: " << error << "\n"
+              << "(run with --keys SCRIPT to run headless)\n";
+    return UsageErrorStatus;
+  }
+  TerminalHost terminalHost(*terminal, substitute, TrueColourTerminal());
+  m.SetHost(&terminalHost);
+  int status = RunGuest(m, options, guest);
+  m.SetHost(nullptr);
+  return status;  // the terminal is given back as terminal goes
+}
+
+}  // namespace
+
+int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest) {
+  ParseResult parsed = ParseOptions(args);
+  if (!parsed.error.empty()) {
+    std::cerr << programName << ": " << parsed.error << "\n" << "Try '" << programName << " --help'.\n";
+    return UsageErrorStatus;
+  }
+  Options options = parsed.options;
+  if (options.help) {
+    std::cout << UsageText(programName);
+    return 0;
+  }
+  if (options.version) {
+    std::cout << programName << " (MORVEL) 5.1\n";
+    return 0;
+  }
+  std::optional<Substitute> substitute = DefaultSubstitute();
+  if (options.substitute) {
+    SubstituteParse s = ParseSubstitute(*options.substitute);
+    if (s.error) {
+      std::cerr << programName << ": --substitute: " << s.error->Text() << "\n";
+      return UsageErrorStatus;
+    }
+    substitute = s.substitute;
+  }
+  if (options.driveC.empty()) options.driveC = DefaultDriveC();
+  std::error_code ec;
+  std::filesystem::create_directories(options.driveC, ec);
+  if (!std::filesystem::is_directory(options.driveC)) {
+    std::cerr << programName << ": cannot use " << options.driveC << " as drive C: "
+              << (ec ? ec.message() : "not a folder") << "\n";
+    return UsageErrorStatus;
+  }
+
+  auto m = std::make_unique<machine::Machine>(options.machine);
+  bios::InstallBios(*m);
+  try {
+    return options.keys ? RunHeadless(*m, options, guest) : RunInTerminal(*m, options, guest, substitute);
+  } catch (const machine::Fault& fault) {
+    std::cerr << programName << ": the machine faulted: " << fault.what() << "\n";
+    return FaultStatus;
+  }
+}
+
+}  // namespace host
