@@ -2,30 +2,34 @@
 #include <cstdint>
 
 #include "dates/dates.h"
-#include "platform/bios/bios.h"
-#include "platform/machine/machine.h"
-#include "start/morvel.h"
+#include "support/morvel_fixture.h"
 
 namespace morvel::testing {
 
-// MORVEL's data segment on a bare machine with only the BIOS: enough for the procedures that
-// work on shared state. The clock is a small INT 21h routine that answers Get Date only.
-class MorvelFixture {
+// MORVEL on a bare machine whose clock is a small INT 21h routine that answers Get Date only:
+// enough for the procedures that work on shared state.
+class MorvelWithClock : public testing_support::MorvelOnBareMachine {
  public:
-  static constexpr uint16_t DataSegment = 0x2000;
-  static constexpr machine::FarPtr ClockRoutine{0x3000, 0x0000};
+  static constexpr machine::FarPtr ClockRoutine{0x9000, 0x0000};
+  static constexpr uint8_t DosInt = 0x21;
+  static constexpr uint8_t GetDate = 0x2A;
 
-  MorvelFixture() : m(mach, DataSegment) {
-    bios::InstallBios(mach);
-    mach.memory().Fill(machine::FarPtr{DataSegment, 0}.Linear(), 0x10000, 0);
+  struct Clock {
+    uint16_t year = 1993;
+    uint8_t month = 3;
+    uint8_t day = 15;
+    uint8_t weekday = 1;
+  };
+
+  MorvelWithClock() {
     mach.InstallRoutine(ClockRoutine, [this](machine::Registers& r) {
-      if (r.ah() != 0x2A) return;
+      if (r.ah() != GetDate) return;
       r.cx = clock.year;
       r.dh(clock.month);
       r.dl(clock.day);
       r.al(clock.weekday);
     });
-    mach.SetVector(0x21, ClockRoutine);
+    mach.SetVector(DosInt, ClockRoutine);
   }
 
   // Sets the system date and refreshes today's values from it.
@@ -34,15 +38,7 @@ class MorvelFixture {
     RefreshToday(m);
   }
 
-  struct Clock {
-    uint16_t year = 1993;
-    uint8_t month = 3;
-    uint8_t day = 15;
-    uint8_t weekday = 1;
-  } clock;
-
-  machine::Machine mach;
-  Morvel m;
+  Clock clock;
 };
 
 }  // namespace morvel::testing

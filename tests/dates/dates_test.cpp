@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dates/dates.h"
-#include "dates/morvel_fixture.h"
+#include "dates/clock_fixture.h"
 #include "platform/machine/host_link.h"
 
 namespace morvel::testing {
@@ -18,7 +18,7 @@ class BellCounter : public machine::HostLink {
   int bells = 0;
 };
 
-class DatesTest : public ::testing::Test, public MorvelFixture {
+class DatesTest : public ::testing::Test, public MorvelWithClock {
  protected:
   DatesTest() { mach.SetHost(&host); }
 
@@ -215,7 +215,7 @@ TEST_F(DatesTest, RefreshTodayBuildsTheTodayTextsFromTheDosDate) {
 
 TEST_F(DatesTest, RefreshTodayAsksDosThroughTheLiveVector) {
   int calls = 0;
-  constexpr machine::FarPtr hook{0x3000, 0x0010};
+  constexpr machine::FarPtr hook{0x9000, 0x0010};
   machine::FarPtr old = mach.Vector(0x21);
   mach.InstallRoutine(hook, [&](machine::Registers& r) {
     ++calls;

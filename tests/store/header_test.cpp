@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "dates/morvel_fixture.h"
+#include "dates/clock_fixture.h"
 #include "store/event_file.h"
 
 namespace morvel::testing {
 namespace {
 
-class HeaderTest : public ::testing::Test, public MorvelFixture {
+class HeaderTest : public ::testing::Test, public MorvelWithClock {
  protected:
   void Parse(std::string_view header) {
     m.store().EventFileHeader = header;

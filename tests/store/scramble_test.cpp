@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "dates/morvel_fixture.h"
+#include "dates/clock_fixture.h"
 #include "store/event_file.h"
 
 namespace morvel::testing {
 namespace {
 
-class ScrambleTest : public ::testing::Test, public MorvelFixture {
+class ScrambleTest : public ::testing::Test, public MorvelWithClock {
  protected:
   std::string Text() const { return m.store().TextBuffer.str(); }
 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dates/morvel_fixture.h"
+#include "dates/clock_fixture.h"
 #include "store/event_table.h"
 
 namespace morvel::testing {
@@ -15,7 +15,7 @@ struct Record {
   std::string text;
 };
 
-class SortTest : public ::testing::Test, public MorvelFixture {
+class SortTest : public ::testing::Test, public MorvelWithClock {
  protected:
   // The records in slots 1.. and SortLimit as SortEventFile leaves it after a load.
   void Load(const std::vector<Record>& records) {
