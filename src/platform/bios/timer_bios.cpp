@@ -1,0 +1,54 @@
+// The BIOS timer: the INT 08h handler that counts the 18.2 Hz ticks of IRQ 0 in the data area
+// and hands each tick to programs through INT 1Ch.
+#include "platform/bios/bda.h"
+#include "platform/bios/bios.h"
+
+namespace bios {
+
+namespace {
+
+using machine::FarPtr;
+using machine::Machine;
+using machine::Registers;
+
+constexpr FarPtr TimerHandlerEntry{RomSegment, TimerRoutines + 0x000};
+constexpr uint8_t TimerIrqVector = 0x08;
+constexpr uint8_t UserTickVector = 0x1C;
+
+// 1800B0h ticks make 24 hours: at that count the day is over and the count starts again.
+constexpr uint32_t TicksPerDay = 0x1800B0;
+constexpr uint8_t MidnightPassed = 1;
+
+struct TickCount {
+  uint32_t ticks;
+  bool passedMidnight;
+};
+
+TickCount NextTick(uint32_t ticks) {
+  uint32_t next = ticks + 1;
+  if (next >= TicksPerDay) return {0, true};
+  return {next, false};
+}
+
+// INT 08h. The tick is counted before INT 1Ch runs, and the end of interrupt follows it, so a
+// program's tick handler runs inside the timer interrupt. The caller's registers are kept.
+void TimerHandler(Machine& m) {
+  auto& mem = m.memory();
+  TickCount next = NextTick(mem.Dword(bda::TimerTicks));
+  mem.SetDword(bda::TimerTicks, next.ticks);
+  if (next.passedMidnight) mem.SetByte(bda::TimerOverflow, MidnightPassed);
+  Registers r;
+  m.Interrupt(UserTickVector, r);
+  m.Out(machine::port::PicCommand, machine::Pic::EndOfInterrupt);
+}
+
+}  // namespace
+
+void InstallTimerBios(Machine& m) {
+  m.memory().SetDword(bda::TimerTicks, 0);
+  m.memory().SetByte(bda::TimerOverflow, 0);
+  m.InstallRoutine(TimerHandlerEntry, [&m](Registers&) { TimerHandler(m); });
+  m.SetVector(TimerIrqVector, TimerHandlerEntry);
+}
+
+}  // namespace bios

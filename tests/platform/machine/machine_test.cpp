@@ -1,0 +1,326 @@
+#include "platform/machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using machine::FarPtr;
+using machine::Machine;
+using machine::Registers;
+
+constexpr FarPtr HandlerA{0x5000, 0x0000};
+constexpr FarPtr HandlerB{0x5000, 0x0100};
+constexpr uint8_t TimerVector = 0x08;
+constexpr uint8_t KeyboardVector = 0x09;
+constexpr uint8_t Eoi = 0x20;
+
+// --- Dispatch through the vectors.
+
+TEST(MachineCore, InterruptGoesThroughTheLiveVectorAndHooksChain) {
+  Machine m;
+  std::vector<std::string> calls;
+  m.InstallRoutine(HandlerA, [&](Registers& r) {
+    calls.push_back("service");
+    r.bx = uint16_t(r.ax + 1);
+  });
+  m.SetVector(0x60, HandlerA);
+
+  // A hook installed later: it changes the vector, sees the call first and chains to the old one.
+  FarPtr old = m.Vector(0x60);
+  m.InstallRoutine(HandlerB, [&, old](Registers& r) {
+    calls.push_back("hook");
+    m.CallHandler(old, r);
+    calls.push_back("hook after");
+  });
+  m.SetVector(0x60, HandlerB);
+
+  Registers r;
+  r.ax = 41;
+  m.Interrupt(0x60, r);
+  EXPECT_EQ(calls, (std::vector<std::string>{"hook", "service", "hook after"}));
+  EXPECT_EQ(r.bx, 42) << "registers flow through the chain";
+
+  m.SetVector(0x60, HandlerA);  // the hook unhooked: the vector is all that counts
+  calls.clear();
+  m.Interrupt(0x60, r);
+  EXPECT_EQ(calls, std::vector<std::string>{"service"});
+}
+
+TEST(MachineCore, WhatAVectorTargetDoes) {
+  enum class Outcome { RunsRoutine, Returns, Faults };
+  struct Case {
+    const char* intent;
+    bool routine;
+    uint8_t byte;  // the memory byte at the target
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"a native routine runs", true, 0x00, Outcome::RunsRoutine},
+      {"a routine wins over the byte under it", true, machine::IretOpcode, Outcome::RunsRoutine},
+      {"an IRET byte returns at once", false, machine::IretOpcode, Outcome::Returns},
+      {"a RETF byte returns at once", false, machine::RetfOpcode, Outcome::Returns},
+      {"memory with no routine is a fault", false, 0x00, Outcome::Faults},
+      {"a NOP is no routine either", false, 0x90, Outcome::Faults},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    int runs = 0;
+    m.memory().SetByte(HandlerA, c.byte);
+    if (c.routine) m.InstallRoutine(HandlerA, [&](Registers&) { ++runs; });
+    m.SetVector(0x61, HandlerA);
+    Registers r;
+    r.ax = 0x1234;
+    if (c.outcome == Outcome::Faults) {
+      EXPECT_THROW(m.Interrupt(0x61, r), machine::Fault) << c.intent;
+      continue;
+    }
+    EXPECT_NO_THROW(m.Interrupt(0x61, r)) << c.intent;
+    EXPECT_EQ(runs, c.outcome == Outcome::RunsRoutine ? 1 : 0) << c.intent;
+    EXPECT_EQ(r.ax, 0x1234) << c.intent;
+  }
+}
+
+TEST(MachineCore, RemoveRoutinesForgetsTheFreedRangeOnly) {
+  Machine m;
+  const uint32_t begin = FarPtr{0x6000, 0}.Linear();
+  const uint32_t end = FarPtr{0x7000, 0}.Linear();
+  struct Place {
+    const char* name;
+    FarPtr at;
+    bool removed;
+  };
+  const std::vector<Place> places = {
+      {"just below the block", {0x5FFF, 0x000F}, false},
+      {"the block's first byte", {0x6000, 0x0000}, true},
+      {"inside, by another segment", {0x6800, 0x0123}, true},
+      {"the block's last byte", {0x6FFF, 0x000F}, true},
+      {"the first byte after the block", {0x7000, 0x0000}, false},
+  };
+  for (const auto& p : places) m.InstallRoutine(p.at, [](Registers&) {});
+  m.RemoveRoutines(begin, end);
+  for (const auto& p : places) {
+    EXPECT_EQ(m.HasRoutine(p.at), !p.removed) << p.name;
+    if (p.removed) {
+      m.SetVector(0x62, p.at);
+      Registers r;
+      EXPECT_THROW(m.Interrupt(0x62, r), machine::Fault) << p.name << ": a freed handler is a fault";
+    }
+  }
+}
+
+TEST(MachineCore, InterruptFlagIsClearInsideAndTheCallersAfter) {
+  struct Case {
+    const char* intent;
+    bool callerIf;
+    bool handlerSti;
+  };
+  const std::vector<Case> cases = {
+      {"enabled caller", true, false},
+      {"disabled caller", false, false},
+      {"a handler's STI does not leak to a disabled caller", false, true},
+      {"enabled caller, handler enables", true, true},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    bool inside = true;
+    m.InstallRoutine(HandlerA, [&](Registers&) {
+      inside = m.InterruptsEnabled();
+      if (c.handlerSti) m.Sti();
+    });
+    m.SetVector(0x63, HandlerA);
+    c.callerIf ? m.Sti() : m.Cli();
+    Registers r;
+    m.Interrupt(0x63, r);
+    EXPECT_FALSE(inside) << c.intent;
+    EXPECT_EQ(m.InterruptsEnabled(), c.callerIf) << c.intent;
+  }
+}
+
+// A routine that leaves by an exception (a program's exit unwinding from inside INT 21h to the
+// exec that started it) passes back through every CallHandler frame. Each frame should put its
+// caller's IF back, as on a normal return; none does, so the code that catches runs with
+// interrupts disabled until something enables them. Enabled once CallHandler restores IF on
+// unwinding too.
+TEST(MachineCore, DISABLED_InterruptFlagRestoredWhenAHandlerUnwinds) {
+  Machine m;
+  m.InstallRoutine(HandlerA, [](Registers&) { throw machine::MachineStop{0}; });
+  m.SetVector(0x64, HandlerA);
+  m.Sti();
+  Registers r;
+  EXPECT_THROW(m.Interrupt(0x64, r), machine::MachineStop);
+  EXPECT_TRUE(m.InterruptsEnabled());
+}
+
+// --- Hardware interrupts.
+
+// A machine whose IRQ handlers count their calls; eoi says whether they end the interrupt.
+struct IrqPc {
+  explicit IrqPc(bool eoi = true) {
+    m.InstallRoutine(HandlerA, [this, eoi](Registers&) {
+      ++ticks;
+      if (eoi) m.Out(0x20, Eoi);
+    });
+    m.InstallRoutine(HandlerB, [this, eoi](Registers&) {
+      keys.push_back(m.In(0x60));
+      if (eoi) m.Out(0x20, Eoi);
+    });
+    m.SetVector(TimerVector, HandlerA);
+    m.SetVector(KeyboardVector, HandlerB);
+  }
+  Machine m;
+  int ticks = 0;
+  std::vector<uint8_t> keys;
+};
+
+TEST(MachineCore, TicksArriveOnlyAtPollPointsWithInterruptsEnabled) {
+  IrqPc pc;
+  pc.m.AddTicks(2);
+  EXPECT_EQ(pc.ticks, 0) << "nothing happens between poll points";
+  pc.m.Cli();
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 0) << "not while IF is clear";
+  EXPECT_EQ(pc.m.PendingTicks(), 2u);
+  pc.m.Sti();
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 2) << "every pending tick at the next poll";
+  EXPECT_EQ(pc.m.TicksDelivered(), 2u);
+}
+
+TEST(MachineCore, ALineWithoutItsEoiBlocksItselfAndLowerPriorities) {
+  IrqPc pc(false);
+  pc.m.AddTicks(2);
+  pc.m.QueueScanCode(0x1E);
+  pc.m.Poll();
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 1) << "the timer waits for its EOI";
+  EXPECT_TRUE(pc.keys.empty()) << "the keyboard ranks below the timer in service";
+  pc.m.Out(0x20, Eoi);
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 2);
+  pc.m.Out(0x20, Eoi);
+  pc.m.Poll();
+  EXPECT_EQ(pc.keys, std::vector<uint8_t>{0x1E});
+  pc.m.QueueScanCode(0x9E);
+  pc.m.Poll();
+  EXPECT_EQ(pc.keys.size(), 1u) << "the keyboard waits for its own EOI";
+  pc.m.Out(0x20, Eoi);
+  pc.m.Poll();
+  EXPECT_EQ(pc.keys, (std::vector<uint8_t>{0x1E, 0x9E}));
+}
+
+TEST(MachineCore, MaskedLinesWaitInTheController) {
+  IrqPc pc;
+  pc.m.Out(0x21, 0x03);
+  pc.m.AddTicks(1);
+  pc.m.QueueScanCode(0x1E);
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 0);
+  EXPECT_TRUE(pc.keys.empty());
+  pc.m.Out(0x21, 0x00);
+  pc.m.Poll();
+  EXPECT_EQ(pc.ticks, 1);
+  EXPECT_EQ(pc.keys, std::vector<uint8_t>{0x1E});
+}
+
+TEST(MachineCore, OneKeyboardBytePerPoll) {
+  IrqPc pc;
+  for (uint8_t b : {0xE0, 0x48, 0xE0, 0xC8}) pc.m.QueueScanCode(b);
+  EXPECT_EQ(pc.m.In(0x64) & 0x01, 0x01) << "the controller's output buffer is full";
+  std::vector<size_t> seen;
+  for (int i = 0; i < 4; ++i) {
+    pc.m.Poll();
+    seen.push_back(pc.keys.size());
+  }
+  EXPECT_EQ(seen, (std::vector<size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(pc.keys, (std::vector<uint8_t>{0xE0, 0x48, 0xE0, 0xC8}));
+  EXPECT_EQ(pc.m.In(0x60), 0xC8) << "port 60h keeps the last byte";
+  EXPECT_EQ(pc.m.In(0x64) & 0x01, 0x00);
+}
+
+class CountingHost : public machine::HostLink {
+ public:
+  void Await(Machine& m, machine::WaitKind kind) override {
+    kinds.push_back(kind);
+    m.QueueScanCode(0x1E);
+  }
+  void Bell() override { ++bells; }
+  std::vector<machine::WaitKind> kinds;
+  int bells = 0;
+};
+
+TEST(MachineCore, KeyWaitAsksTheHostOnlyWhenNothingIsQueued) {
+  IrqPc pc;
+  EXPECT_THROW(pc.m.WaitForKey(), machine::MachineStop) << "no host and nothing queued: the machine stops";
+
+  CountingHost host;
+  pc.m.SetHost(&host);
+  pc.m.WaitForKey(machine::WaitKind::KeyPoll);
+  EXPECT_EQ(host.kinds, std::vector<machine::WaitKind>{machine::WaitKind::KeyPoll});
+  EXPECT_EQ(pc.keys, std::vector<uint8_t>{0x1E}) << "what the host brought is delivered at once";
+
+  pc.m.QueueScanCode(0x9E);
+  pc.m.WaitForKey();
+  EXPECT_EQ(host.kinds.size(), 1u);
+  EXPECT_EQ(pc.keys.back(), 0x9E);
+}
+
+// --- Ports.
+
+TEST(MachineCore, SpeakerBellSoundsWhenBothBitsTurnOn) {
+  Machine m;
+  CountingHost host;
+  m.SetHost(&host);
+  m.Out(0x61, 0x01);
+  EXPECT_EQ(host.bells, 0) << "the timer gate alone is silent";
+  m.Out(0x61, 0x03);
+  m.Out(0x61, 0x83);  // an XT keyboard acknowledge while the speaker sounds
+  EXPECT_EQ(host.bells, 1);
+  EXPECT_EQ(m.In(0x61), 0x83);
+  m.Out(0x61, 0x00);
+  m.Out(0x61, 0x03);
+  EXPECT_EQ(host.bells, 2);
+}
+
+TEST(MachineCore, RetraceWaitLoopsEnd) {
+  for (uint16_t status : {uint16_t(0x3DA), uint16_t(0x3BA)}) {
+    Machine m;
+    // The loops a program runs before it writes to CGA memory: out of the current vertical
+    // retrace, into the next one; then wait for a horizontal retrace edge.
+    auto waitFor = [&](uint8_t bit, bool set) {
+      for (int reads = 0; reads < 100; ++reads) {
+        if (bool(m.In(status) & bit) == set) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(waitFor(0x08, false)) << std::hex << status;
+    EXPECT_TRUE(waitFor(0x08, true)) << std::hex << status;
+    EXPECT_TRUE(waitFor(0x01, false)) << std::hex << status;
+    EXPECT_TRUE(waitFor(0x01, true)) << std::hex << status;
+  }
+}
+
+TEST(MachineCore, CrtcIndexAndDataPorts) {
+  struct Case {
+    const char* intent;
+    uint16_t indexPort;
+  };
+  for (const Case& c : {Case{"colour", 0x3D4}, Case{"mono", 0x3B4}}) {
+    Machine m;
+    m.Out(c.indexPort, machine::Crtc::CursorHigh);
+    m.Out(c.indexPort + 1, 0x07);
+    m.Out(c.indexPort, machine::Crtc::CursorLow);
+    m.Out(c.indexPort + 1, 0xD0);
+    EXPECT_EQ(m.crtc().CursorAddress(), 0x07D0) << c.intent;
+    EXPECT_EQ(m.In(c.indexPort), machine::Crtc::CursorLow) << c.intent;
+    m.Out(c.indexPort, machine::Crtc::CursorHigh);
+    EXPECT_EQ(m.In(c.indexPort + 1), 0x07) << c.intent << ": data reads back";
+    m.Out(c.indexPort, machine::Crtc::CursorStart);
+    m.Out(c.indexPort + 1, 0x20);
+    EXPECT_TRUE(m.crtc().CursorHidden()) << c.intent << ": bit 5 of the start line hides the cursor";
+  }
+}
+
+}  // namespace
