@@ -1,0 +1,515 @@
+#include "host/key_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "host/cp437.h"
+
+namespace host {
+namespace {
+
+constexpr char EscByte = 0x1B;
+constexpr size_t MaxSequenceLength = 64;  // a longer "sequence" is line noise, not a key
+constexpr std::string_view PasteEnd = "\x1b[201~";
+
+// CSI n ~ numbers (xterm, VT220, rxvt).
+constexpr uint32_t PasteBeginNumber = 200;
+constexpr uint32_t OtherKeysNumber = 27;  // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~
+
+// The kitty protocol's modifier parameter is 1 + these bits; its event type 1 press, 2 repeat,
+// 3 release.
+constexpr uint32_t ShiftBit = 1, AltBit = 2, CtrlBit = 4;
+constexpr uint32_t RepeatEvent = 2, ReleaseEvent = 3;
+constexpr uint32_t KittyReportEventTypes = 2;  // the flag that makes presses wait for releases
+
+// The kitty protocol's private-use key numbers.
+constexpr uint32_t KittyKeypadFirst = 57399;                           // KP_0
+constexpr std::string_view KittyKeypadCharacters = "0123456789./*-+";  // KP_0 .. KP_ADD
+constexpr uint32_t KittyKeypadEnter = 57414, KittyKeypadEqual = 57415, KittyKeypadSeparator = 57416;
+constexpr uint32_t KittyKeypadMovesFirst = 57417;  // KP_LEFT .. KP_DELETE
+constexpr std::array<Key, 10> KittyKeypadMoves = {Key::Left,   Key::Right,    Key::Up,   Key::Down,
+                                                  Key::PageUp, Key::PageDown, Key::Home, Key::End,
+                                                  Key::Insert, Key::Delete};
+constexpr std::array<std::pair<uint32_t, Key>, 6> KittyModifiers = {{
+    {57441, Key::LeftShift},
+    {57442, Key::LeftCtrl},
+    {57443, Key::LeftAlt},
+    {57447, Key::RightShift},
+    {57448, Key::RightCtrl},
+    {57449, Key::RightAlt},
+}};
+
+constexpr std::array<Key, 6> ModifierKeys = {Key::LeftShift, Key::RightShift, Key::LeftCtrl,
+                                             Key::RightCtrl, Key::LeftAlt,    Key::RightAlt};
+
+KeyEvent Plain(Key key, Modifiers mods = {}) {
+  return KeyEvent{.key = key, .mods = mods};
+}
+
+KeyEvent WithCtrl(char c) {
+  KeyEvent e = *KeyForCharacter(c);
+  e.mods.ctrl = true;
+  return e;
+}
+
+// A byte below 80h other than ESC, as a terminal sends it for a key.
+std::optional<KeyEvent> ByteKey(uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return KeyForCharacter(char(b));
+  switch (b) {
+    case 0x00: return WithCtrl(' ');
+    case 0x08:
+    case 0x7F: return Plain(Key::Backspace);
+    case 0x09: return Plain(Key::Tab);
+    case 0x0A:
+    case 0x0D: return Plain(Key::Enter);
+    // The four control codes above the letters: the PC types them with Ctrl and \ ] 6 -.
+    case 0x1C: return WithCtrl('\\');
+    case 0x1D: return WithCtrl(']');
+    case 0x1E: return WithCtrl('6');
+    case 0x1F: return WithCtrl('-');
+    default: break;
+  }
+  if (b >= 0x01 && b <= 0x1A) return WithCtrl(char('a' + b - 1));
+  return std::nullopt;
+}
+
+// A character beyond ASCII: its code page 437 byte, when it has one.
+std::optional<KeyEvent> TextKey(char32_t cp) {
+  for (int c = 0x80; c <= 0xFF; ++c) {
+    if (Cp437ToUnicode(uint8_t(c)) == cp) return KeyEvent{.key = Key::None, .text = uint8_t(c)};
+  }
+  return std::nullopt;
+}
+
+Modifiers ModifiersOf(uint32_t parameter) {
+  uint32_t bits = parameter > 0 ? parameter - 1 : 0;
+  return {.shift = (bits & ShiftBit) != 0, .ctrl = (bits & CtrlBit) != 0, .alt = (bits & AltBit) != 0};
+}
+
+void AddModifiers(KeyEvent& e, Modifiers mods) {
+  e.mods.shift = e.mods.shift || mods.shift;
+  e.mods.ctrl = e.mods.ctrl || mods.ctrl;
+  e.mods.alt = e.mods.alt || mods.alt;
+}
+
+// The key of a CSI or SS3 sequence ending in a letter.
+std::optional<Key> LetterKey(char final) {
+  switch (final) {
+    case 'A': return Key::Up;
+    case 'B': return Key::Down;
+    case 'C': return Key::Right;
+    case 'D': return Key::Left;
+    case 'H': return Key::Home;
+    case 'F': return Key::End;
+    case 'P': return Key::F1;
+    case 'Q': return Key::F2;
+    case 'R': return Key::F3;
+    case 'S': return Key::F4;
+    default: return std::nullopt;
+  }
+}
+
+// The key of CSI n ~.
+std::optional<Key> TildeKey(uint32_t n) {
+  switch (n) {
+    case 1:
+    case 7: return Key::Home;
+    case 2: return Key::Insert;
+    case 3: return Key::Delete;
+    case 4:
+    case 8: return Key::End;
+    case 5: return Key::PageUp;
+    case 6: return Key::PageDown;
+    case 11: return Key::F1;  // rxvt's F1-F4
+    case 12: return Key::F2;
+    case 13: return Key::F3;  // also the kitty protocol's F3, since CSI R is a cursor report
+    case 14: return Key::F4;
+    case 15: return Key::F5;
+    case 17: return Key::F6;
+    case 18: return Key::F7;
+    case 19: return Key::F8;
+    case 20: return Key::F9;
+    case 21: return Key::F10;
+    case 23: return Key::F11;
+    case 24: return Key::F12;
+    default: return std::nullopt;
+  }
+}
+
+// A key number of CSI code u (the kitty protocol, also xterm's other-keys forms): a Unicode
+// code point of the key's unshifted character, or a private-use number.
+std::optional<KeyEvent> CodeKey(uint32_t code) {
+  switch (code) {
+    case 0x0D: return Plain(Key::Enter);
+    case 0x09: return Plain(Key::Tab);
+    case 0x7F:
+    case 0x08: return Plain(Key::Backspace);
+    case 0x1B: return Plain(Key::Esc);
+    case KittyKeypadEnter: return Plain(Key::Enter);
+    case KittyKeypadEqual: return KeyForCharacter('=');
+    case KittyKeypadSeparator: return KeyForCharacter(',');
+    default: break;
+  }
+  if (code >= 0x20 && code < 0x7F) return KeyForCharacter(char(code));
+  if (code >= KittyKeypadFirst && code < KittyKeypadFirst + KittyKeypadCharacters.size()) {
+    return KeyForCharacter(KittyKeypadCharacters[code - KittyKeypadFirst]);
+  }
+  if (code >= KittyKeypadMovesFirst && code < KittyKeypadMovesFirst + KittyKeypadMoves.size()) {
+    return Plain(KittyKeypadMoves[code - KittyKeypadMovesFirst]);
+  }
+  for (const auto& [number, key] : KittyModifiers) {
+    if (number == code) return Plain(key);
+  }
+  if (code >= 0xA0 && code < 0xE000) return TextKey(char32_t(code));
+  return std::nullopt;
+}
+
+size_t Utf8Length(uint8_t lead) {
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;  // a continuation byte or no UTF-8 at all
+}
+
+bool IsContinuation(uint8_t b) {
+  return (b & 0xC0) == 0x80;
+}
+
+// A byte from 80h on: the UTF-8 character it begins.
+bool ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys) {
+  size_t length = Utf8Length(uint8_t(in[pos]));
+  size_t available = std::min(length, in.size() - pos);
+  for (size_t i = 1; i < available; ++i) {
+    if (!IsContinuation(uint8_t(in[pos + i]))) length = 0;
+  }
+  if (length == 0) {
+    ++pos;  // not UTF-8: dropped
+    return true;
+  }
+  if (available < length) {
+    if (!timedOut) return false;
+    ++pos;  // the rest never came: dropped, its continuation bytes after it
+    return true;
+  }
+  char32_t cp = uint8_t(in[pos]) & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (uint8_t(in[pos + i]) & 0x3F);
+  pos += length;
+  if (auto e = TextKey(cp)) keys.push_back(*e);
+  return true;
+}
+
+// A byte that is not ESC, or the UTF-8 character it begins.
+bool ParseText(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys) {
+  uint8_t b = uint8_t(in[pos]);
+  if (b >= 0x80) return ParseUtf8(in, pos, timedOut, keys);
+  if (auto e = ByteKey(b)) keys.push_back(*e);
+  ++pos;
+  return true;
+}
+
+void AddAlt(std::vector<KeyEvent>& keys) {
+  for (KeyEvent& e : keys) {
+    if (e.key != Key::None && !IsModifier(e.key)) e.mods.alt = true;
+  }
+}
+
+}  // namespace
+
+struct KeyDecoder::CsiSequence {
+  char prefix = 0;  // a private marker: '?', '<', '=' or '>'
+  bool intermediate = false;
+  char final = 0;
+  std::vector<std::vector<uint32_t>> fields{{0}};  // split at ';', each at ':'
+
+  // A missing or empty parameter has its default.
+  uint32_t At(size_t field, size_t sub, uint32_t fallback) const {
+    if (field >= fields.size() || sub >= fields[field].size() || fields[field][sub] == 0) {
+      return fallback;
+    }
+    return fields[field][sub];
+  }
+};
+
+Substitute DefaultSubstitute() {
+  return {.key = {.key = Key::RightBracket, .mods = {.ctrl = true}},
+          .chord = {{.key = Key::LeftCtrl, .action = KeyAction::Press},
+                    {.key = Key::LeftShift, .action = KeyAction::Press},
+                    {.key = Key::LeftShift, .action = KeyAction::Release},
+                    {.key = Key::LeftCtrl, .action = KeyAction::Release}}};
+}
+
+KeyDecoder::KeyDecoder(std::optional<Substitute> substitute) : substitute_(std::move(substitute)) {}
+
+std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, uint64_t nowMs) {
+  // Bytes that waited too long were complete as they stood, whatever follows them now.
+  std::vector<KeyEvent> out = Flush(nowMs);
+  if (pending_.empty()) pendingSince_ = nowMs;
+  pending_.append(bytes);
+  std::vector<KeyEvent> more = Decode(nowMs, false);
+  out.insert(out.end(), more.begin(), more.end());
+  return out;
+}
+
+std::vector<KeyEvent> KeyDecoder::Flush(uint64_t nowMs) {
+  std::optional<uint64_t> due = FlushDue();
+  if (!due || nowMs < *due) return {};
+  return Decode(nowMs, true);
+}
+
+std::optional<uint64_t> KeyDecoder::FlushDue() const {
+  if (pending_.empty() || inPaste_) return std::nullopt;
+  return pendingSince_ + EscTimeoutMs;
+}
+
+std::vector<KeyEvent> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
+  std::vector<KeyEvent> out;
+  size_t pos = 0;
+  while (pos < pending_.size()) {
+    Parsed parsed;
+    size_t at = pos;
+    if (!ParseAt(pending_, at, timedOut, parsed)) break;
+    pos = at;
+    for (const KeyEvent& e : parsed.keys) Deliver(e, out);
+    if (parsed.focusOut) ReleaseModifiers(out);
+  }
+  pending_.erase(0, pos);
+  if (pos > 0 && !pending_.empty()) pendingSince_ = nowMs;
+  return out;
+}
+
+bool KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  if (inPaste_) return ParsePaste(in, pos, out);
+  if (in[pos] == EscByte) return ParseEscape(in, pos, timedOut, out);
+  return ParseText(in, pos, timedOut, out.keys);
+}
+
+bool KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  size_t left = in.size() - pos;
+  if (left == 1) {
+    if (!timedOut) return false;
+    out.keys.push_back(Plain(Key::Esc));
+    ++pos;
+    return true;
+  }
+  char next = in[pos + 1];
+  if (next == '[') return ParseCsi(in, pos, timedOut, out);
+  if (next == 'O') return ParseSs3(in, pos, timedOut, out);
+  Parsed inner;
+  size_t at = pos + 1;
+  if (next == EscByte) {
+    // ESC before a whole sequence is Alt with that key; ESC ESC otherwise is two Esc keys.
+    bool sequenceFollows = left >= 3 && (in[pos + 2] == '[' || in[pos + 2] == 'O');
+    if (!sequenceFollows) {
+      if (left == 2 && !timedOut) return false;
+      out.keys.push_back(Plain(Key::Esc));
+      ++pos;
+      return true;
+    }
+    if (!ParseEscape(in, at, timedOut, inner)) return false;
+  } else if (!ParseText(in, at, timedOut, inner.keys)) {
+    return false;
+  }
+  AddAlt(inner.keys);
+  out.keys.insert(out.keys.end(), inner.keys.begin(), inner.keys.end());
+  out.focusOut = out.focusOut || inner.focusOut;
+  pos = at;
+  return true;
+}
+
+bool KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  size_t i = pos + 2;
+  // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
+  if (i < in.size() && in[i] == '[') {
+    if (i + 1 >= in.size()) {
+      if (!timedOut) return false;
+      pos = in.size();
+      return true;
+    }
+    char f = in[i + 1];
+    if (f >= 'A' && f <= 'E') out.keys.push_back(Plain(Key(uint16_t(Key::F1) + (f - 'A'))));
+    pos = i + 2;
+    return true;
+  }
+  CsiSequence csi;
+  if (i < in.size() && std::string_view("?<=>").find(in[i]) != std::string_view::npos) {
+    csi.prefix = in[i++];
+  }
+  for (; i < in.size(); ++i) {
+    char c = in[i];
+    if (c >= '0' && c <= '9') {
+      uint32_t& value = csi.fields.back().back();
+      if (value < 1000000) value = value * 10 + uint32_t(c - '0');
+    } else if (c == ';') {
+      csi.fields.push_back({0});
+    } else if (c == ':') {
+      csi.fields.back().push_back(0);
+    } else if (c >= 0x20 && c <= 0x2F) {
+      csi.intermediate = true;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      csi.final = c;
+      break;
+    } else {
+      pos = i;  // not a control sequence after all: dropped up to the odd byte
+      return true;
+    }
+    if (i - pos > MaxSequenceLength) {
+      pos = i + 1;
+      return true;
+    }
+  }
+  if (csi.final == 0) {
+    if (!timedOut) return false;
+    // ESC [ and nothing after it is Alt-[ typed; any longer start of a sequence is dropped.
+    if (i == pos + 2) {
+      KeyEvent e = *KeyForCharacter('[');
+      e.mods.alt = true;
+      out.keys.push_back(e);
+    }
+    pos = i;
+    return true;
+  }
+  pos = i + 1;
+  Interpret(csi, out);
+  return true;
+}
+
+void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
+  if (csi.prefix == '?') {
+    if (csi.final == 'u') {
+      kittyReplied_ = true;
+      kittyFlags_ = csi.At(0, 0, 0);
+    } else if (csi.final == 'c') {
+      attributesReplied_ = true;
+    }
+    return;
+  }
+  if (csi.prefix != 0 || csi.intermediate) return;  // replies and reports, not keys
+
+  uint32_t number = csi.At(0, 0, 1);
+  Modifiers mods = ModifiersOf(csi.At(1, 0, 1));
+  uint32_t event = csi.At(1, 1, 1);
+  // Without the kitty protocol's event types a key comes once and no release follows it.
+  KeyAction action = event == ReleaseEvent                                           ? KeyAction::Release
+                     : (kittyFlags_ & KittyReportEventTypes) || event == RepeatEvent ? KeyAction::Press
+                                                                                     : KeyAction::Tap;
+  std::optional<KeyEvent> key;
+  switch (csi.final) {
+    case 'u': key = CodeKey(number); break;
+    case '~':
+      if (number == PasteBeginNumber) {
+        inPaste_ = true;
+        pasteAfterCr_ = false;
+        return;
+      }
+      if (number == OtherKeysNumber) {
+        key = CodeKey(csi.At(2, 0, 0));
+        break;
+      }
+      if (auto k = TildeKey(number)) key = Plain(*k);
+      break;
+    case 'R':
+      // Row;column R is a cursor position report; F3 comes as CSI R or CSI 1 ; m R.
+      if (csi.fields.size() >= 2 && number != 1) return;
+      [[fallthrough]];
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'S': key = Plain(*LetterKey(csi.final)); break;
+    case 'Z': key = Plain(Key::Tab, {.shift = true}); break;
+    case 'O': out.focusOut = true; return;
+    default: return;  // focus in (I) and everything else: no key
+  }
+  if (!key) return;
+  if (IsModifier(key->key)) {
+    if (event == RepeatEvent) return;  // a held modifier's repeats change nothing
+    key->action = action;
+    out.keys.push_back(*key);
+    return;
+  }
+  if (key->key == Key::None) {
+    if (action == KeyAction::Release) return;
+    out.keys.push_back(*key);
+    return;
+  }
+  AddModifiers(*key, mods);
+  key->action = action;
+  out.keys.push_back(*key);
+}
+
+bool KeyDecoder::ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  // ESC O, an optional modifier digit (older xterm), then the key's letter.
+  size_t i = pos + 2;
+  uint32_t modifier = 1;
+  if (i < in.size() && in[i] >= '1' && in[i] <= '9') modifier = uint32_t(in[i++] - '0');
+  if (i >= in.size() && !timedOut) return false;
+  std::optional<Key> key;
+  if (i < in.size()) key = in[i] == 'M' ? std::optional<Key>(Key::Enter) : LetterKey(in[i]);
+  if (!key) {
+    // ESC O with no key letter after it: Alt-Shift-O typed; what follows is read afresh.
+    KeyEvent e = *KeyForCharacter('O');
+    e.mods.alt = true;
+    out.keys.push_back(e);
+    pos += 2;
+    return true;
+  }
+  out.keys.push_back(Plain(*key, ModifiersOf(modifier)));
+  pos = i + 1;
+  return true;
+}
+
+bool KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parsed& out) {
+  uint8_t b = uint8_t(in[pos]);
+  if (b == EscByte) {
+    std::string_view rest = in.substr(pos);
+    if (rest.starts_with(PasteEnd)) {
+      inPaste_ = false;
+      pos += PasteEnd.size();
+      return true;
+    }
+    if (PasteEnd.starts_with(rest)) return false;  // the end marker is on its way
+    ++pos;                                         // an ESC inside pasted text is not a key
+    return true;
+  }
+  bool afterCr = pasteAfterCr_;
+  pasteAfterCr_ = b == '\r';
+  if (b == '\r' || (b == '\n' && !afterCr)) {
+    out.keys.push_back(Plain(Key::Enter));
+  } else if (b == '\t') {
+    out.keys.push_back(Plain(Key::Tab));
+  } else if (b >= 0x80) {
+    return ParseUtf8(in, pos, false, out.keys);
+  } else if (b >= 0x20 && b < 0x7F) {
+    out.keys.push_back(*KeyForCharacter(char(b)));
+  }
+  ++pos;  // other control codes in pasted text are dropped
+  return true;
+}
+
+void KeyDecoder::Deliver(const KeyEvent& event, std::vector<KeyEvent>& out) {
+  auto track = [&](const KeyEvent& e) {
+    if (IsModifier(e.key) && e.action != KeyAction::Tap) pressed_.Apply(e.key, e.action == KeyAction::Press);
+    out.push_back(e);
+  };
+  if (substitute_ && event.key == substitute_->key.key && event.mods == substitute_->key.mods) {
+    if (event.action == KeyAction::Release) return;  // its press gave the chord already
+    for (const KeyEvent& e : substitute_->chord) track(e);
+    return;
+  }
+  track(event);
+}
+
+void KeyDecoder::ReleaseModifiers(std::vector<KeyEvent>& out) {
+  for (Key key : ModifierKeys) {
+    if (pressed_.IsDown(key)) out.push_back(KeyEvent{.key = key, .action = KeyAction::Release});
+  }
+  pressed_ = {};
+}
+
+}  // namespace host

@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/scancodes.h"
+
+namespace host {
+
+// A key the terminal can send in place of one it cannot report: where a modifier pressed alone
+// never reaches the program (xterm, tmux and most others), this key sends a chord instead.
+struct Substitute {
+  KeyEvent key{};                 // as decoded; its key and modifiers are compared, not its action
+  std::vector<KeyEvent> chord{};  // what the guest is given instead
+};
+
+// Ctrl-] (the byte 1Dh): Ctrl held, then left Shift pressed and released, then Ctrl released,
+// MORVEL's default hot key.
+Substitute DefaultSubstitute();
+
+// Terminal input bytes to key events; no I/O. Knows the legacy encodings (CSI and SS3 keys
+// with the xterm modifier parameter, rxvt and Linux console function keys, control bytes, Alt
+// as an ESC prefix, bracketed paste as typed text, UTF-8 text) and the kitty keyboard
+// protocol, whose true presses and releases of the modifiers it passes on. Printable text
+// comes as the key that types it; a character no key of the US layout types comes as a
+// Key::None event with its code page 437 byte (or not at all when code page 437 lacks it).
+class KeyDecoder {
+ public:
+  // How long an ESC (or the start of a sequence) waits for the rest: a lone ESC is the key.
+  static constexpr uint64_t EscTimeoutMs = 40;
+
+  explicit KeyDecoder(std::optional<Substitute> substitute = DefaultSubstitute());
+
+  // Bytes read from the terminal at nowMs (a monotonic clock in milliseconds). Gives the events
+  // complete so far; an unfinished sequence waits for more bytes or for Flush.
+  std::vector<KeyEvent> Feed(std::string_view bytes, uint64_t nowMs);
+  // The caller's timeout: bytes that have waited EscTimeoutMs or more are taken as they stand
+  // (a lone ESC is the Esc key, ESC O is Alt-Shift-O). A paste in progress is not cut.
+  std::vector<KeyEvent> Flush(uint64_t nowMs);
+  // When Flush has something to do; nothing while no bytes wait.
+  std::optional<uint64_t> FlushDue() const;
+
+  // The terminal answered CSI ? u (the kitty protocol's query) with these flags.
+  bool KittyReplied() const { return kittyReplied_; }
+  uint32_t KittyFlags() const { return kittyFlags_; }
+  bool KittyActive() const { return kittyFlags_ != 0; }
+  // The terminal answered the primary device attributes request (CSI c): every reply asked
+  // for before it has come, so a missing kitty reply means no kitty protocol.
+  bool AttributesReplied() const { return attributesReplied_; }
+  bool InPaste() const { return inPaste_; }
+
+ private:
+  // What one sequence decodes to, before the substitute key and the modifier tracking.
+  struct Parsed {
+    std::vector<KeyEvent> keys;
+    bool focusOut = false;
+  };
+  struct CsiSequence;  // a control sequence split into its parts
+
+  // Each parser starts at pos and either takes a whole sequence, moving pos past it, or
+  // returns false because the rest has not arrived yet. timedOut: nothing more is coming.
+  std::vector<KeyEvent> Decode(uint64_t nowMs, bool timedOut);
+  bool ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  bool ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  bool ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  bool ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  bool ParsePaste(std::string_view in, size_t& pos, Parsed& out);
+  void Interpret(const CsiSequence& csi, Parsed& out);
+  void Deliver(const KeyEvent& event, std::vector<KeyEvent>& out);
+  void ReleaseModifiers(std::vector<KeyEvent>& out);
+
+  std::optional<Substitute> substitute_;
+  std::string pending_;        // bytes not yet decoded: the start of an unfinished sequence
+  uint64_t pendingSince_ = 0;  // when those bytes began to wait
+  bool inPaste_ = false;
+  bool pasteAfterCr_ = false;  // CR LF in a paste is one Enter
+  bool kittyReplied_ = false;
+  uint32_t kittyFlags_ = 0;
+  bool attributesReplied_ = false;
+  ModifierState pressed_;  // modifiers reported down and not yet up
+};
+
+}  // namespace host

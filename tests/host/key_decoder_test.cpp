@@ -1,0 +1,280 @@
+#include "host/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "host/key_script.h"
+
+namespace host {
+namespace {
+
+constexpr Modifiers None{};
+constexpr Modifiers Shift{.shift = true};
+constexpr Modifiers Ctrl{.ctrl = true};
+constexpr Modifiers Alt{.alt = true};
+constexpr Modifiers CtrlAlt{.ctrl = true, .alt = true};
+constexpr Modifiers ShiftAlt{.shift = true, .alt = true};
+
+KeyEvent T(Key key, Modifiers mods = None) {
+  return {.key = key, .mods = mods};
+}
+KeyEvent P(Key key, Modifiers mods = None) {
+  return {.key = key, .mods = mods, .action = KeyAction::Press};
+}
+KeyEvent R(Key key, Modifiers mods = None) {
+  return {.key = key, .mods = mods, .action = KeyAction::Release};
+}
+KeyEvent Text(uint8_t cp437) {
+  return {.key = Key::None, .text = cp437};
+}
+
+const std::vector<KeyEvent> HotKeyChord = {P(Key::LeftCtrl), P(Key::LeftShift), R(Key::LeftShift),
+                                           R(Key::LeftCtrl)};
+
+struct Case {
+  std::string bytes;
+  std::vector<KeyEvent> events;
+  const char* intent;
+};
+
+// Fed in one read; whatever still waits is taken after the timeout.
+std::vector<KeyEvent> DecodeAll(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<KeyEvent> events = decoder.Feed(bytes, 0);
+  std::vector<KeyEvent> late = decoder.Flush(1000);
+  events.insert(events.end(), late.begin(), late.end());
+  return events;
+}
+
+TEST(KeyDecoder, LegacyBytes) {
+  const std::vector<Case> cases = {
+      {"a", {T(Key::A)}, "a letter"},
+      {"A", {T(Key::A, Shift)}, "a capital: the letter with Shift"},
+      {"?", {T(Key::Slash, Shift)}, "a shifted symbol"},
+      {"hi", {T(Key::H), T(Key::I)}, "two keys in one read"},
+      {"\x01", {T(Key::A, Ctrl)}, "control bytes are Ctrl-letters"},
+      {"\x0b", {T(Key::K, Ctrl)}, "Ctrl-K"},
+      {"\x1a", {T(Key::Z, Ctrl)}, "Ctrl-Z, the last letter"},
+      {"\t", {T(Key::Tab)}, "09 is Tab, not Ctrl-I"},
+      {"\r", {T(Key::Enter)}, "0D is Enter"},
+      {"\n", {T(Key::Enter)}, "0A is Enter too"},
+      {"\x7f", {T(Key::Backspace)}, "7F is Backspace"},
+      {"\x08", {T(Key::Backspace)}, "08 is Backspace too"},
+      {std::string(1, '\0'), {T(Key::Space, Ctrl)}, "NUL is Ctrl-Space"},
+      {"\x1c", {T(Key::Backslash, Ctrl)}, "1C is Ctrl-\\"},
+      {"\x1f", {T(Key::Minus, Ctrl)}, "1F is Ctrl-- on a PC"},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {T(Key::Up), T(Key::Down), T(Key::Right), T(Key::Left)}, "CSI arrows"},
+      {"\x1bOA\x1bOD", {T(Key::Up), T(Key::Left)}, "SS3 arrows (application cursor mode)"},
+      {"\x1b[H\x1b[F\x1bOH\x1bOF", {T(Key::Home), T(Key::End), T(Key::Home), T(Key::End)}, "Home and End"},
+      {"\x1b[1;5A", {T(Key::Up, Ctrl)}, "xterm's modifier parameter: 5 is Ctrl"},
+      {"\x1b[1;2D", {T(Key::Left, Shift)}, "2 is Shift"},
+      {"\x1b[1;3C", {T(Key::Right, Alt)}, "3 is Alt"},
+      {"\x1b[1;7H", {T(Key::Home, CtrlAlt)}, "7 is Ctrl-Alt"},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {T(Key::F1), T(Key::F2), T(Key::F3), T(Key::F4)}, "SS3 F1-F4"},
+      {"\x1b[1;5P", {T(Key::F1, Ctrl)}, "Ctrl-F1"},
+      {"\x1b[1;2R", {T(Key::F3, Shift)}, "Shift-F3, though it looks like a cursor report"},
+      {"\x1b[12;40R", {}, "a cursor position report is no key"},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {T(Key::Insert), T(Key::Delete), T(Key::PageUp), T(Key::PageDown)},
+       "the editing block"},
+      {"\x1b[1~\x1b[7~\x1b[4~\x1b[8~",
+       {T(Key::Home), T(Key::Home), T(Key::End), T(Key::End)},
+       "Home and End as VT220 and rxvt send them"},
+      {"\x1b[3;5~", {T(Key::Delete, Ctrl)}, "a modifier on a tilde key"},
+      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {T(Key::F1), T(Key::F2), T(Key::F3), T(Key::F4)}, "rxvt F1-F4"},
+      {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+       {T(Key::F5), T(Key::F6), T(Key::F7), T(Key::F8), T(Key::F9), T(Key::F10), T(Key::F11), T(Key::F12)},
+       "F5-F12, skipping 16 and 22"},
+      {"\x1b[16~\x1b[22~", {}, "the gaps are no keys"},
+      {"\x1b[24;2~", {T(Key::F12, Shift)}, "Shift-F12"},
+      {"\x1b[[A\x1b[[E", {T(Key::F1), T(Key::F5)}, "the Linux console's F1 and F5"},
+      {"\x1b[Z", {T(Key::Tab, Shift)}, "CSI Z is Shift-Tab"},
+      {"\x1b[27;5;49~", {T(Key::Digit1, Ctrl)}, "xterm's modifyOtherKeys form"},
+      {"\x1b[97;5u", {T(Key::A, Ctrl)}, "CSI u without the kitty protocol: a key with no release to come"},
+      {"\x1bx", {T(Key::X, Alt)}, "ESC before a key is Alt"},
+      {"\x1bX", {T(Key::X, ShiftAlt)}, "Alt-Shift-X"},
+      {"\x1b\x01", {T(Key::A, CtrlAlt)}, "ESC before a control byte: Ctrl-Alt"},
+      {"\x1b\r", {T(Key::Enter, Alt)}, "Alt-Enter"},
+      {"\x1b\x1b[A", {T(Key::Up, Alt)}, "ESC before a whole sequence: Alt with that key"},
+      {"\x1b[?1;2c", {}, "a device attributes reply is no key"},
+      {"\x1b[<0;10;5M", {}, "a mouse report is no key"},
+      {"\x1b[I\x1b[O", {}, "focus in and out with nothing held"},
+      {"\xc3\xa9", {Text(0x82)}, "UTF-8 text to code page 437: e acute is 82h"},
+      {"\xc3\x9c\xc2\xa3", {Text(0x9A), Text(0x9C)}, "U umlaut and the pound sign"},
+      {"\xe2\x96\x91", {Text(0xB0)}, "a three-byte character: the light shade"},
+      {"\xe2\x82\xac", {}, "no euro sign in code page 437: dropped"},
+      {"\xf0\x9f\x98\x80", {}, "a four-byte character, not in code page 437"},
+      {"\xff"
+       "a\xa9",
+       {T(Key::A)},
+       "bytes that are no UTF-8 are dropped, the rest stays"},
+      {"\x1d", HotKeyChord, "the substitute key gives MORVEL's hot-key chord"},
+      {"\x1b[27;5;93~", HotKeyChord, "however the terminal encodes Ctrl-]"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.events) << c.intent;
+  }
+}
+
+TEST(KeyDecoder, BracketedPasteIsTypedText) {
+  const std::vector<Case> cases = {
+      {"\x1b[200~Hi!\x1b[201~", {T(Key::H, Shift), T(Key::I), T(Key::Digit1, Shift)}, "pasted characters"},
+      {"\x1b[200~a\r\nb\nc\rd\x1b[201~",
+       {T(Key::A), T(Key::Enter), T(Key::B), T(Key::Enter), T(Key::C), T(Key::Enter), T(Key::D)},
+       "CR LF, LF and CR each one Enter"},
+      {"\x1b[200~\t\x01\x1d"
+       "x\x1b[201~",
+       {T(Key::Tab), T(Key::X)},
+       "Tab stays; other control bytes, the substitute key's among them, are dropped"},
+      {"\x1b[200~\x1b[A\x1b[201~",
+       {T(Key::LeftBracket), T(Key::A, Shift)},
+       "a sequence inside a paste is text; only its ESC is dropped"},
+      {"\x1b[200~\xc3\xa9\x1b[201~x", {Text(0x82), T(Key::X)}, "UTF-8 in a paste; keys after it as keys"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.events) << c.intent;
+    EXPECT_FALSE(decoder.InPaste()) << c.intent;
+  }
+}
+
+TEST(KeyDecoder, KittyProtocol) {
+  const std::vector<Case> cases = {
+      {"\x1b[97u", {P(Key::A)}, "a press waits for its release"},
+      {"\x1b[97;1:3u", {R(Key::A)}, "the release"},
+      {"\x1b[97;1:2u", {P(Key::A)}, "a repeat is another press, as a PC's typematic sends"},
+      {"\x1b[97:65;2u", {P(Key::A, Shift)}, "the key code is unshifted; the shifted key is ignored"},
+      {"\x1b[49;6u", {P(Key::Digit1, {.shift = true, .ctrl = true})}, "Ctrl-Shift-1"},
+      {"\x1b[97;193u", {P(Key::A)}, "Caps Lock and Num Lock bits are not modifiers"},
+      {"\x1b[57441;2u\x1b[57441;1:3u", {P(Key::LeftShift), R(Key::LeftShift)}, "left Shift alone"},
+      {"\x1b[57442;5u\x1b[57443;7u", {P(Key::LeftCtrl), P(Key::LeftAlt)}, "left Ctrl, left Alt"},
+      {"\x1b[57447;2u\x1b[57448;5u\x1b[57449;3u",
+       {P(Key::RightShift), P(Key::RightCtrl), P(Key::RightAlt)},
+       "the right-hand modifiers"},
+      {"\x1b[57442;5:2u", {}, "a held modifier's repeats are dropped"},
+      {"\x1b[57444;9u", {}, "Super is no PC key"},
+      {"\x1b[A\x1b[1;5:3A", {P(Key::Up), R(Key::Up, Ctrl)}, "arrows with event types"},
+      {"\x1b[3;1:3~\x1b[13~", {R(Key::Delete), P(Key::F3)}, "tilde keys, and kitty's F3"},
+      {"\x1b[13u\x1b[27u\x1b[127u\x1b[9;2u",
+       {P(Key::Enter), P(Key::Esc), P(Key::Backspace), P(Key::Tab, Shift)},
+       "Enter, Esc, Backspace, Shift-Tab"},
+      {"\x1b[57399u\x1b[57414u\x1b[57419u\x1b[57426u",
+       {P(Key::Digit0), P(Key::Enter), P(Key::Up), P(Key::Delete)},
+       "keypad keys as their main-block twins"},
+      {"\x1b[233u\x1b[233;1:3u", {Text(0x82)}, "a character beyond ASCII: its text once, no release"},
+      {"\x1b[93;5u\x1b[93;5:3u", HotKeyChord, "the substitute key on press; its release is swallowed"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.Feed("\x1b[?15u", 0);
+    ASSERT_TRUE(decoder.KittyActive());
+    EXPECT_EQ(DecodeAll(decoder, c.bytes), c.events) << c.intent;
+  }
+}
+
+TEST(KeyDecoder, KittyQueryReply) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.KittyReplied());
+  EXPECT_EQ(decoder.Feed("\x1b[?15u", 0), std::vector<KeyEvent>{});
+  EXPECT_TRUE(decoder.KittyReplied());
+  EXPECT_EQ(decoder.KittyFlags(), 15u);
+
+  KeyDecoder refused;
+  refused.Feed("\x1b[?0u\x1b[?62;22c", 0);
+  EXPECT_TRUE(refused.KittyReplied()) << "the protocol is known but no flags took";
+  EXPECT_FALSE(refused.KittyActive());
+  EXPECT_TRUE(refused.AttributesReplied());
+}
+
+TEST(KeyDecoder, FocusOutReleasesEveryHeldModifier) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b[?15u", 0);
+  EXPECT_EQ(decoder.Feed("\x1b[57442;5u\x1b[57449;7u\x1b[57441;8u\x1b[O", 0),
+            (std::vector<KeyEvent>{P(Key::LeftCtrl), P(Key::RightAlt), P(Key::LeftShift), R(Key::LeftShift),
+                                   R(Key::LeftCtrl), R(Key::RightAlt)}));
+  EXPECT_EQ(decoder.Feed("\x1b[O", 0), std::vector<KeyEvent>{}) << "nothing is held any more";
+  EXPECT_EQ(decoder.Feed("\x1b[57441;2u\x1b[57441;1:3u\x1b[O", 0),
+            (std::vector<KeyEvent>{P(Key::LeftShift), R(Key::LeftShift)}))
+      << "a modifier already released is not released again";
+}
+
+TEST(KeyDecoder, FocusOutReleasesAModifierAChordLeftHeld) {
+  SubstituteParse parse = ParseSubstitute("F12=+ALT");
+  ASSERT_TRUE(parse.substitute);
+  KeyDecoder decoder(parse.substitute);
+  EXPECT_EQ(decoder.Feed("\x1b[24~", 0), std::vector<KeyEvent>{P(Key::LeftAlt)});
+  EXPECT_EQ(decoder.Feed("\x1b[O", 0), std::vector<KeyEvent>{R(Key::LeftAlt)});
+}
+
+TEST(KeyDecoder, SubstituteKeyIsConfigurable) {
+  SubstituteParse parse = ParseSubstitute("F12=ALT-X");
+  ASSERT_TRUE(parse.substitute);
+  KeyDecoder decoder(parse.substitute);
+  EXPECT_EQ(decoder.Feed("\x1b[24~\x1d\x1b[1;2~", 0),
+            (std::vector<KeyEvent>{T(Key::X, Alt), T(Key::RightBracket, Ctrl), T(Key::Home, Shift)}))
+      << "F12 gives the chord; Ctrl-] is a key again; a modified F12-like key is not the substitute";
+
+  KeyDecoder without(std::nullopt);
+  EXPECT_EQ(without.Feed("\x1d", 0), std::vector<KeyEvent>{T(Key::RightBracket, Ctrl)});
+}
+
+// Bytes arriving in several reads, with a Flush between where the terminal host would time out.
+struct Read {
+  std::string bytes;
+  uint64_t atMs;
+  bool flushOnly = false;  // no bytes: the caller's timeout fired at atMs
+};
+
+TEST(KeyDecoder, EscapeTimeoutAndSplitSequences) {
+  struct TimedCase {
+    std::vector<Read> reads;
+    std::vector<KeyEvent> events;
+    const char* intent;
+  };
+  const uint64_t Timeout = KeyDecoder::EscTimeoutMs;
+  const std::vector<TimedCase> cases = {
+      {{{"\x1b", 0}, {"", Timeout - 1, true}}, {}, "a lone ESC waits for the timeout"},
+      {{{"\x1b", 0}, {"", Timeout, true}}, {T(Key::Esc)}, "then it is the Esc key"},
+      {{{"\x1b", 0}, {"x", 10}}, {T(Key::X, Alt)}, "a key soon after ESC is Alt with that key"},
+      {{{"\x1b", 0}, {"x", Timeout + 60}},
+       {T(Key::Esc), T(Key::X)},
+       "a key after the timeout is a key of its own, even when no timeout call came"},
+      {{{"\x1b\x1b", 0}, {"", Timeout, true}}, {T(Key::Esc), T(Key::Esc)}, "ESC pressed twice"},
+      {{{"\x1b[", 0}, {"", Timeout, true}}, {T(Key::LeftBracket, Alt)}, "ESC [ alone is Alt-["},
+      {{{"\x1bO", 0}, {"", Timeout, true}}, {T(Key::O, ShiftAlt)}, "ESC O alone is Alt-Shift-O"},
+      {{{"\x1bO", 0}, {"x", 5}}, {T(Key::O, ShiftAlt), T(Key::X)}, "ESC O before no key letter"},
+      {{{"\x1b[1;", 0}, {"5A", 5}}, {T(Key::Up, Ctrl)}, "a sequence split over two reads"},
+      {{{"\x1b[1;5", 0}, {"", Timeout, true}}, {}, "a sequence cut short is dropped"},
+      {{{"\xc3", 0}, {"\xa9", 5}}, {Text(0x82)}, "a UTF-8 character split over two reads"},
+      {{{"\x1b[200~ab\x1b[20", 0}, {"", 10 * Timeout, true}, {"1~c", 20 * Timeout}},
+       {T(Key::A), T(Key::B), T(Key::C)},
+       "a paste is never timed out, even at its end marker"},
+      {{{"\x1b[200~a\x1b", 0}, {"x\x1b[201~", 5}}, {T(Key::A), T(Key::X)}, "an ESC in a paste is no Alt"},
+  };
+  for (const TimedCase& c : cases) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events;
+    for (const Read& read : c.reads) {
+      std::vector<KeyEvent> got =
+          read.flushOnly ? decoder.Flush(read.atMs) : decoder.Feed(read.bytes, read.atMs);
+      events.insert(events.end(), got.begin(), got.end());
+    }
+    EXPECT_EQ(events, c.events) << c.intent;
+  }
+}
+
+TEST(KeyDecoder, FlushDueTellsTheCallerWhenToTimeOut) {
+  KeyDecoder decoder;
+  EXPECT_EQ(decoder.FlushDue(), std::nullopt);
+  decoder.Feed("\x1b", 100);
+  EXPECT_EQ(decoder.FlushDue(), 100 + KeyDecoder::EscTimeoutMs);
+  decoder.Feed("[1;", 110);
+  EXPECT_EQ(decoder.FlushDue(), 100 + KeyDecoder::EscTimeoutMs)
+      << "the wait counts from the sequence's start";
+  decoder.Feed("5A", 120);
+  EXPECT_EQ(decoder.FlushDue(), std::nullopt);
+  decoder.Feed("\x1b[200~a\x1b[2", 130);
+  EXPECT_EQ(decoder.FlushDue(), std::nullopt) << "no timeout inside a paste";
+}
+
+}  // namespace
+}  // namespace host
