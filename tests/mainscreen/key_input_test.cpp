@@ -72,7 +72,7 @@ TEST(LineInput, StopsTakingCharactersAtColumn80) {
   morvel::LineInput(pc.m);
   EXPECT_EQ(pc.m.input().InputText.str(), "abc");
   EXPECT_EQ(pc.RowText(3, 77, 3), "abc");
-  EXPECT_EQ(pc.CharAt(4, 1), 0) << "nothing wrapped to the next row";
+  EXPECT_EQ(pc.CharAt(4, 1), ' ') << "nothing wrapped to the next row";
 }
 
 TEST(Colours, MonochromeAndBackToDefaults) {

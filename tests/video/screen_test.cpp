@@ -71,8 +71,8 @@ TEST(DirectWrite, WritesCellsWithoutMovingTheCursor) {
   MorvelOnBareMachine pc;
   morvel::DetectVideo(pc.m);
   morvel::SetCursorPosition(pc.m, 5, 5);
-  morvel::DirectWrite(pc.m, "Hi", 2, 79, 0x1E);
-  EXPECT_EQ(pc.RowText(2, 79, 1), "H");
+  morvel::DirectWrite(pc.m, "Hi", 2, 80, 0x1E);
+  EXPECT_EQ(pc.RowText(2, 80, 1), "H");
   EXPECT_EQ(pc.RowText(3, 1, 1), "i") << "past column 80 the text goes on at the next row";
   EXPECT_EQ(pc.AttrAt(3, 1), 0x1E);
   auto cursor = morvel::GetCursorPosition(pc.m);

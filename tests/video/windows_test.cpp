@@ -42,7 +42,7 @@ TEST(FramedWindow, DoubleFrameCorners) {
     EXPECT_EQ(pc.AttrAt(row, 20), 0x1F);
   }
   EXPECT_EQ(pc.AttrAt(8, 8), 0x1F) << "the frame is drawn in the window's colours";
-  EXPECT_EQ(pc.CharAt(13, 8), 0) << "nothing below the window";
+  EXPECT_EQ(pc.AttrAt(13, 8), 0x07) << "nothing below the window";
 }
 
 TEST(FramedWindow, SingleFrameCharacters) {
@@ -87,8 +87,8 @@ TEST(FramedWindow, OneRowHigh) {
   morvel::FramedWindow(pc.m, 5, 3, 9, 3, morvel::DoubleFrame, 0, 7);
   // The bottom row's corners overwrite the top row's.
   EXPECT_EQ(pc.RowText(3, 5, 5), "\xC8\xCD\xCD\xCD\xBC");
-  EXPECT_EQ(pc.CharAt(2, 5), 0);
-  EXPECT_EQ(pc.CharAt(4, 5), 0);
+  EXPECT_EQ(pc.AttrAt(2, 5), 0x07);
+  EXPECT_EQ(pc.AttrAt(4, 5), 0x07);
 }
 
 TEST(ScreenArea, SaveAndRestoreWithFree) {
@@ -100,7 +100,7 @@ TEST(ScreenArea, SaveAndRestoreWithFree) {
   machine::FarPtr block{};
   ASSERT_TRUE(morvel::SaveScreenArea(pc.m, 10, 5, 30, 15, true, block));
   EXPECT_FALSE(block.IsNull());
-  EXPECT_EQ(pc.m.heap().TotalFree(), freeBefore - 21 * 11 * 2);
+  EXPECT_EQ(pc.m.heap().TotalFree(), freeBefore - 464) << "21 x 11 cells, in 8-byte granules";
   morvel::FramedWindow(pc.m, 10, 5, 30, 15, morvel::DoubleFrame, 1, 14);
   EXPECT_NE(ScreenBytes(pc), before);
   morvel::RestoreScreenArea(pc.m, 10, 5, 30, 15, true, block);

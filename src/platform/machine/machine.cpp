@@ -38,11 +38,31 @@ void Machine::Call(FarPtr target, Registers& r) {
   throw Fault("call to " + ToString(target) + ", where no routine lives");
 }
 
-void Machine::CallHandler(FarPtr handler, Registers& r) {
-  bool callerIf = interruptFlag_;
+namespace {
+// The interrupt flag as IRET leaves it: the caller's, however the handler ends (a program's
+// exit unwinds through the handlers it was called from).
+class FlagsRestored {
+ public:
+  explicit FlagsRestored(bool& flag) : flag_(flag), saved_(flag) {}
+  ~FlagsRestored() { flag_ = saved_; }
+  FlagsRestored(const FlagsRestored&) = delete;
+  FlagsRestored& operator=(const FlagsRestored&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+}  // namespace
+
+void Machine::Interrupt(uint8_t n, Registers& r) {
+  FlagsRestored restored(interruptFlag_);
   interruptFlag_ = false;
+  Call(Vector(n), r);
+}
+
+void Machine::CallHandler(FarPtr handler, Registers& r) {
+  FlagsRestored restored(interruptFlag_);
   Call(handler, r);
-  interruptFlag_ = callerIf;
 }
 
 Registers Machine::Interrupt(uint8_t n, uint16_t ax) {

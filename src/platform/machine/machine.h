@@ -62,8 +62,9 @@ class Machine {
   void SetVector(uint8_t n, FarPtr target) { memory_.SetFar({0, uint16_t(n * 4)}, target); }
   // INT n: through the live vector, with interrupts disabled on entry and the caller's
   // interrupt flag back on return, as IRET would leave it.
-  void Interrupt(uint8_t n, Registers& r) { CallHandler(Vector(n), r); }
-  // What a hook does to chain: PUSHF and a far call to the handler it replaced.
+  void Interrupt(uint8_t n, Registers& r);
+  // What a hook does to chain: PUSHF and a far call to the handler it replaced. The flag stays
+  // as the hook has it; the handler's IRET brings back the hook's.
   void CallHandler(FarPtr handler, Registers& r);
   // INT n with fresh registers, for callers that only need the service's side effects.
   Registers Interrupt(uint8_t n, uint16_t ax);

@@ -139,12 +139,9 @@ TEST(MachineCore, InterruptFlagIsClearInsideAndTheCallersAfter) {
   }
 }
 
-// A routine that leaves by an exception (a program's exit unwinding from inside INT 21h to the
-// exec that started it) passes back through every CallHandler frame. Each frame should put its
-// caller's IF back, as on a normal return; none does, so the code that catches runs with
-// interrupts disabled until something enables them. Enabled once CallHandler restores IF on
-// unwinding too.
-TEST(MachineCore, DISABLED_InterruptFlagRestoredWhenAHandlerUnwinds) {
+// A program exit unwinds through the interrupt handlers it was called from; each frame puts
+// the caller's interrupt flag back, as IRET would on a normal return.
+TEST(MachineCore, InterruptFlagRestoredWhenAHandlerUnwinds) {
   Machine m;
   m.InstallRoutine(HandlerA, [](Registers&) { throw machine::MachineStop{0}; });
   m.SetVector(0x64, HandlerA);

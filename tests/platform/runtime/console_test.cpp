@@ -31,14 +31,14 @@ TEST(Console, ControlCharactersAndScrollingInsideTheWindow) {
   con.SetTextAttr(0x1F);
   con.ClrScr();
   con.Write("one\r\ntwo\nX\r\nthree\r\nfour");
-  // "one" scrolled out; LF alone went down keeping the column.
-  EXPECT_EQ(pc.RowText(2, 1, 4), "two ");
-  EXPECT_EQ(pc.RowText(3, 1, 5), "   X ");
+  // "one" and "two" scrolled out; LF alone went down keeping the column.
+  EXPECT_EQ(pc.RowText(2, 1, 5), "   X ");
+  EXPECT_EQ(pc.RowText(3, 1, 6), "three ");
   EXPECT_EQ(pc.RowText(4, 1, 5), "four ");
   EXPECT_EQ(pc.RowText(1, 1, 3), "###") << "the row above the window is untouched";
   EXPECT_EQ(pc.AttrAt(4, 9), 0x1F) << "scrolled-in rows take the text attribute";
   con.Write("\b\bZ");
-  EXPECT_EQ(pc.RowText(4, 1, 5), "fouZ ");
+  EXPECT_EQ(pc.RowText(4, 1, 5), "foZr ");
 }
 
 TEST(Console, WrapsAtTheWindowEdge) {
@@ -48,7 +48,8 @@ TEST(Console, WrapsAtTheWindowEdge) {
   con.Write("abcdefg");
   EXPECT_EQ(pc.RowText(1, 5, 4), "abcd");
   EXPECT_EQ(pc.RowText(2, 5, 3), "efg");
-  EXPECT_EQ(pc.CharAt(1, 9), 0);
+  EXPECT_EQ(pc.CharAt(1, 9), ' ');
+  EXPECT_EQ(pc.CharAt(3, 5), ' ');
 }
 
 TEST(Console, ClearToEndOfLine) {

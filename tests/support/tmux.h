@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+
+namespace testing_support {
+
+// A real terminal for end-to-end runs of the binaries: a tmux server of its own (its own
+// socket), one window of the given size.
+class Tmux {
+ public:
+  static bool Available();
+
+  Tmux(int columns, int rows);
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  // Runs a shell command in the window.
+  void Start(const std::string& command);
+  // tmux send-keys arguments, as tmux spells keys ("Escape", "C-]", "-l text").
+  void Send(const std::string& keys);
+  std::string Capture();
+  // Waits until the screen holds text, up to timeoutMs; the last capture either way.
+  bool WaitFor(const std::string& text, int timeoutMs = 5000);
+
+ private:
+  std::string Run(const std::string& args);
+  std::string socket_;
+  int columns_, rows_;
+};
+
+}  // namespace testing_support
