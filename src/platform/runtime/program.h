@@ -6,6 +6,7 @@
 #include "platform/runtime/console_state.h"
 #include "platform/runtime/heap.h"
 #include "platform/runtime/heap_state.h"
+#include "platform/runtime/runtime_state.h"
 
 namespace rt {
 
@@ -15,6 +16,10 @@ namespace rt {
 struct RuntimeData {
   ConsoleState console;
   HeapState heap;
+  ProcessState process;
+  ExitState exit;
+  IoState io;
+  VectorState vectors;
 };
 #pragma pack(pop)
 
@@ -32,6 +37,19 @@ class Program {
 
   Console console() const;
   Heap heap() const;
+
+  // Where exec placed the program (program_decl.cpp).
+  uint16_t psp() const { return runtime().process.psp; }
+  uint16_t codeSegment() const { return runtime().process.codeSegment; }
+  machine::FarPtr StackTop() const { return {runtime().process.stackSegment, runtime().process.stackTop}; }
+  // A native routine at the next free address of the program's code area; it lives as long as
+  // the program's block does (freed with it, kept by function 31h). Routines and reserved bytes
+  // are handed out in order from the start of the code area.
+  machine::FarPtr InstallRoutine(machine::Routine routine) const;
+  // Bytes of the code area for data that must lie with the code, in order from its start.
+  machine::FarPtr ReserveCode(uint32_t bytes) const;
+  // The guest address of an object that lives in guest memory (a record in the data segment).
+  machine::FarPtr AddressOf(const void* guestObject) const;
 
  protected:
   // The program's own data struct, right after the run-time's.

@@ -1,0 +1,92 @@
+#pragma once
+// DOS for the simulated PC: the INT 21h kernel and its companions, installed on a machine whose
+// BIOS is in place (bios::InstallBios).
+//
+//   machine::Machine m;
+//   bios::InstallBios(m);
+//   dos::Dos dos(m, {.driveC = "/path/to/folder", .date = {1994, 3, 15}});
+//   dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
+//   int status = dos.Run("MORVEL -c");   // through the shell, C:\COMMAND.COM
+//
+// What it installs:
+// - INT 21h (the functions listed in kernel.h), INT 20h (terminate), INT 23h (Ctrl-C: ends the
+//   program), INT 24h (the critical-error handler that asks "Abort, Retry, Fail?"), INT 28h (an
+//   IRET), INT 29h (fast console output), INT 2Fh (multiplex: answers nothing, so every query
+//   reads "not installed"; drivers hook it and chain), INT 1Bh (Ctrl-Break: noted for the next
+//   DOS call).
+// - Its data at 0070:0000 (InDOS at 0070:019Ch, the critical-error flag at 019Bh, or 019Dh under
+//   DOS 2), its own PSP and the memory control block chain from 00F0h up to the top of
+//   conventional memory.
+// - Drive C: on Settings::driveC (see host_drive.h for names, containment and attributes);
+//   devices CON, NUL, PRN, LPT1, AUX, COM1 and those added with AddDevice.
+// - The command interpreter as C:\COMMAND.COM.
+//
+// Programs are native: InstallProgram puts a program image on drive C: (it needs no host file);
+// exec finds it there by its DOS path.
+//
+// Running: Run hands a command line to the command interpreter, which runs it and ends with the
+// program's exit code; when the program stayed resident (function 31h) the interpreter shows its
+// prompt "C:\>" and reads commands until `exit`. Run returns the interpreter's exit code.
+// machine::MachineStop (the host ending the machine, or a key script running out) and
+// machine::Fault pass through.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "platform/dos/programs.h"
+#include "platform/machine/machine.h"
+
+namespace dos {
+
+struct Date {
+  uint16_t year = 1994;
+  uint8_t month = 1;
+  uint8_t day = 1;
+};
+
+struct Settings {
+  std::filesystem::path driveC;  // created when missing
+  Date date;                     // the system date at boot; it moves on at midnight
+  uint8_t versionMajor = 5;      // what function 30h reports
+  uint8_t versionMinor = 0;
+  bool extendedAttributes = true;  // false: hidden, system and archive live in memory only
+};
+
+// The result of an exec the host asks for.
+struct ExecResult {
+  uint16_t error = 0;  // the DOS error of function 4B00h; 0 when the program ran
+  uint8_t exitCode = 0;
+  ExitType type = ExitType::Normal;
+};
+
+class Kernel;
+
+class Dos {
+ public:
+  Dos(machine::Machine& m, Settings settings);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // dosPath like "C:\MORVEL.EXE"; a later install under the same path replaces the image.
+  void InstallProgram(std::string_view dosPath, ProgramImage image);
+  // A character device that takes every byte, reads as empty and is always ready (the
+  // expanded memory manager's "EMMXXXX0" is one).
+  void AddDevice(std::string_view name);
+
+  int Run(std::string_view commandLine);
+  // Function 4B00h from the current PSP, then 4Dh.
+  ExecResult Exec(std::string_view dosPath, std::string_view tail);
+
+  machine::FarPtr InDosAddress() const;
+  machine::FarPtr CriticalErrorAddress() const;  // where this DOS version keeps the flag
+  uint16_t CurrentPsp() const;
+
+  Kernel& kernel() { return *kernel_; }
+
+ private:
+  std::unique_ptr<Kernel> kernel_;
+};
+
+}  // namespace dos

@@ -1,0 +1,173 @@
+#include "platform/dos/host_drive.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* AttributeName = "user.DOSATTRIB";
+constexpr uint16_t SectorSize = 512;
+constexpr uint16_t MaxSectorsPerCluster = 64;
+constexpr uint64_t MaxClusters = 0xFFFE;
+constexpr uint8_t RecordedBits = attr::Hidden | attr::System | attr::Archive;
+
+std::string UpperCase(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return s;
+}
+
+bool NoExtendedAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+
+}  // namespace
+
+FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes) {
+  uint16_t sectors = 1;
+  while (sectors < MaxSectorsPerCluster && totalBytes / (uint64_t(SectorSize) * sectors) > MaxClusters) sectors *= 2;
+  uint64_t cluster = uint64_t(SectorSize) * sectors;
+  FreeSpace space;
+  space.sectorsPerCluster = sectors;
+  space.bytesPerSector = SectorSize;
+  space.totalClusters = uint16_t(std::min(totalBytes / cluster, MaxClusters));
+  space.freeClusters = uint16_t(std::min({freeBytes / cluster, MaxClusters, uint64_t(space.totalClusters)}));
+  return space;
+}
+
+HostDrive::HostDrive(fs::path root, bool extendedAttributes) : extendedAttributes_(extendedAttributes) {
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  root_ = fs::canonical(root, ec);
+  if (ec) root_ = fs::absolute(root);
+}
+
+bool HostDrive::Inside(const fs::path& canonical) const {
+  auto [rootEnd, pathAt] = std::mismatch(root_.begin(), root_.end(), canonical.begin(), canonical.end());
+  return rootEnd == root_.end();
+}
+
+Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last) const {
+  Error missing = last ? Error::FileNotFound : Error::PathNotFound;
+  std::error_code ec;
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(directory, ec)) {
+    std::string host = entry.path().filename().string();
+    if (host == name) {
+      found = host;
+      break;
+    }
+    if (UpperCase(host) == name && (found.empty() || host < found)) found = host;
+  }
+  if (ec || found.empty()) return missing;
+  fs::path step = directory / found;
+  if (fs::is_symlink(fs::symlink_status(step, ec))) {
+    fs::path target = fs::canonical(step, ec);
+    if (ec || !Inside(target)) return Error::AccessDenied;
+    step = target;
+  }
+  if (!last && !fs::is_directory(step, ec)) return Error::PathNotFound;
+  return step;
+}
+
+Result<fs::path> HostDrive::Find(const std::vector<std::string>& components) const {
+  fs::path at = root_;
+  for (size_t i = 0; i < components.size(); ++i) {
+    auto step = Step(at, components[i], i + 1 == components.size());
+    if (!step.ok()) return step.error;
+    at = step.value;
+  }
+  return at;
+}
+
+Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) const {
+  if (components.empty()) return root_;
+  std::vector<std::string> parent(components.begin(), components.end() - 1);
+  auto directory = Find(parent);
+  if (!directory.ok()) return directory.error == Error::FileNotFound ? Error::PathNotFound : directory.error;
+  std::error_code ec;
+  if (!fs::is_directory(directory.value, ec)) return Error::PathNotFound;
+  auto existing = Step(directory.value, components.back(), true);
+  if (existing.ok() || existing.error != Error::FileNotFound) return existing;
+  return directory.value / components.back();
+}
+
+bool HostDrive::ReadOnly(const fs::path& host) const {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
+uint8_t HostDrive::Attributes(const fs::path& host) const {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return 0;
+  bool directory = S_ISDIR(st.st_mode);
+  int recorded = -1;
+  bool useMemory = !extendedAttributes_;
+  if (extendedAttributes_) {
+    char text[32] = {};
+    ssize_t n = ::getxattr(host.c_str(), AttributeName, text, sizeof text - 1);
+    if (n > 0) {
+      recorded = int(std::strtoul(text, nullptr, 16));
+    } else if (n < 0 && NoExtendedAttributes(errno)) {
+      useMemory = true;
+    }
+  }
+  if (useMemory) {
+    auto it = memoryAttributes_.find(host.string());
+    if (it != memoryAttributes_.end()) recorded = it->second;
+  }
+  uint8_t bits = recorded >= 0 ? uint8_t(recorded & RecordedBits) : (directory ? 0 : attr::Archive);
+  if (!(st.st_mode & S_IWUSR)) bits |= attr::ReadOnly;
+  if (directory) bits |= attr::Directory;
+  return bits;
+}
+
+bool HostDrive::WriteAttributeRecord(const fs::path& host, uint8_t attributes) {
+  if (!extendedAttributes_) return false;
+  char text[8];
+  int n = std::snprintf(text, sizeof text, "0x%x", attributes);
+  if (::setxattr(host.c_str(), AttributeName, text, size_t(n), 0) == 0) return true;
+  return false;
+}
+
+Error HostDrive::SetAttributes(const fs::path& host, uint8_t attributes) {
+  if (attributes & ~attr::Settable) return Error::AccessDenied;
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return Error::FileNotFound;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & attr::ReadOnly) ? mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
+  if (::chmod(host.c_str(), mode) != 0) return Error::AccessDenied;
+  uint8_t record = uint8_t(attributes | (S_ISDIR(st.st_mode) ? attr::Directory : 0));
+  if (WriteAttributeRecord(host, record)) {
+    memoryAttributes_.erase(host.string());
+  } else {
+    memoryAttributes_[host.string()] = uint8_t(attributes & RecordedBits);
+  }
+  return Error::None;
+}
+
+void HostDrive::Renamed(const fs::path& from, const fs::path& to) {
+  auto it = memoryAttributes_.find(from.string());
+  if (it == memoryAttributes_.end()) return;
+  memoryAttributes_[to.string()] = it->second;
+  memoryAttributes_.erase(from.string());
+}
+
+void HostDrive::Removed(const fs::path& host) { memoryAttributes_.erase(host.string()); }
+
+Result<FreeSpace> HostDrive::Space() const {
+  struct statvfs vfs;
+  if (::statvfs(root_.c_str(), &vfs) != 0) return Error::InvalidDrive;
+  return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
+}
+
+}  // namespace dos

@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/errors.h"
+
+namespace dos {
+
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t Volume = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+constexpr uint8_t Settable = ReadOnly | Hidden | System | Archive;
+}  // namespace attr
+
+// Function 36h's answer: bytes per sector x sectors per cluster x clusters.
+struct FreeSpace {
+  uint16_t sectorsPerCluster = 0;
+  uint16_t freeClusters = 0;
+  uint16_t bytesPerSector = 0;
+  uint16_t totalClusters = 0;
+};
+
+// The host's figures in the form function 36h can carry: 512-byte sectors, the smallest
+// cluster (1 to 64 sectors) that keeps the count within FFFEh, and counts capped at FFFEh
+// (so at most about 2 GiB shows).
+FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes);
+
+// A DOS drive on a host folder.
+//
+// Names: every DOS name is 8.3 and upper case; a host entry answers to a DOS name when its name
+// in upper case is that name (an exact upper-case entry wins over others; among the rest the
+// first in byte order). Host entries whose names are not 8.3 are not seen. New entries are made
+// in upper case.
+// Containment: every step of a path is resolved with its links followed; a step that leads
+// outside the folder, or a link that leads nowhere, is refused with error 5, so no DOS path
+// reaches beyond the folder.
+// Attributes: read-only is the host's owner write permission, so other tools see it. Hidden,
+// system and archive live in the extended attribute user.DOSATTRIB as text "0x" and hex digits
+// (the form other DOS-on-Linux tools use; the value written holds all four bits). Where the file
+// system has no extended attributes (or they are turned off) those three bits are kept in
+// memory for the life of this drive object only, and lost when the machine ends. A file
+// without a record shows archive.
+class HostDrive {
+ public:
+  HostDrive(std::filesystem::path root, bool extendedAttributes);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The host entry a DOS path names (file or directory). Error 2 when the final name is
+  // missing, 3 when a directory is, 5 when a step leads outside.
+  Result<std::filesystem::path> Find(const std::vector<std::string>& components) const;
+  // Where an entry of that DOS path is or would be made: the existing one, or the upper-case
+  // name in the existing directory.
+  Result<std::filesystem::path> Place(const std::vector<std::string>& components) const;
+
+  uint8_t Attributes(const std::filesystem::path& host) const;
+  // Only the bits of attr::Settable; others give error 5.
+  Error SetAttributes(const std::filesystem::path& host, uint8_t attributes);
+  bool ReadOnly(const std::filesystem::path& host) const;
+  // Keep the memory fallback in step with the host.
+  void Renamed(const std::filesystem::path& from, const std::filesystem::path& to);
+  void Removed(const std::filesystem::path& host);
+
+  Result<FreeSpace> Space() const;
+
+ private:
+  bool Inside(const std::filesystem::path& canonical) const;
+  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name,
+                                     bool last) const;
+  bool WriteAttributeRecord(const std::filesystem::path& host, uint8_t attributes);
+
+  std::filesystem::path root_;  // canonical
+  bool extendedAttributes_;
+  std::map<std::string, uint8_t> memoryAttributes_;  // hidden, system, archive by host path
+};
+
+}  // namespace dos

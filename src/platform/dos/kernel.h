@@ -1,0 +1,227 @@
+#pragma once
+// The DOS kernel behind INT 21h. Each service is a small member that takes values and returns a
+// result; int21.cpp holds the one dispatcher that takes them out of registers.
+//
+// INT 21h functions: 00h; 01h-0Ch console; 0Dh reset; 0Eh select drive; 19h current drive;
+// 1Ah/2Fh DTA; 25h/35h vectors; 2Ah/2Bh date; 2Ch time; 30h version; 31h keep; 33h Ctrl-Break
+// state (00h, 01h, 02h, 05h, 06h); 34h InDOS address; 36h free space; 3Bh/47h current
+// directory; 3Ch-42h handles; 43h attributes; 44h IOCTL (00h, 01h, 06h, 07h, 08h, 09h, 0Ah);
+// 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 50h/51h/62h current PSP; 56h rename;
+// 59h extended error. Any other function returns AL = 0 and changes nothing else, as DOS does.
+//
+// Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
+// program started by exec runs, while INT 23h and INT 24h run. Console input waits with InDOS at
+// 1 and calls INT 28h through its vector between two looks at the keyboard (INT 16h 01h, by the
+// vector), unless a critical error is being handled. Every file service polls the machine once
+// while InDOS is set, so a tick can arrive while DOS is busy.
+//
+// Disks: every file service that touches the drive first makes a one-sector transfer call
+// through INT 13h (AH 02h read or 03h write, DL 80h for C:) into DOS's sector buffer, so hooks
+// see disk activity and a faulty drive shows. A failed call raises INT 24h by the vector (AH:
+// bit 0 write, bits 1-2 area, bits 3-5 fail/retry/ignore allowed; AL the drive; DI the error
+// code; BP:SI the device header) with InDOS 0 and the critical-error flag 1. The answer is
+// obeyed: retry calls INT 13h again; fail makes the function fail with error 53h (function 59h
+// then gives 13h plus the code); abort ends the program (4Dh type 2); ignore carries on as if
+// the transfer had worked: a read goes ahead, a write changes nothing on the host and reports
+// every byte written. Under DOS 2 "fail" is not offered. Printer failures do the same with the
+// printer's device header.
+//
+// Ctrl-C: console input that checks (01h, 08h, 0Ah, reads of CON) takes a 03h key, or the 0000h
+// key that Ctrl-Break leaves, as Ctrl-C; 02h and 09h, and every function with BREAK ON, act on
+// a Ctrl-Break that INT 1Bh noted. DOS echoes "^C", calls INT 23h with carry clear (InDOS 0);
+// a handler that returns carry set ends the program (4Dh type 1), any other return continues
+// the function (a line being read starts again).
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_data.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/host_drive.h"
+#include "platform/dos/programs.h"
+#include "platform/dos/psp.h"
+#include "platform/machine/machine.h"
+
+namespace dos {
+
+constexpr uint8_t DriveC = 2;
+constexpr uint8_t LastDrive = 5;  // drives A: to E: exist as letters; only C: has a disk
+
+enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+
+// Where on the disk a failing transfer was, INT 24h's AH bits 1-2.
+enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
+
+enum class DiskOutcome : uint8_t { Proceed, Ignored, Failed };
+
+enum class DeviceKind : uint8_t { Console, Null, Printer, Serial, Plain };
+
+struct Device {
+  std::string name;
+  DeviceKind kind;
+  uint8_t header;  // index into DosData::devices
+};
+
+// One entry of the system file table: an open file or device, shared by every handle that
+// refers to it (handles inherited by a child program, for one).
+struct OpenFile {
+  bool device = false;
+  uint8_t deviceIndex = 0;
+  int fd = -1;
+  uint8_t access = 0;  // 0 read, 1 write, 2 both
+  uint8_t drive = DriveC;
+  bool written = false;
+  bool noInherit = false;  // opened with access bit 7: a child does not get it
+  std::filesystem::path host;
+  int refs = 0;
+};
+
+class Kernel {
+ public:
+  static constexpr size_t MaxOpenFiles = 40;
+
+  Kernel(machine::Machine& m, Settings settings);
+  ~Kernel();
+
+  machine::Machine& machine() { return m_; }
+  DosData& data() const { return m_.memory().At<DosData>({DataSegment, 0}); }
+  Psp& PspAt(uint16_t segment) const { return m_.memory().At<Psp>({segment, 0}); }
+  uint16_t CurrentPsp() const { return data().currentPsp; }
+  machine::FarPtr CriticalErrorAddress() const;
+  uint8_t CriticalErrorFlag() const { return m_.memory().Byte(CriticalErrorAddress()); }
+
+  void InstallProgram(std::string_view dosPath, ProgramImage image);
+  void AddDevice(std::string_view name);
+
+  // The INT 21h dispatcher (int21.cpp).
+  void Int21(machine::Registers& r);
+
+  // --- Console (console_io.cpp)
+  uint8_t ReadChar(bool checkBreak);         // 07h/08h: no echo; 0 then the scan code
+  uint8_t ReadCharWithEcho();                // 01h
+  std::optional<uint8_t> DirectInput();      // 06h with DL = FFh
+  bool InputReady();                         // 0Bh
+  void FlushInput();                         // 0Ch
+  uint8_t ReadLine(machine::FarPtr buffer);  // 0Ah: the count read
+  void WriteChar(uint8_t c);                 // CON output, tabs expanded
+  void WriteText(std::string_view text);
+  void WriteDollarText(machine::FarPtr text);  // 09h
+  void CheckBreakPending();                  // acts on a Ctrl-Break INT 1Bh noted
+  uint16_t ReadCon(machine::FarPtr buffer, uint16_t count);
+  uint8_t AuxInput();            // 03h, through INT 14h
+  void AuxOutput(uint8_t c);     // 04h
+  Error PrinterOutput(uint8_t c);  // 05h, through INT 17h
+
+  // --- Date and time (kernel.cpp)
+  Date Today();  // moves on a day when the BIOS saw midnight pass
+  Error SetToday(Date d);
+
+  // --- Files and drives (file_services.cpp)
+  Result<uint16_t> Create(std::string_view path, uint16_t attributes);
+  Result<uint16_t> Open(std::string_view path, uint8_t mode);
+  Error Close(uint16_t handle);
+  Result<uint16_t> Read(uint16_t handle, machine::FarPtr buffer, uint16_t count);
+  Result<uint16_t> Write(uint16_t handle, machine::FarPtr buffer, uint16_t count);
+  Error Delete(std::string_view path);
+  Result<uint32_t> Seek(uint16_t handle, int32_t offset, uint8_t origin);
+  Result<uint16_t> GetAttributes(std::string_view path);
+  Error SetAttributes(std::string_view path, uint16_t attributes);
+  Result<uint16_t> DeviceInformation(uint16_t handle);
+  Error SetDeviceInformation(uint16_t handle, uint16_t info);
+  Result<uint8_t> InputStatus(uint16_t handle);
+  Result<uint8_t> OutputStatus(uint16_t handle);
+  Result<uint16_t> HandleIsRemote(uint16_t handle);
+  Error Rename(std::string_view from, std::string_view to);
+  Result<FreeSpace> DiskFree(uint8_t drive);  // 0 = current, 1 = A:
+  Error ChangeDirectory(std::string_view path);
+  Result<std::string> CurrentDirectory(uint8_t drive);  // 0 = current, 1 = A:
+  Error SelectDrive(uint8_t drive);
+  void CloseAllHandles(uint16_t psp);
+  // The file table index behind a handle of the current PSP.
+  Result<uint8_t> FileOf(uint16_t handle);
+
+  // --- Memory and programs (process.cpp)
+  Result<uint16_t> AllocateMemory(uint16_t paragraphs, uint16_t& largest);
+  Error FreeMemory(uint16_t segment);
+  Error ResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+  Error Exec(std::string_view path, const ExecBlock& block);
+  [[noreturn]] void Terminate(uint8_t code, ExitType type, uint16_t keepParagraphs = 0);
+  uint16_t TakeChildExit();
+  ExecResult HostExec(std::string_view path, std::string_view tail);
+
+  // --- Critical errors and Ctrl-C (critical_error.cpp)
+  DiskOutcome TouchDisk(uint8_t drive, bool write, DiskArea area);
+  DiskOutcome DeviceFault(uint8_t deviceIndex, bool write, uint8_t code);
+  CriticalAnswer RaiseCriticalError(uint8_t ah, uint8_t drive, uint8_t code, machine::FarPtr header);
+  void ControlC();
+  void DefaultCriticalHandler(machine::Registers& r);
+
+  // --- Small helpers
+  void SetLastError(Error e);
+  std::string GuestText(machine::FarPtr at, size_t max = path::MaxPathLength + 1) const;
+  Result<path::DosPath> ResolvePath(std::string_view text) const;
+  std::optional<uint8_t> FindDevice(const path::DosPath& p) const;
+  const Device& DeviceAt(uint8_t index) const { return devices_[index]; }
+  machine::FarPtr DeviceHeaderAt(uint8_t index) const;
+  machine::FarPtr DiskHeader() const;
+
+  uint8_t InDos() const { return data().inDos; }
+  void SetInDos(uint8_t v) { data().inDos = v; }
+
+ private:
+  void InstallVectors();
+  void InstallDevices();
+  void BuildRootPsp();
+  uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
+  Result<uint16_t> GiveHandle(uint8_t file);
+  void Release(uint8_t file);
+  Result<uint16_t> DeviceRead(OpenFile& f, machine::FarPtr buffer, uint16_t count);
+  Result<uint16_t> DeviceWrite(OpenFile& f, machine::FarPtr buffer, uint16_t count);
+  Result<uint16_t> PrinterWrite(uint8_t deviceIndex, machine::FarPtr buffer, uint16_t count);
+  Error PrintByte(uint8_t deviceIndex, uint8_t byte);
+  uint16_t WaitKey();
+  std::vector<uint8_t> BuildEnvironment(uint16_t source, const std::string& programPath) const;
+  void EndProgram(uint16_t psp, const ProgramEnd& end);
+
+  machine::Machine& m_;
+  Settings settings_;
+  HostDrive driveC_;
+  std::vector<Device> devices_;
+  std::vector<std::optional<OpenFile>> files_;
+  std::map<std::string, ProgramImage> programs_;
+};
+
+// Marks DOS busy for the life of a scope: InDOS one higher, the old value back at the end
+// (also when a program's end unwinds through it).
+class InDosScope {
+ public:
+  explicit InDosScope(Kernel& k) : k_(k), saved_(k.InDos()) { k.SetInDos(uint8_t(saved_ + 1)); }
+  ~InDosScope() { k_.SetInDos(saved_); }
+  InDosScope(const InDosScope&) = delete;
+  InDosScope& operator=(const InDosScope&) = delete;
+
+ private:
+  Kernel& k_;
+  uint8_t saved_;
+};
+
+// InDOS at 0 for the life of a scope: a program or a handler outside DOS runs.
+class OutsideDosScope {
+ public:
+  explicit OutsideDosScope(Kernel& k) : k_(k), saved_(k.InDos()) { k.SetInDos(0); }
+  ~OutsideDosScope() { k_.SetInDos(saved_); }
+  OutsideDosScope(const OutsideDosScope&) = delete;
+  OutsideDosScope& operator=(const OutsideDosScope&) = delete;
+
+ private:
+  Kernel& k_;
+  uint8_t saved_;
+};
+
+}  // namespace dos

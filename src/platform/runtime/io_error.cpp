@@ -1,0 +1,106 @@
+#include "platform/runtime/io_error.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime/exit_chain.h"
+#include "platform/runtime/program.h"
+
+namespace rt {
+
+namespace {
+
+constexpr uint8_t DosInt = 0x21;
+
+struct ErrorText {
+  uint16_t code;
+  std::string_view text;
+};
+constexpr ErrorText Texts[] = {
+    {2, "file not found"},
+    {3, "path not found"},
+    {4, "too many open files"},
+    {5, "file access denied"},
+    {6, "invalid file handle"},
+    {12, "invalid file access code"},
+    {15, "invalid drive number"},
+    {16, "cannot remove current directory"},
+    {17, "cannot rename across drives"},
+    {100, "disk read error"},
+    {101, "disk write error"},
+    {102, "file not assigned"},
+    {103, "file not open"},
+    {104, "file not open for input"},
+    {105, "file not open for output"},
+    {150, "disk is write-protected"},
+    {151, "unknown unit"},
+    {152, "drive not ready"},
+    {153, "unknown command"},
+    {154, "CRC error in data"},
+    {155, "bad drive request structure length"},
+    {156, "disk seek error"},
+    {157, "unknown media type"},
+    {158, "sector not found"},
+    {159, "printer out of paper"},
+    {160, "device write fault"},
+    {161, "device read fault"},
+    {162, "hardware failure"},
+};
+
+void CopyName(char (&to)[NameBytes], std::string_view name) {
+  std::memset(to, 0, NameBytes);
+  std::memcpy(to, name.data(), std::min<size_t>(name.size(), NameBytes - 1));
+}
+
+}  // namespace
+
+std::string_view IoErrorText(uint16_t code) {
+  for (const ErrorText& t : Texts) {
+    if (t.code == code) return t.text;
+  }
+  return "I/O error";
+}
+
+uint16_t IoResult(const Program& p) {
+  IoState& io = p.runtime().io;
+  uint16_t code = io.pending;
+  io.pending = 0;
+  return code;
+}
+
+bool IoPending(const Program& p) { return p.runtime().io.pending != 0; }
+
+void RunError(const Program& p, uint16_t code, std::string_view where) {
+  ExitState& e = p.runtime().exit;
+  e.errorCode = code;
+  CopyName(e.errorFile, where);
+  Halt(p, uint8_t(code));
+}
+
+uint16_t CallDos(const Program& p, machine::Registers& r) {
+  IoState& io = p.runtime().io;
+  io.criticalCode = 0;
+  p.machine().Interrupt(DosInt, r);
+  uint8_t critical = io.criticalCode;
+  io.criticalCode = 0;
+  if (r.Carry() && r.ax >= io::CriticalBase) return r.ax;  // already translated by a resident filter
+  if (critical) return uint16_t(io::CriticalBase + critical - 1);
+  return r.Carry() ? r.ax : 0;
+}
+
+void SetIoError(const Program& p, uint16_t code, std::string_view where) {
+  IoState& io = p.runtime().io;
+  if (io.pending || code == 0) return;
+  io.pending = code;
+  CopyName(io.pendingFile, where);
+}
+
+void FinishIo(const Program& p, IoMode mode) {
+  IoState& io = p.runtime().io;
+  if (mode != IoMode::Tested || !io.pending) return;
+  uint16_t code = io.pending;
+  io.pending = 0;
+  RunError(p, code, std::string_view(io.pendingFile, strnlen(io.pendingFile, NameBytes)));
+}
+
+}  // namespace rt

@@ -1,0 +1,71 @@
+#pragma once
+// Tested and untested input and output, and the run-time's error report.
+//
+// Every file operation of the run-time is tested or untested, as its caller says:
+// - a tested operation that fails stops the program with a run-time error report;
+// - an untested one that fails leaves its error pending (IoResult reads and clears it); while
+//   an error is pending every later operation does nothing (reads give empty lines, Eof says
+//   true), and the next tested one stops the program with the pending error.
+//
+// The report, written to standard output after the exit chain has run, reads
+//   Runtime error 2 (file not found) on C:\COMEVENT
+// (the file as the program named it), and the program ends with the error number as its exit
+// code. The numbers: the DOS error codes (2 file not found, 3 path not found, 4 too many open
+// files, 5 file access denied, 6 invalid file handle, 12 invalid file access code, 15 invalid
+// drive number); 100 disk read error, 101 disk write error (a full disk), 102 file not assigned,
+// 103 file not open, 104 file not open for input, 105 file not open for output; and 150 plus the
+// driver's error code for a critical error (150 disk is write-protected, 152 drive not ready,
+// 159 printer out of paper, 160 device write fault, 162 hardware failure ...): the run-time's
+// INT 24h handler answers "fail" (under DOS 2 "ignore") and notes the code.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/machine/registers.h"
+
+namespace rt {
+
+class Program;
+
+enum class IoMode : uint8_t { Tested, Untested };
+inline constexpr IoMode Tested = IoMode::Tested;
+inline constexpr IoMode Untested = IoMode::Untested;
+
+namespace io {
+constexpr uint16_t FileNotFound = 2;
+constexpr uint16_t PathNotFound = 3;
+constexpr uint16_t TooManyOpenFiles = 4;
+constexpr uint16_t AccessDenied = 5;
+constexpr uint16_t InvalidHandle = 6;
+constexpr uint16_t InvalidAccessCode = 12;
+constexpr uint16_t InvalidDrive = 15;
+constexpr uint16_t DiskReadError = 100;
+constexpr uint16_t DiskWriteError = 101;
+constexpr uint16_t NotAssigned = 102;
+constexpr uint16_t NotOpen = 103;
+constexpr uint16_t NotOpenForInput = 104;
+constexpr uint16_t NotOpenForOutput = 105;
+constexpr uint16_t CriticalBase = 150;
+constexpr uint16_t WriteProtected = 150;
+constexpr uint16_t DriveNotReady = 152;
+constexpr uint16_t PrinterOutOfPaper = 159;
+constexpr uint16_t DeviceWriteFault = 160;
+}  // namespace io
+
+std::string_view IoErrorText(uint16_t code);
+
+// The pending error, 0 when none; reading it clears it.
+uint16_t IoResult(const Program& p);
+bool IoPending(const Program& p);
+
+// Ends the program with a run-time error report (see above).
+[[noreturn]] void RunError(const Program& p, uint16_t code, std::string_view where);
+
+// --- For the run-time's own operations.
+// INT 21h by the vector; 0, or the run-time error code of the failure.
+uint16_t CallDos(const Program& p, machine::Registers& r);
+// A failure becomes the pending error (the first one stays).
+void SetIoError(const Program& p, uint16_t code, std::string_view where);
+// At the end of an operation: a tested one stops the program when an error is pending.
+void FinishIo(const Program& p, IoMode mode);
+
+}  // namespace rt

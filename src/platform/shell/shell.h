@@ -1,0 +1,35 @@
+#pragma once
+// The command interpreter, C:\COMMAND.COM: a native program that talks to DOS through INT 21h
+// alone.
+//
+// Started with the tail "/C command line" it runs that command; when the program ends it ends
+// too, with the program's exit code, unless the program stayed resident (function 31h): then it
+// shows its prompt and goes on reading commands. Started without /C it reads commands from the
+// start.
+//
+// The prompt is the current directory and ">" ("C:\>"); a line is read with function 0Ah, so
+// DOS waits in its console input with InDOS at 1 and calls INT 28h while waiting. Commands:
+//   EXIT            ends the interpreter with the exit code of the last program (0 if none)
+//   CLS             clears the screen
+//   VER             shows the DOS version
+//   CD [dir]        shows or changes the current directory
+//   C:              stays on drive C:
+//   name [args]     runs a program: name as given, else name.COM and name.EXE, in the current
+//                   directory and then in the root of C:. The tail handed over is the rest of
+//                   the line from the space after the name.
+// Unknown names give "Bad command or file name"; a program that cannot be started under /C ends
+// the interpreter with CannotStart. Ctrl-C at the prompt drops the line; while a program runs
+// the interpreter's INT 23h ends that program.
+#include <string_view>
+
+#include "platform/dos/programs.h"
+
+namespace shell {
+
+constexpr std::string_view CommandPath = "C:\\COMMAND.COM";
+constexpr std::string_view RunSwitch = "/C";
+constexpr int CannotStart = 255;  // the command could not be started at all
+
+dos::ProgramImage CommandInterpreter();
+
+}  // namespace shell
