@@ -3,6 +3,7 @@
 
 #include "dates/date_state.h"
 #include "mainscreen/screen_input_state.h"
+#include "mainscreen/visit_state.h"
 #include "platform/runtime/program.h"
 #include "store/store_state.h"
 #include "video/video_state.h"
@@ -17,6 +18,8 @@ struct MorvelData {
   KeyInputState input;
   DateState dates;
   StoreState store;
+  VisitState visit;
+  PrinterState printer;
 };
 #pragma pack(pop)
 
@@ -30,6 +33,8 @@ class Morvel : public rt::Program {
   KeyInputState& input() const { return data().input; }
   DateState& dates() const { return data().dates; }
   StoreState& store() const { return data().store; }
+  VisitState& visit() const { return data().visit; }
+  PrinterState& printer() const { return data().printer; }
 };
 
 }  // namespace morvel
