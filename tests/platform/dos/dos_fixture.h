@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/bios/bios.h"
@@ -94,6 +95,17 @@ inline void ScriptHost::Type(const std::string& text) {
   }
 }
 
+struct NoData {
+  uint8_t unused;
+};
+
+// A program's view of its data struct, for the programs the tests declare.
+template <typename Data>
+struct TestProgram : rt::Program {
+  using rt::Program::Program;
+  Data& data() const { return DataAs<Data>(); }
+};
+
 // A PC with its BIOS and DOS, drive C: on a fresh folder.
 struct DosMachine {
   explicit DosMachine(std::function<void(dos::Settings&)> adjust = {}, std::filesystem::path drive = {}) {
@@ -122,10 +134,16 @@ struct DosMachine {
   }
 
   // Installs a native program as C:\<name> and runs it with the tail.
-  template <typename Data = uint8_t>
-  dos::ExecResult RunProgram(std::function<void(rt::Program&)> main, const std::string& tail = {},
+  template <typename Data = NoData>
+  void Install(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main, const std::string& name = "TEST.EXE",
+               rt::ImageSizes sizes = {}) {
+    dos->InstallProgram("C:\\" + name,
+                        rt::DeclareProgram<Data, TestProgram<Data>>(name.substr(0, name.find('.')), sizes, main));
+  }
+  template <typename Data = NoData>
+  dos::ExecResult RunProgram(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main, const std::string& tail = {},
                              const std::string& name = "TEST.EXE", rt::ImageSizes sizes = {}) {
-    dos->InstallProgram("C:\\" + name, rt::DeclareProgram<Data>(name.substr(0, name.find('.')), sizes, main));
+    Install<Data>(main, name, sizes);
     return dos->Exec("C:\\" + name, tail);
   }
 

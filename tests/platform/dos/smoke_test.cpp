@@ -12,9 +12,8 @@ struct Data {
 TEST(DosSmoke, ProgramWritesAndReadsAFile) {
   dos_test::DosMachine d;
   std::string seen;
-  auto result = d.RunProgram<Data>([&](rt::Program& p) {
-    auto& data = *reinterpret_cast<Data*>(&p.runtime() + 1);
-    rt::TextFile f(p, data.f);
+  auto result = d.RunProgram<Data>([&](dos_test::TestProgram<Data>& p) {
+    rt::TextFile f(p, p.data().f);
     f.Assign("c:\\hello.txt");
     f.Rewrite();
     f.WriteLn("first");

@@ -1,0 +1,336 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include "dos_fixture.h"
+#include "platform/bios/disk_bios.h"
+#include "platform/dos/host_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dos_test::DosMachine;
+using dos_test::ReadHostFile;
+using dos_test::WriteHostFile;
+using machine::FarPtr;
+using machine::Registers;
+
+constexpr FarPtr NameAt{0x8000, 0x0000};
+constexpr FarPtr SecondNameAt{0x8000, 0x0100};
+constexpr FarPtr BufferAt{0x8000, 0x0200};
+
+// INT 21h file calls from DOS's own PSP, names and buffers at a scratch place.
+struct Files : DosMachine {
+  using DosMachine::DosMachine;
+
+  Registers Call(uint16_t ax, const std::string& name, uint16_t cx = 0) {
+    PutText(NameAt, name);
+    Registers r;
+    r.ax = ax;
+    r.cx = cx;
+    r.ds = NameAt.seg;
+    r.dx = NameAt.off;
+    return Int21(r);
+  }
+  Registers Open(const std::string& name, uint8_t access = 0) { return Call(uint16_t(0x3D00 | access), name); }
+  Registers Create(const std::string& name, uint16_t attributes = 0) { return Call(0x3C00, name, attributes); }
+  Registers Transfer(uint8_t fn, uint16_t handle, uint16_t count) {
+    Registers r;
+    r.ah(fn);
+    r.bx = handle;
+    r.cx = count;
+    r.ds = BufferAt.seg;
+    r.dx = BufferAt.off;
+    return Int21(r);
+  }
+  std::string ReadAll(uint16_t handle) {
+    Registers r = Transfer(0x3F, handle, 512);
+    std::string s;
+    for (uint16_t i = 0; i < r.ax; ++i) s += char(m.memory().Byte(BufferAt + i));
+    return s;
+  }
+  Registers WriteText(uint16_t handle, const std::string& text) {
+    PutText(BufferAt, text);
+    return Transfer(0x40, handle, uint16_t(text.size()));
+  }
+  void Close(uint16_t handle) {
+    Registers r;
+    r.ah(0x3E);
+    r.bx = handle;
+    Int21(r);
+  }
+  uint16_t Attributes(const std::string& name) { return Call(0x4300, name).cx; }
+  Registers SetAttributes(const std::string& name, uint16_t a) { return Call(0x4301, name, a); }
+};
+
+// Whatever a DOS path reaches must lie inside the drive's folder.
+TEST(DosFiles, PathsStayInsideTheDriveOrAreRefused) {
+  dos_test::TempFolder outside;
+  WriteHostFile(outside.path() / "secret.txt", "secret");
+  Files f;
+  fs::path c = f.settings.driveC;
+  WriteHostFile(c / "inside.txt", "inside");
+  fs::create_directory(c / "sub");
+  WriteHostFile(c / "sub" / "deep.txt", "deep");
+  fs::create_symlink(outside.path() / "secret.txt", c / "out");
+  fs::create_symlink(outside.path(), c / "outdir");
+  fs::create_symlink(c / "inside.txt", c / "in");
+  fs::create_symlink(outside.path() / "nothing", c / "dangle");
+
+  struct Case {
+    const char* intent;
+    const char* path;
+    uint16_t error;        // 0: opens
+    const char* content;   // what it reads
+  };
+  const Case cases[] = {
+      {"an upper-case name finds a lower-case host file", "C:\\INSIDE.TXT", 0, "inside"},
+      {"a lower-case name finds it too", "inside.txt", 0, "inside"},
+      {"a subdirectory", "sub\\DEEP.TXT", 0, "deep"},
+      {".. stops at the root", "SUB\\..\\..\\..\\INSIDE.TXT", 0, "inside"},
+      {".. above the root finds nothing outside", "..\\SECRET.TXT", 2, ""},
+      {"an extension is cut to three letters", "INSIDE.TXTXYZ", 0, "inside"},
+      {"a link to a file inside is followed", "IN", 0, "inside"},
+      {"a link to a file outside is refused", "OUT", 5, ""},
+      {"a link to a directory outside is refused", "OUTDIR\\SECRET.TXT", 5, ""},
+      {"a link that leads nowhere is refused", "DANGLE", 5, ""},
+      {"a missing directory", "NOSUCH\\X", 3, ""},
+      {"a host path is no DOS path", "C:\\ETC\\PASSWD", 3, ""},
+  };
+  for (const Case& k : cases) {
+    Registers r = f.Open(k.path);
+    ASSERT_EQ(r.Carry() ? r.ax : 0, k.error) << k.intent;
+    if (!r.Carry()) {
+      EXPECT_EQ(f.ReadAll(r.ax), k.content) << k.intent;
+      f.Close(r.ax);
+    }
+  }
+
+  // Creating through a link never writes outside.
+  for (const char* name : {"OUT", "DANGLE", "OUTDIR\\NEW"}) {
+    Registers r = f.Create(name);
+    EXPECT_TRUE(r.Carry()) << name;
+    EXPECT_EQ(r.ax, 5) << name;
+  }
+  EXPECT_EQ(ReadHostFile(outside.path() / "secret.txt"), "secret");
+  EXPECT_FALSE(fs::exists(outside.path() / "nothing"));
+  EXPECT_FALSE(fs::exists(outside.path() / "NEW"));
+}
+
+TEST(DosFiles, NewFilesAreMadeInUpperCase) {
+  Files f;
+  Registers r = f.Create("c:\\newfile.txt");
+  ASSERT_FALSE(r.Carry());
+  f.WriteText(r.ax, "x");
+  f.Close(r.ax);
+  EXPECT_TRUE(fs::exists(f.Host("NEWFILE.TXT")));
+  EXPECT_FALSE(fs::exists(f.Host("newfile.txt")));
+}
+
+// Attributes set on one machine are there on the next machine over the same folder.
+TEST(DosFiles, AttributesSurviveANewMachine) {
+  dos_test::TempFolder drive;
+  const uint16_t values[] = {0x00, 0x01, 0x02, 0x04, 0x20, 0x06, 0x27};
+  {
+    Files f({}, drive.path());
+    for (uint16_t a : values) {
+      std::string name = "F" + std::to_string(a);
+      Registers r = f.Create(name);
+      ASSERT_FALSE(r.Carry());
+      f.Close(r.ax);
+      ASSERT_FALSE(f.SetAttributes(name, a).Carry()) << a;
+    }
+  }
+  Files next({}, drive.path());
+  for (uint16_t a : values) {
+    std::string name = "F" + std::to_string(a);
+    EXPECT_EQ(next.Attributes(name), a) << name;
+    struct stat st;
+    ASSERT_EQ(::stat(next.Host(name).c_str(), &st), 0);
+    EXPECT_EQ(!(st.st_mode & S_IWUSR), bool(a & 0x01)) << "read-only is the host's write permission: " << name;
+  }
+  char text[16] = {};
+  ASSERT_GT(::getxattr(next.Host("F6").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
+  EXPECT_STREQ(text, "0x6") << "the value other tools read";
+}
+
+TEST(DosFiles, WithoutExtendedAttributesTheBitsLastForTheRunOnly) {
+  dos_test::TempFolder drive;
+  auto noAttributes = [](dos::Settings& s) { s.extendedAttributes = false; };
+  {
+    Files f(noAttributes, drive.path());
+    Registers r = f.Create("HIDDEN");
+    f.Close(r.ax);
+    f.SetAttributes("HIDDEN", 0x03);
+    EXPECT_EQ(f.Attributes("HIDDEN"), 0x03);
+  }
+  Files next(noAttributes, drive.path());
+  EXPECT_EQ(next.Attributes("HIDDEN"), 0x21) << "read-only stays with the host; the others fall back to archive";
+}
+
+TEST(DosFiles, ReadOnlyFilesRefuseWriting) {
+  Files f;
+  Registers r = f.Create("LOCKED");
+  f.WriteText(r.ax, "data");
+  f.Close(r.ax);
+  f.SetAttributes("LOCKED", 0x01);
+  struct Case {
+    const char* intent;
+    std::function<Registers()> call;
+  };
+  const Case cases[] = {
+      {"open for writing", [&] { return f.Open("LOCKED", 1); }},
+      {"open for reading and writing", [&] { return f.Open("LOCKED", 2); }},
+      {"create over it", [&] { return f.Create("LOCKED"); }},
+      {"delete it", [&] { return f.Call(0x4100, "LOCKED"); }},
+  };
+  for (const Case& k : cases) {
+    Registers answer = k.call();
+    EXPECT_TRUE(answer.Carry()) << k.intent;
+    EXPECT_EQ(answer.ax, 5) << k.intent;
+  }
+  Registers read = f.Open("LOCKED", 0);
+  ASSERT_FALSE(read.Carry());
+  EXPECT_EQ(f.ReadAll(read.ax), "data");
+}
+
+TEST(DosFiles, HandlesReadWriteSeekAndCut) {
+  Files f;
+  Registers r = f.Create("DATA");
+  uint16_t h = r.ax;
+  EXPECT_EQ(f.WriteText(h, "hello world").ax, 11);
+  Registers seek;
+  seek.ax = 0x4200;
+  seek.bx = h;
+  seek.dx = 5;
+  EXPECT_EQ(f.Int21(seek).ax, 5);
+  EXPECT_EQ(f.Transfer(0x40, h, 0).ax, 0) << "a write of nothing cuts the file here";
+  seek.ax = 0x4200;
+  seek.dx = 0;
+  f.Int21(seek);
+  EXPECT_EQ(f.ReadAll(h), "hello");
+  f.Close(h);
+  Registers again;
+  again.ah(0x3E);
+  again.bx = h;
+  EXPECT_EQ(f.Int21(again).ax, 6) << "a closed handle is invalid";
+}
+
+TEST(DosFiles, RenameAndDelete) {
+  Files f;
+  for (const char* name : {"A", "B"}) f.Close(f.Create(name).ax);
+  auto rename = [&](const std::string& from, const std::string& to) {
+    f.PutText(NameAt, from);
+    f.PutText(SecondNameAt, to);
+    Registers r;
+    r.ah(0x56);
+    r.ds = NameAt.seg;
+    r.dx = NameAt.off;
+    r.es = SecondNameAt.seg;
+    r.di = SecondNameAt.off;
+    r = f.Int21(r);
+    return r.Carry() ? r.ax : uint16_t(0);
+  };
+  EXPECT_EQ(rename("A", "B"), 5) << "the new name exists";
+  EXPECT_EQ(rename("A", "D:\\A"), 0x11) << "not the same drive";
+  EXPECT_EQ(rename("MISSING", "X"), 2);
+  EXPECT_EQ(rename("A", "c.txt"), 0);
+  EXPECT_TRUE(fs::exists(f.Host("C.TXT")));
+  EXPECT_FALSE(fs::exists(f.Host("A")));
+  EXPECT_FALSE(f.Call(0x4100, "C.TXT").Carry());
+  EXPECT_FALSE(fs::exists(f.Host("C.TXT")));
+  EXPECT_EQ(f.Call(0x4100, "C.TXT").ax, 2);
+}
+
+TEST(DosFiles, FreeSpaceFitsFunction36h) {
+  struct Case {
+    const char* intent;
+    uint64_t total, free;
+    dos::FreeSpace expected;
+  };
+  const Case cases[] = {
+      {"a small disk has one-sector clusters", 10u << 20, 5u << 20, {1, 10240, 512, 20480}},
+      {"clusters grow until the count fits", 100u << 20, 1u << 20, {4, 512, 512, 51200}},
+      {"a large disk is capped at FFFEh clusters of 32 KiB", 100ull << 30, 50ull << 30, {64, 0xFFFE, 512, 0xFFFE}},
+      {"free space never exceeds the total", 1u << 20, 2u << 20, {1, 2048, 512, 2048}},
+  };
+  for (const Case& k : cases) {
+    dos::FreeSpace s = dos::CapFreeSpace(k.total, k.free);
+    EXPECT_EQ(s.sectorsPerCluster, k.expected.sectorsPerCluster) << k.intent;
+    EXPECT_EQ(s.freeClusters, k.expected.freeClusters) << k.intent;
+    EXPECT_EQ(s.bytesPerSector, k.expected.bytesPerSector) << k.intent;
+    EXPECT_EQ(s.totalClusters, k.expected.totalClusters) << k.intent;
+  }
+  Files f;
+  Registers r;
+  r.ah(0x36);
+  r.dl(0);
+  EXPECT_NE(f.Int21(r).ax, 0xFFFF) << "the current drive answers";
+  r.ah(0x36);
+  r.dl(1);
+  EXPECT_EQ(f.Int21(r).ax, 0xFFFF) << "A: has no disk";
+}
+
+TEST(DosFiles, DevicesAnswerByNameAndIoctl) {
+  Files f;
+  f.dos->AddDevice("EMMXXXX0");
+  auto info = [&](uint16_t handle, uint8_t fn) {
+    Registers r;
+    r.ax = uint16_t(0x4400 | fn);
+    r.bx = handle;
+    return f.Int21(r);
+  };
+  Registers nul = f.Open("C:\\SUB\\NUL.TXT", 1);
+  ASSERT_FALSE(nul.Carry()) << "NUL in any directory and with any extension";
+  EXPECT_EQ(f.WriteText(nul.ax, "gone").ax, 4);
+  EXPECT_EQ(info(nul.ax, 0x00).dx & 0x84, 0x84) << "a character device, the NUL one";
+
+  Registers ems = f.Open("EMMXXXX0", 2);
+  ASSERT_FALSE(ems.Carry());
+  EXPECT_TRUE(info(ems.ax, 0x00).dx & 0x80);
+  EXPECT_EQ(info(ems.ax, 0x07).al(), 0xFF) << "ready for output";
+  EXPECT_FALSE(info(ems.ax, 0x0A).dx & 0x8000) << "not remote";
+
+  Registers file = f.Create("PLAIN");
+  Registers plain = info(file.ax, 0x00);
+  EXPECT_EQ(plain.dx & 0x80, 0) << "a file is no device";
+  EXPECT_EQ(plain.dx & 0x3F, 2) << "on drive C:";
+  EXPECT_EQ(info(file.ax, 0x07).al(), 0xFF);
+  EXPECT_EQ(info(1, 0x00).dx & 0x83, 0x83) << "standard output is the console";
+  EXPECT_EQ(info(19, 0x00).ax, 6) << "no such handle";
+}
+
+struct Printer : machine::PrinterPort {
+  bool Ready() const override { return ready; }
+  bool Write(uint8_t b) override {
+    if (!ready) return false;
+    printed += char(b);
+    return true;
+  }
+  bool ready = true;
+  std::string printed;
+};
+
+TEST(DosFiles, ThePrinterIsWrittenThroughInt17h) {
+  Files f;
+  Printer printer;
+  f.m.SetPrinter(&printer);
+  int calls = 0;
+  machine::FarPtr bios = f.m.Vector(0x17);
+  f.m.InstallRoutine({0x9000, 0}, [&](Registers& r) {
+    ++calls;
+    f.m.CallHandler(bios, r);
+  });
+  f.m.SetVector(0x17, {0x9000, 0});
+  Registers lpt = f.Open("LPT1", 1);
+  f.WriteText(lpt.ax, "ab\f");
+  Registers fn05;
+  fn05.ah(0x05);
+  fn05.dl('c');
+  f.Int21(fn05);
+  EXPECT_EQ(printer.printed, "ab\fc");
+  EXPECT_EQ(calls, 4) << "a hook on INT 17h sees every byte";
+}
+
+}  // namespace

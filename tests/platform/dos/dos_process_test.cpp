@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "dos_fixture.h"
+#include "platform/bios/disk_bios.h"
+#include "platform/dos/memory_blocks.h"
+#include "platform/dos/psp.h"
+
+namespace {
+
+using dos::ExitType;
+using dos_test::DosMachine;
+using machine::FarPtr;
+using machine::Machine;
+using machine::Registers;
+
+Registers Call(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+  Registers r;
+  r.ax = ax;
+  r.bx = bx;
+  r.dx = dx;
+  m.Interrupt(0x21, r);
+  return r;
+}
+
+// A program that knows nothing of the run-time: only DOS.
+dos::ProgramImage RawProgram(std::function<void(Machine&, const dos::LoadedProgram&)> entry) {
+  dos::ProgramImage image;
+  image.name = "RAW";
+  image.codeBytes = 0x100;
+  image.dataBytes = 0x100;
+  image.stackBytes = 0x100;
+  image.entry = std::move(entry);
+  return image;
+}
+
+std::vector<dos::mcb::Block> Blocks(Machine& m) { return dos::mcb::Walk(m.memory(), dos::FirstMcbSegment).value; }
+
+TEST(DosExec, BuildsThePspEnvironmentAndTail) {
+  DosMachine d;
+  struct Seen {
+    uint16_t psp, current, current62, blockEnd, mcbSize, mcbOwner, parent, envOwner;
+    FarPtr dta;
+    std::string name, tail, environment, path;
+    uint8_t int20[2], tailEnd;
+  } s{};
+  d.RunProgram([&](dos_test::TestProgram<dos_test::NoData>& p) {
+    Machine& m = p.machine();
+    auto& mem = m.memory();
+    s.psp = p.psp();
+    s.current = Call(m, 0x5100).bx;
+    s.current62 = Call(m, 0x6200).bx;
+    Registers dta = Call(m, 0x2F00);
+    s.dta = {dta.es, dta.bx};
+    const auto& psp = mem.At<dos::Psp>({p.psp(), 0});
+    s.int20[0] = psp.int20[0];
+    s.int20[1] = psp.int20[1];
+    s.blockEnd = psp.blockEnd;
+    s.parent = psp.parentPsp;
+    const auto& mcb = dos::mcb::At(mem, p.psp());
+    s.mcbSize = mcb.size;
+    s.mcbOwner = mcb.owner;
+    s.name = std::string(mcb.name, strnlen(mcb.name, 8));
+    s.tail = std::string(psp.tail, psp.tailLength);
+    s.tailEnd = uint8_t(psp.tail[psp.tailLength]);
+    s.envOwner = dos::mcb::At(mem, psp.environment).owner;
+    const uint8_t* env = mem.Data(FarPtr{psp.environment, 0}.Linear(), 256);
+    size_t i = 0;
+    while (!(env[i] == 0 && env[i + 1] == 0)) s.environment += env[i] ? char(env[i++]) : (++i, '|');
+    EXPECT_EQ(env[i + 2] | env[i + 3] << 8, 1);
+    s.path = reinterpret_cast<const char*>(env + i + 4);
+  }, " -c  foo");
+  EXPECT_EQ(s.current, s.psp);
+  EXPECT_EQ(s.current62, s.psp);
+  EXPECT_EQ(s.dta, (FarPtr{s.psp, 0x80})) << "the DTA starts at PSP:80h";
+  EXPECT_EQ(s.int20[0], 0xCD);
+  EXPECT_EQ(s.int20[1], 0x20);
+  EXPECT_EQ(s.blockEnd, s.psp + s.mcbSize) << "word 2 is the paragraph after the block";
+  EXPECT_EQ(s.mcbOwner, s.psp);
+  EXPECT_EQ(s.name, "TEST");
+  EXPECT_EQ(s.parent, dos::RootPspSegment);
+  EXPECT_EQ(s.tail, " -c  foo");
+  EXPECT_EQ(s.tailEnd, '\r');
+  EXPECT_EQ(s.envOwner, s.psp);
+  EXPECT_EQ(s.environment, "COMSPEC=C:\\COMMAND.COM|PATH=");
+  EXPECT_EQ(s.path, "C:\\TEST.EXE");
+
+  EXPECT_EQ(d.dos->CurrentPsp(), dos::RootPspSegment) << "the parent is current again";
+  auto blocks = Blocks(d.m);
+  ASSERT_EQ(blocks.size(), 1u) << "everything the program had is free again";
+  EXPECT_EQ(blocks[0].owner, 0);
+}
+
+TEST(DosExec, ExitCodesReachTheParent) {
+  struct Case {
+    const char* intent;
+    std::function<void(Machine&, const dos::LoadedProgram&)> entry;
+    ExitType type;
+    uint8_t code;
+  };
+  const Case cases[] = {
+      {"function 4Ch", [](Machine& m, const dos::LoadedProgram&) { Call(m, 0x4C07); }, ExitType::Normal, 7},
+      {"a main that returns", [](Machine&, const dos::LoadedProgram&) {}, ExitType::Normal, 0},
+      {"INT 20h", [](Machine& m, const dos::LoadedProgram&) { m.Interrupt(0x20, 0); }, ExitType::Normal, 0},
+      {"function 31h", [](Machine& m, const dos::LoadedProgram&) { Call(m, 0x3109, 0, 0x20); }, ExitType::Resident, 9},
+      {"Ctrl-C under DOS's INT 23h",
+       [](Machine& m, const dos::LoadedProgram&) {
+         m.QueueScanCode(0x1D);  // Ctrl held, C pressed
+         m.QueueScanCode(0x2E);
+         Call(m, 0x0100);
+       },
+       ExitType::CtrlC, 0},
+      {"a critical error answered with abort",
+       [](Machine& m, const dos::LoadedProgram& l) {
+         m.InstallRoutine({l.codeSegment, 0}, [](Registers& r) { r.al(2); });
+         m.SetVector(0x24, {l.codeSegment, 0});
+         bios::SetDiskFault(m, 0x80, bios::disk::Timeout);
+         Call(m, 0x3600);  // free space reads the disk
+       },
+       ExitType::CriticalError, 0},
+  };
+  for (const Case& k : cases) {
+    DosMachine d;
+    d.dos->InstallProgram("C:\\RAW.COM", RawProgram(k.entry));
+    dos::ExecResult result = d.dos->Exec("C:\\RAW.COM", "");
+    EXPECT_EQ(result.error, 0) << k.intent;
+    EXPECT_EQ(result.type, k.type) << k.intent;
+    EXPECT_EQ(result.exitCode, k.code) << k.intent;
+    EXPECT_EQ(Call(d.m, 0x4D00).ax, 0) << k.intent << ": the code is given once";
+    EXPECT_EQ(d.m.memory().Byte(d.dos->InDosAddress()), 0) << k.intent;
+    EXPECT_EQ(d.m.Vector(0x24), dos::entry::Int24) << k.intent << ": INT 24h is back as the PSP kept it";
+  }
+}
+
+TEST(DosExec, KeepLeavesTheBlockAndItsRoutines) {
+  DosMachine d;
+  uint16_t tsr = 0, extra = 0;
+  FarPtr routine;
+  d.dos->InstallProgram("C:\\TSR.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
+    tsr = l.psp;
+    routine = {l.codeSegment, 0x10};
+    m.InstallRoutine(routine, [](Registers&) {});
+    extra = Call(m, 0x4800, 0x10).ax;
+    Call(m, 0x3100, 0, 0x20);  // keep 20h paragraphs
+  }));
+  auto result = d.dos->Exec("C:\\TSR.COM", "");
+  EXPECT_EQ(result.type, ExitType::Resident);
+  EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).size, 0x20);
+  EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).owner, tsr);
+  EXPECT_EQ(dos::mcb::At(d.m.memory(), extra).owner, tsr) << "blocks it allocated stay";
+  EXPECT_TRUE(d.m.HasRoutine(routine));
+  EXPECT_EQ(d.dos->CurrentPsp(), dos::RootPspSegment);
+  const auto& after = d.m.memory().At<dos::mcb::Mcb>({uint16_t(tsr + 0x20), 0});
+  EXPECT_EQ(after.owner, 0) << "the rest of the block is free";
+  EXPECT_EQ(after.size, 0x40 - 0x20 - 1);
+
+  // The next program finds the memory the resident one gave back, and its own end takes its
+  // routines with it.
+  uint16_t next = 0;
+  FarPtr nextRoutine;
+  d.dos->InstallProgram("C:\\NEXT.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
+    next = l.psp;
+    nextRoutine = {l.codeSegment, 0x10};
+    m.InstallRoutine(nextRoutine, [](Registers&) {});
+  }));
+  d.dos->Exec("C:\\NEXT.COM", "");
+  EXPECT_NE(next, 0);
+  EXPECT_FALSE(d.m.HasRoutine(nextRoutine));
+  EXPECT_TRUE(d.m.HasRoutine(routine));
+}
+
+TEST(DosExec, RefusalsLeaveMemoryAsItWas) {
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("DATA.EXE"), "MZ");
+  auto huge = RawProgram([](Machine&, const dos::LoadedProgram&) {});
+  huge.heapMinBytes = 0xA0000;
+  d.dos->InstallProgram("C:\\HUGE.EXE", huge);
+  struct Case {
+    const char* intent;
+    const char* path;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"no such program", "C:\\NONE.EXE", 2},
+      {"a file that is no program of this machine", "C:\\DATA.EXE", 11},
+      {"not enough memory for the least heap", "C:\\HUGE.EXE", 8},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(d.dos->Exec(k.path, "").error, k.error) << k.intent;
+    EXPECT_EQ(Blocks(d.m).size(), 1u) << k.intent;
+  }
+}
+
+TEST(DosExec, ChildrenInheritHandlesUnlessTold) {
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("SHARED"), "shared");
+  d.PutText({0x9000, 0}, "SHARED");
+  Registers r;
+  r.ax = 0x3D00;
+  r.ds = 0x9000;
+  r.dx = 0;
+  uint16_t inherited = d.Int21(r).ax;
+  r.ax = 0x3D80;  // read, not inherited
+  r.ds = 0x9000;
+  r.dx = 0;
+  uint16_t kept = d.Int21(r).ax;
+  bool inheritedValid = false, keptValid = true;
+  d.dos->InstallProgram("C:\\CHILD.COM", RawProgram([&](Machine& m, const dos::LoadedProgram&) {
+    inheritedValid = !Call(m, 0x4400, inherited).Carry();
+    keptValid = !Call(m, 0x4400, kept).Carry();
+  }));
+  d.dos->Exec("C:\\CHILD.COM", "");
+  EXPECT_TRUE(inheritedValid);
+  EXPECT_FALSE(keptValid);
+  EXPECT_FALSE(Call(d.m, 0x4400, inherited).Carry()) << "the child's end does not close the parent's handle";
+}
+
+}  // namespace
