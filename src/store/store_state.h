@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/runtime/strings.h"
+#include "platform/runtime/text_file.h"
 
 namespace morvel {
 
@@ -46,6 +47,9 @@ struct StoreState {
   uint32_t recordsRead;                     // by ReadEvent since OpenEventFile
 
   EventRecord EventTable[EventTableSlots];  // slot i (from 1) is EventTable[i - 1]
+
+  rt::TextFileRec eventFileRec;             // the event file, for every walk through it
+  rt::TextFileRec saveFileRec;              // the new content of a SaveTable, beside the old
 
   EventRecord& Slot(int i) { return EventTable[i - 1]; }
 };

@@ -12,6 +12,7 @@ void ClearTable(Morvel& m) {
   // An empty table holds nothing of any file, so nothing is left to carry over either.
   s.tableOverflow = 0;
   s.overflowRecord = 0;
+  s.recordsRead = 0;
 }
 
 void StoreEvent(Morvel& m) {

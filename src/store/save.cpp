@@ -1,0 +1,110 @@
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_file.h"
+#include "start/morvel.h"
+#include "store/event_file.h"
+#include "store/event_table.h"
+
+// Rewriting the event file from the table. The new content is written to the save file beside
+// the event file (SaveFileName); only when all of it is written and closed without an error is
+// the old file deleted and the save file renamed to its name. A stop at any point therefore
+// leaves the old file (with a save file beside it, whole or not) or, between the delete and the
+// rename, the complete save file alone; RecoverEventFile tells the two apart at the next open.
+// Every operation is untested, as the rewrite always was: a failure stays pending, the steps
+// after it do nothing, and the next tested operation stops the program.
+
+namespace morvel {
+
+namespace {
+constexpr size_t LongestLine = 255;
+
+void Closed(rt::TextFile& f) {
+  if (f.IsOpen()) f.Close(rt::Untested);
+}
+
+bool FileExists(Morvel& m, std::string_view name) {
+  uint16_t attributes = 0;
+  return rt::GetFileAttributes(m, name, attributes) == 0;
+}
+
+// The records of the old file from record `first` on, line for line as they stand; deleted
+// records (empty dates) are skipped as SaveTable skips empty slots.
+void CarryOverRecords(Morvel& m, rt::TextFile& out, uint32_t first) {
+  StoreState& s = m.store();
+  rt::TextFile in(m, s.eventFileRec);
+  Closed(in);
+  in.Assign(s.EventFile);
+  in.Reset(rt::Untested);
+  in.SkipLine(rt::Untested);
+  for (uint32_t record = 1; record < first && !in.Eof(rt::Untested); ++record) {
+    in.SkipLine(rt::Untested);
+    in.SkipLine(rt::Untested);
+  }
+  while (!in.Eof(rt::Untested)) {
+    std::string date = in.ReadLn(LongestLine, rt::Untested);
+    std::string text = in.ReadLn(LongestLine, rt::Untested);
+    if (date.empty()) continue;
+    out.WriteLn(date, rt::Untested);
+    out.WriteLn(text, rt::Untested);
+  }
+  in.Close(rt::Untested);
+}
+
+// The complete save file takes the event file's place.
+void PutInPlace(Morvel& m, rt::TextFile& saved) {
+  StoreState& s = m.store();
+  rt::TextFile old(m, s.eventFileRec);
+  Closed(old);
+  old.Assign(s.EventFile);
+  if (FileExists(m, s.EventFile)) old.Erase(rt::Untested);
+  saved.Rename(s.EventFile, rt::Untested);
+}
+}  // namespace
+
+void SaveTable(Morvel& m) {
+  StoreState& s = m.store();
+  rt::TextFile out(m, s.saveFileRec);
+  Closed(out);
+  // 1. Written beside the old file, which stays as it is until the new one is complete.
+  out.Assign(SaveFileName(s.EventFile));
+  out.Rewrite(rt::Untested);
+  // 2.
+  out.WriteLn(BuildHeader(m), rt::Untested);
+  // 3.
+  for (int slot = 1; slot < s.NextSlot && slot <= EventTableSlots; ++slot) {
+    const EventRecord& r = s.Slot(slot);
+    if (r.date.Empty()) continue;
+    out.WriteLn(r.date, rt::Untested);
+    out.WriteLn(r.text, rt::Untested);
+  }
+  // The records a full table could not hold follow unchanged.
+  if (s.tableOverflow && s.overflowRecord >= 1) CarryOverRecords(m, out, s.overflowRecord);
+  out.Close(rt::Untested);
+  // Anything that failed is pending now, and then the old file stays.
+  if (!rt::IoPending(m)) PutInPlace(m, out);
+  // 4.
+  CountEvents(m);
+  // 5.
+  rt::TextFile(m, s.eventFileRec).Close(rt::Untested);
+}
+
+void RecoverEventFile(Morvel& m) {
+  StoreState& s = m.store();
+  std::string saveName = SaveFileName(s.EventFile);
+  if (!FileExists(m, saveName)) return;
+  // An error already pending is someone else's; one of our own is not worth stopping for: the
+  // leftover simply stays until the next open.
+  bool pendingBefore = rt::IoPending(m);
+  rt::TextFile saved(m, s.saveFileRec);
+  Closed(saved);
+  saved.Assign(saveName);
+  if (FileExists(m, s.EventFile)) {
+    // The event file is still there: the save never got as far as replacing it.
+    saved.Erase(rt::Untested);
+  } else {
+    // The old file was deleted and the complete new one not yet renamed.
+    saved.Rename(s.EventFile, rt::Untested);
+  }
+  if (!pendingBefore) rt::IoResult(m);
+}
+
+}  // namespace morvel
