@@ -1,0 +1,70 @@
+#include "platform/shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos_fixture.h"
+
+namespace {
+
+using dos_test::DosMachine;
+using machine::Machine;
+using machine::Registers;
+
+dos::ProgramImage Program(std::function<void(Machine&, const dos::LoadedProgram&)> entry) {
+  dos::ProgramImage image;
+  image.name = "PROG";
+  image.codeBytes = image.dataBytes = image.stackBytes = 0x100;
+  image.entry = std::move(entry);
+  return image;
+}
+
+void Exit(Machine& m, uint8_t code) {
+  Registers r;
+  r.ah(0x4C);
+  r.al(code);
+  m.Interrupt(0x21, r);
+}
+
+TEST(Shell, RunsACommandAndEndsWithItsExitCode) {
+  DosMachine d;
+  std::string tail;
+  d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram& l) {
+    const auto& psp = m.memory().At<dos::Psp>({l.psp, 0});
+    tail = std::string(psp.tail, psp.tailLength);
+    Exit(m, 7);
+  }));
+  EXPECT_EQ(d.dos->Run("prog -c file"), 7);
+  EXPECT_EQ(tail, " -c file") << "the rest of the line from the space after the name";
+  EXPECT_EQ(d.dos->Run("c:\\prog.exe"), 7) << "a full path";
+}
+
+TEST(Shell, AnUnknownCommandCannotStart) {
+  DosMachine d;
+  EXPECT_EQ(d.dos->Run("nothing"), shell::CannotStart);
+  EXPECT_EQ(d.Row(0), "Bad command or file name");
+}
+
+// A resident program leaves the prompt on the screen; commands go on until EXIT.
+TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
+  DosMachine d;
+  d.dos->InstallProgram("C:\\TSR.COM", Program([](Machine& m, const dos::LoadedProgram&) {
+    Registers r;
+    r.ax = 0x3100;
+    r.dx = 0x10;
+    m.Interrupt(0x21, r);
+  }));
+  int runs = 0;
+  d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram&) {
+    ++runs;
+    Exit(m, 5);
+  }));
+  d.host.Type("prog\rver\rexit\r");
+  EXPECT_EQ(d.dos->Run("tsr"), 5) << "EXIT ends with the last program's code";
+  EXPECT_EQ(runs, 1);
+  std::string screen = d.Screen();
+  EXPECT_NE(screen.find("C:\\>prog\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("DOS Version 5.00"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("C:\\>exit\n"), std::string::npos) << screen;
+}
+
+}  // namespace
