@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine/fault.h"
+#include "store/event_file.h"
+#include "store/event_table.h"
+#include "store/store_dos_fixture.h"
+
+namespace morvel::testing {
+namespace {
+
+constexpr uint8_t DiskInt = 0x13;
+constexpr uint8_t DosInt = 0x21;
+constexpr uint8_t WriteSectors = 0x03;
+constexpr uint8_t WriteProtectedStatus = 0x03;
+
+// A save that sorts three records: the old file and the one the save must leave.
+class AtomicSaveTest : public ::testing::Test, public StoreOnDos {
+ protected:
+  AtomicSaveTest() { WriteFile(Old()); }
+
+  static std::string Old() {
+    return EventFileBytes("7 ", {{"03/17/1993", "Wed c"}, {"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}});
+  }
+  static std::string New() {
+    return EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}, {"03/17/1993", "Wed c"}});
+  }
+
+  // Loads and sorts, then saves with `hook` on vector n while the save runs.
+  dos::ExecResult SortAndSave(uint8_t n, std::function<void(machine::Machine&, machine::FarPtr, machine::Registers&)> hook) {
+    return RunMorvel([&](Morvel& m) {
+      SortEventFile(m);
+      machine::Machine& mach = m.machine();
+      machine::FarPtr old = mach.Vector(n);
+      mach.SetVector(n, m.InstallRoutine([&mach, old, hook](machine::Registers& r) { hook(mach, old, r); }));
+      SaveTable(m);
+      mach.SetVector(n, old);
+    });
+  }
+
+  // What the next visit finds when it opens the file, and what lies beside it afterwards.
+  std::string NextOpen() {
+    Boot();
+    uint16_t count = 0;
+    RunMorvel([&](Morvel& m) {
+      CountEvents(m);
+      count = m.store().EventCount;
+    });
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(Exists(HostSaveName)) << "the open settles what the save left";
+    return ReadFile();
+  }
+};
+
+// What lies on the disk for the next visit: the event file, or, between the delete of the old
+// file and the rename of the new one, the complete new file beside where it was.
+std::string OnDisk(const StoreOnDos& d) {
+  return d.Exists(StoreOnDos::HostName) ? d.ReadFile() : d.ReadFile(StoreOnDos::HostSaveName);
+}
+
+TEST_F(AtomicSaveTest, AWriteFailureAtAnyPointLeavesTheOldFileOrTheNewOne) {
+  int replacedFrom = -1;
+  for (int failFrom = 0;; ++failFrom) {
+    SCOPED_TRACE("disk writes fail from the " + std::to_string(failFrom) + "th on");
+    WriteFile(Old());
+    int writes = 0;
+    bool failed = false;
+    SortAndSave(DiskInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+      if (r.ah() == WriteSectors && writes++ >= failFrom) {
+        failed = true;
+        r.ah(WriteProtectedStatus);
+        r.SetCarry(true);
+        return;
+      }
+      mach.CallHandler(old, r);
+    });
+    std::string left = OnDisk(*this);
+    EXPECT_TRUE(left == Old() || left == New()) << left;
+    if (left == New() && replacedFrom < 0) replacedFrom = failFrom;
+    if (replacedFrom >= 0) {
+      EXPECT_EQ(left, New()) << "a failure after the new file was complete keeps it";
+    }
+    EXPECT_EQ(NextOpen(), left);
+    if (!failed) break;
+    Boot();
+  }
+  EXPECT_GT(replacedFrom, 0) << "failures before the new file was complete kept the old one";
+}
+
+TEST_F(AtomicSaveTest, AStopAtAnyPointLeavesTheOldFileOrTheNewOne) {
+  int replacedAt = -1;
+  for (int stopAt = 0;; ++stopAt) {
+    SCOPED_TRACE("the machine stops at DOS call " + std::to_string(stopAt) + " of the save");
+    WriteFile(Old());
+    int calls = 0;
+    bool stopped = false;
+    try {
+      SortAndSave(DosInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+        if (calls++ == stopAt) throw machine::MachineStop{9};
+        mach.CallHandler(old, r);
+      });
+    } catch (const machine::MachineStop&) {
+      stopped = true;
+    }
+    std::string found = NextOpen();
+    EXPECT_TRUE(found == Old() || found == New()) << found;
+    if (found == New() && replacedAt < 0) replacedAt = stopAt;
+    if (replacedAt >= 0) {
+      EXPECT_EQ(found, New()) << "once in place, the new file stays";
+    }
+    if (!stopped) break;
+    Boot();
+  }
+  EXPECT_GT(replacedAt, 0) << "stops before the new file was complete kept the old one";
+}
+
+TEST_F(AtomicSaveTest, TheNextOpenSettlesALeftoverSave) {
+  struct Case {
+    const char* intent;
+    bool eventFile;
+    bool leftover;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {"an unfinished save beside the file is dropped", true, true, Old()},
+      {"a finished save whose old file was already deleted takes its place", false, true, New()},
+      {"nothing left: nothing to do", true, false, Old()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    std::filesystem::remove(Host(HostName));
+    std::filesystem::remove(Host(HostSaveName));
+    if (c.eventFile) WriteFile(Old());
+    if (c.leftover) WriteFile(c.eventFile ? New().substr(0, 20) : New(), HostSaveName);
+    std::string header;
+    RunMorvel([&](Morvel& m) {
+      OpenEventFile(m, rt::Tested);
+      header = m.store().EventFileHeader.str();
+    });
+    EXPECT_EQ(header, "7 ");
+    EXPECT_EQ(ReadFile(), c.found);
+    EXPECT_FALSE(Exists(HostSaveName));
+  }
+}
+
+TEST_F(AtomicSaveTest, AFailedSaveLeavesItsErrorPendingForTheNextTestedOperation) {
+  bool pending = false;
+  auto result = RunMorvel([&](Morvel& m) {
+    SortEventFile(m);
+    machine::Machine& mach = m.machine();
+    machine::FarPtr old = mach.Vector(DiskInt);
+    mach.SetVector(DiskInt, m.InstallRoutine([&mach, old](machine::Registers& r) {
+      if (r.ah() != WriteSectors) return mach.CallHandler(old, r);
+      r.ah(WriteProtectedStatus);
+      r.SetCarry(true);
+    }));
+    SaveTable(m);
+    mach.SetVector(DiskInt, old);
+    pending = rt::IoPending(m);
+    OpenEventFile(m, rt::Tested);
+  });
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(result.exitCode, 150) << "run-time error 150, disk is write-protected";
+  EXPECT_EQ(ReadFile(), Old());
+}
+
+}  // namespace
+}  // namespace morvel::testing
