@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -64,6 +65,26 @@ int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& g
 }
 
 }  // namespace
+
+dos::Settings DosSettingsFor(const Options& options) {
+  dos::Settings settings;
+  settings.driveC = options.driveC;
+  if (options.date) {
+    settings.date = {options.date->year, options.date->month, options.date->day};
+  } else {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    settings.date = {uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
+  }
+  return settings;
+}
+
+std::string DosCommandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::string line = program;
+  for (const std::string& arg : args) line += " " + arg;
+  return line;
+}
 
 int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest) {
   ParseResult parsed = ParseOptions(args);

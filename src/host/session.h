@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
 namespace host {
@@ -16,6 +17,11 @@ using GuestRun = std::function<int(machine::Machine&, const Options&)>;
 // script, the guest, and the process's exit status (the program's exit code; 3 when the key
 // script ran out; 2 for a usage error; 70 when the machine faulted).
 int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest);
+
+// DOS for a session: drive C: and the date the options name (the host's local date by default).
+dos::Settings DosSettingsFor(const Options& options);
+// The DOS command line of a program and its arguments.
+std::string DosCommandLine(const std::string& program, const std::vector<std::string>& args);
 
 constexpr int UsageErrorStatus = 2;
 constexpr int FaultStatus = 70;

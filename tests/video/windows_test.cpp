@@ -120,7 +120,7 @@ TEST(ScreenArea, SaveRefusesWhenTheHeapLacksTheBlock) {
   EXPECT_EQ(pc.m.heap().TotalFree(), freeBefore);
 }
 
-TEST(MainScreen, SaveCoversAllFiftyRowsOfAVga) {
+TEST(MainScreenSave, CoversAllFiftyRowsOfAVga) {
   machine::Config c;
   c.rows = 50;
   MorvelOnBareMachine pc(c);
@@ -134,7 +134,7 @@ TEST(MainScreen, SaveCoversAllFiftyRowsOfAVga) {
   EXPECT_TRUE(pc.m.video().mainScreenSave.IsNull());
 }
 
-TEST(MainScreen, FailedSaveLeavesTheScreenAsDrawn) {
+TEST(MainScreenSave, FailedSaveLeavesTheScreenAsDrawn) {
   MorvelOnBareMachine pc;
   morvel::DetectVideo(pc.m);
   pc.m.heap().Init({0x3000, 0}, {0x3000, 100});

@@ -195,8 +195,9 @@ void Console::Bell() {
   m_.Out(SpeakerPort, uint8_t(control & ~SpeakerOn));
 }
 
-std::string Console::ReadLn(size_t maxLength) {
-  std::string line;
+Console::LineRead Console::ReadLine(size_t maxLength, Echo echo) {
+  LineRead line;
+  bool shown = echo == Echo::Shown;
   for (;;) {
     char ch = ReadKey();
     if (ch == 0) {
@@ -204,16 +205,20 @@ std::string Console::ReadLn(size_t maxLength) {
       continue;
     }
     if (ch == Enter) break;
+    if (ch == Escape) {
+      line.escaped = true;
+      return line;
+    }
     if (ch == Backspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        Write("\b \b");
+      if (!line.text.empty()) {
+        line.text.pop_back();
+        if (shown) Write("\b \b");
       }
       continue;
     }
-    if (uint8_t(ch) < ' ' || line.size() >= maxLength) continue;
-    line.push_back(ch);
-    Write(ch);
+    if (uint8_t(ch) < ' ' || line.text.size() >= maxLength) continue;
+    line.text.push_back(ch);
+    if (shown) Write(ch);
   }
   WriteLn();
   return line;

@@ -58,9 +58,17 @@ class Console {
   bool KeyPressed();
   void Delay(uint32_t ms);
   void Bell();
-  // A line with the console's own editing: printable characters echo, backspace takes the last
-  // one back, ENTER ends the line (and moves to the next); at most maxLength characters.
-  std::string ReadLn(size_t maxLength = 255);
+  // A line with the console's own editing: printable characters are taken (and shown, unless
+  // echo is None: then neither they nor the cursor show), backspace takes the last one back,
+  // ENTER ends the line and moves to the next one; ESC ends it where it stands. At most
+  // maxLength characters.
+  enum class Echo : uint8_t { Shown, None };
+  struct LineRead {
+    std::string text;
+    bool escaped = false;
+  };
+  LineRead ReadLine(size_t maxLength, Echo echo);
+  std::string ReadLn(size_t maxLength = 255) { return ReadLine(maxLength, Echo::Shown).text; }
 
   void SetRetraceWait(bool on) { s_.retraceWait = on; }
 

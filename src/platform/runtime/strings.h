@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,21 +50,26 @@ inline std::string UpCase(std::string_view s) {
 }
 
 // A whole number: leading spaces skipped, then an optional sign and digits to the end of the
-// text. Anything else (or nothing) gives 0.
-inline long ToNumber(std::string_view s) {
+// text, within the signed 32-bit range. Anything else (or nothing) is not a number.
+inline std::optional<long> WholeNumber(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  if (i == s.size()) return 0;
+  if (i == s.size()) return std::nullopt;
   long value = 0;
   for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return 0;
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
     value = value * 10 + (s[i] - '0');
-    if (value > 0x7FFFFFFFL) return 0;  // beyond a 32-bit whole number: not a number
+    if (value > 0x80000000L) return std::nullopt;
   }
-  return negative ? -value : value;
+  if (negative) value = -value;
+  if (value > 0x7FFFFFFFL) return std::nullopt;
+  return value;
 }
+
+// The whole number of a text; 0 when the text is not entirely one.
+inline long ToNumber(std::string_view s) { return WholeNumber(s).value_or(0); }
 
 // The decimal text of a signed 32-bit value in its shortest form.
 inline std::string IntToText(int32_t value) { return std::to_string(value); }

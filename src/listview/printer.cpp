@@ -1,0 +1,52 @@
+#include "listview/printer.h"
+
+#include "platform/runtime/text_file.h"
+#include "start/morvel.h"
+#include "video/screen.h"
+
+namespace morvel {
+
+namespace {
+constexpr std::string_view PrinterDevice = "LPT1";
+constexpr std::string_view PrinterFailedNotice = "The printer is not ready: printing has stopped. Press any key...";
+constexpr int NoticeRow = 23;
+
+// A failed printer write would stop the program (the listing's own output is checked) and, in
+// a pop-up, the interrupted program with it: every printer write is untested and its error is
+// turned into one notice instead.
+void NoticePrinterFailure(Morvel& m) {
+  m.visit().printerFailed = 1;
+  DirectWrite(m, PrinterFailedNotice, NoticeRow, 1,
+              uint8_t((m.colours().ScreenBackground & 7) << 4 | m.colours().PromptColour));
+  m.console().ReadKey();
+  DirectWrite(m, std::string(PrinterFailedNotice.size(), ' '), NoticeRow, 1,
+              uint8_t((m.colours().ScreenBackground & 7) << 4 | m.colours().ListTextColour));
+}
+
+template <typename Put>
+void Print(Morvel& m, Put put) {
+  if (m.visit().printerFailed) return;
+  rt::TextFile printer(m, m.printer().lpt1);
+  put(printer);
+  if (rt::IoResult(m) != 0) NoticePrinterFailure(m);
+}
+}  // namespace
+
+void OpenPrinter(Morvel& m) {
+  rt::TextFile printer(m, m.printer().lpt1);
+  printer.Assign(PrinterDevice);
+  printer.Rewrite(rt::Untested);
+  rt::IoResult(m);  // a printer that cannot be opened shows when something is printed
+}
+
+void StartPrintout(Morvel& m) { m.visit().printerFailed = 0; }
+
+void PrintText(Morvel& m, std::string_view text) {
+  Print(m, [&](rt::TextFile& printer) { printer.Write(text, rt::Untested); });
+}
+
+void PrintLine(Morvel& m, std::string_view text) {
+  Print(m, [&](rt::TextFile& printer) { printer.WriteLn(text, rt::Untested); });
+}
+
+}  // namespace morvel

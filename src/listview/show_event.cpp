@@ -1,0 +1,98 @@
+#include "listview/show_event.h"
+
+#include <string>
+
+#include "dates/dates.h"
+#include "listview/printer.h"
+#include "platform/runtime/console.h"
+#include "start/morvel.h"
+#include "video/screen.h"
+
+namespace morvel {
+
+namespace {
+constexpr std::string_view MorePrompt = "MORE....press ANY KEY....";
+constexpr int MorePromptRow = 22;
+constexpr int RowsPerPage = 18;
+constexpr int LinesPerPrintedPage = 53;
+constexpr int ListTop = 3;
+constexpr int ListBottom = 23;
+constexpr int ScreenWidth = 80;
+
+std::string ListedLine(Morvel& m) {
+  // A text line longer than the table keeps would run into the next row, under the next event.
+  std::string line = m.store().DateBuffer.str() + " " + m.store().TextBuffer.str();
+  if (line.size() > ScreenWidth) line.resize(ScreenWidth);
+  return line;
+}
+
+bool IsTodayInAnyForm(Morvel& m) {
+  const auto& d = m.dates();
+  std::string_view date = m.store().DateBuffer;
+  return date == d.TodayText.view() || date == d.TodayTextDash.view() || date == d.TodayTextDot.view();
+}
+
+void WriteListedLine(Morvel& m) {
+  DirectWrite(m, ListedLine(m), m.visit().ListRow + 2, 1, m.console().TextAttr());
+}
+
+void AdvanceRow(Morvel& m) {
+  VisitState& v = m.visit();
+  rt::Console con = m.console();
+  if (++v.ListRow < RowsPerPage + 1) return;
+  con.TextColor(m.colours().PromptColour);
+  DirectWrite(m, MorePrompt, MorePromptRow, 1, con.TextAttr());
+  con.GotoXY(int(MorePrompt.size()) + 1, MorePromptRow - ListTop + 1);
+  m.input().LastKey = con.ReadKey();  // one read: of an extended key only its zero byte
+  v.ListRow = 1;
+  con.Window(1, ListTop, ScreenWidth, ListBottom);
+  con.ClrScr();
+}
+}  // namespace
+
+void PrintEventLine(Morvel& m) {
+  VisitState& v = m.visit();
+  const DateState& d = m.dates();
+  if (v.PrintRow == 0) {
+    PrintText(m, "**** DATE PRINTED: " + d.TodayName.str() + " " + d.TodayText.str() + " ****\n\r");
+    PrintLine(m);
+  }
+  PrintLine(m, m.store().DateBuffer.str() + " " + m.store().TextBuffer.str());
+  if (++v.PrintRow > LinesPerPrintedPage - 1) {
+    v.PrintRow = 0;
+    PrintText(m, std::string(1, FormFeed));
+  }
+}
+
+void ShowEvent(Morvel& m) {
+  VisitState& v = m.visit();
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+  int32_t d = DayDistance(m);
+
+  if (v.ViewAll) {
+    con.TextColor(m.store().DateBuffer.view() == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
+    if (d == 1) con.TextColor(c.TomorrowColour);
+    WriteListedLine(m);
+    AdvanceRow(m);
+    con.TextColor(c.ListTextColour);
+    return;
+  }
+  if (!v.ViewPast) {
+    if (!InListWindow(m, d, ListView::Coming)) return;
+    con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
+    if (d == 1) con.TextColor(c.TomorrowColour);
+    WriteListedLine(m);
+    if (v.Printing) PrintEventLine(m);
+    AdvanceRow(m);
+    con.TextColor(c.ListTextColour);
+    return;
+  }
+  if (!InListWindow(m, d, ListView::Past)) return;
+  con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
+  WriteListedLine(m);
+  AdvanceRow(m);
+  con.TextColor(c.ListTextColour);
+}
+
+}  // namespace morvel

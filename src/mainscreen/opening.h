@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace morvel {
+
+class Morvel;
+
+// DOS file attributes the main screen gives the event file: read-only between visits, archive
+// only while a visit runs.
+constexpr uint16_t ReadOnly = 0x01;
+constexpr uint16_t ArchiveOnly = 0x20;
+
+// Opens the current event file for the visit: the first-run set-up when it cannot be opened,
+// then the header read and the password asked. False when the user left at the password prompt.
+bool OpenVisitFile(Morvel& m);
+
+// Every byte of a password is doubled in the header, so a byte of 80h and above would come back
+// changed and could never be matched at the prompt: such a password is refused.
+bool StorablePassword(std::string_view password);
+
+// Whether a file of that name can be opened for reading.
+bool EventFileExists(Morvel& m, std::string_view name);
+
+}  // namespace morvel

@@ -1,0 +1,285 @@
+#include "mainscreen/reminder_screen.h"
+
+#include <string>
+
+#include "dates/dates.h"
+#include "listview/printer.h"
+#include "listview/show_event.h"
+#include "mainscreen/colours.h"
+#include "mainscreen/commands.h"
+#include "mainscreen/key_input.h"
+#include "mainscreen/opening.h"
+#include "mainscreen/printing.h"
+#include "platform/runtime/params.h"
+#include "platform/runtime/text_file.h"
+#include "start/morvel.h"
+#include "store/event_file.h"
+#include "video/screen.h"
+#include "video/windows.h"
+
+namespace morvel {
+
+namespace {
+constexpr std::string_view DefaultEventFile = "c:\\comevent";
+constexpr int ScreenWidth = 80;
+constexpr int ScreenHeight = 25;
+constexpr int ListTop = 3;
+constexpr int ListBottom = 23;
+constexpr int MaxParameters = 5;
+constexpr int ParameterLength = 80;
+constexpr char F1 = 0x3B;
+
+// The command line, read at every visit so that a resident copy keeps its options.
+void ReadCommandLine(Morvel& m) {
+  VisitState& v = m.visit();
+  int n = rt::ParamCount(m);
+  if (n == 0 || n > MaxParameters) return;
+  for (int i = 1; i <= n; ++i) {
+    std::string parameter = rt::Copy(rt::ParamStr(m, i), 1, ParameterLength);
+    if (rt::Pos("-", parameter) == 0) {
+      v.EventFileName = rt::UpCase(parameter);
+      continue;
+    }
+    if (parameter == "-0") m.dates().ListFloor = 0;
+    if (parameter == "-1") m.dates().ListFloor = -1;
+    char letter = rt::UpCase(rt::Copy(parameter, 2, 1)).c_str()[0];
+    if (letter == 'U') m.dates().dateOrder = DateOrder::DayFirst;
+    if (letter == 'M') v.monoRequested = 1;
+  }
+}
+
+void StartVisit(Morvel& m) {
+  VisitState& v = m.visit();
+  rt::Console con = m.console();
+  v.SavedTextAttr = con.TextAttr();
+  CursorPosition cursor = GetCursorPosition(m);
+  v.savedCursorColumn = uint8_t(cursor.column);
+  v.savedCursorRow = uint8_t(cursor.row);
+  SaveMainScreen(m);
+
+  m.dates().dateOrder = DateOrder::MonthFirst;
+  v.monoRequested = 0;
+  v.EventFileName = DefaultEventFile;
+  m.dates().ListFloor = -2;
+  SetDefaultColours(m);
+  ReadCommandLine(m);
+  con.Window(1, 1, ScreenWidth, ScreenHeight);
+  if (v.monoRequested) MonoColours(m);
+
+  StoreState& s = m.store();
+  s.DateBuffer.Clear();
+  s.TextBuffer.Clear();
+  v.PreviousDate.Clear();
+  v.PreviousText.Clear();
+  v.SearchText.Clear();
+  m.input().InputText.Clear();
+  m.input().ExtendedKey = 0;
+  m.input().LastKey = 0;
+  v.PrintRow = 0;
+  v.Printing = 0;
+  v.RepeatCount = 0;
+  v.RepeatKind = 0;
+  con.ClrScr();
+  v.ViewPast = 0;
+  v.ViewAll = 0;
+  v.ListRow = 1;
+  rt::SetFileAttributes(m, v.EventFileName, ArchiveOnly);
+  s.EventFile = v.EventFileName;
+}
+
+void TitleLine(Morvel& m) {
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+  con.Window(1, 1, ScreenWidth, 1);
+  con.GotoXY(1, 1);
+  con.SetTextAttr(m.visit().SavedTextAttr);
+  con.ClrEol();
+  con.TextColor(c.NoticeColour);
+  con.Write("Morvel ");
+  con.Write("5.1");
+  con.Write(".....Active Event File: ");
+  con.TextColor(c.ListTextColour);
+  con.Write(m.store().EventFile);
+}
+
+void EndVisit(Morvel& m) {
+  VisitState& v = m.visit();
+  m.console().SetTextAttr(v.SavedTextAttr);
+  rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
+  RestoreMainScreen(m);
+  SetCursorPosition(m, v.savedCursorColumn, v.savedCursorRow);
+}
+
+std::string ListHeading(Morvel& m) {
+  VisitState& v = m.visit();
+  DateState& d = m.dates();
+  if (!v.ViewAll && !v.ViewPast) {
+    d.DaysNotice = v.DefaultDaysNotice;
+    return "Checking coming events....within the next " + rt::IntToText(d.DaysNotice) + " days";
+  }
+  if (!v.ViewAll) return "Checking events of the past " + rt::IntToText(-d.DaysNotice) + " days";
+  return v.Printing ? "Printing ALL events..." : "Listing ALL events...";
+}
+
+// The command loop after each listing; its answer says how the visit goes on.
+AfterCommand CommandLoop(Morvel& m) {
+  KeyInputState& in = m.input();
+  for (;;) {
+    ReadKeyStroke(m);
+    if ((in.ExtendedKey && in.LastKey == F1) || (!in.ExtendedKey && in.LastKey == EscKey)) {
+      return AfterCommand::EndVisit;
+    }
+    if (!in.ExtendedKey) {
+      in.LastKey = 0;
+      continue;
+    }
+    AfterCommand next = RunCommand(m, uint8_t(in.LastKey));
+    if (next != AfterCommand::Wait) return next;
+    in.LastKey = 0;
+    in.ExtendedKey = 0;
+  }
+}
+}  // namespace
+
+void TodayLine(Morvel& m) {
+  const DateState& d = m.dates();
+  const ColourSettings& c = m.colours();
+  DirectWrite(m, " Today is " + d.TodayName.str() + " " + d.TodayText.str() + " ", 2, 55,
+              uint8_t((c.TodayLineBackground & 7) << 4 | c.TodayLineText));
+}
+
+void KeyLegend(Morvel& m) {
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+  con.Window(1, 24, ScreenWidth, 25);
+  con.TextBackground(c.LegendBackground);
+  con.ClrScr();
+  con.GotoXY(1, 1);
+  auto piece = [&](std::string_view key, std::string_view text, uint8_t textColour) {
+    con.TextColor(c.LegendKeyColour);
+    con.Write(key);
+    con.TextColor(textColour);
+    con.Write(text);
+  };
+  piece(" F1", "-EXIT", c.LegendTextColour);
+  piece("   ALT-E", "-EDIT", c.AccentColour);
+  piece("   F2", "-Add Event", c.LegendTextColour);
+  piece("  F3", "-View Past", c.LegendTextColour);
+  piece("  F4", "-View ALL", c.LegendTextColour);
+  piece("   F5", "-Find Event", c.LegendTextColour);
+  con.GotoXY(1, 2);
+  piece(" F6", "-Flush & MORE", c.LegendTextColour);
+  piece("  F7", "-Find Date", c.LegendTextColour);
+  piece("  F8", "-Print Events", c.LegendTextColour);
+  piece(" F9", "-# Days Notice", c.LegendTextColour);
+  piece(" F10", "-List Again", c.LegendTextColour);
+  con.TextColor(c.ListTextColour);
+  con.TextBackground(c.ScreenBackground);
+  con.Window(1, ListTop, ScreenWidth, ListBottom);
+}
+
+void ListEvents(Morvel& m) {
+  VisitState& v = m.visit();
+  StoreState& s = m.store();
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+
+  con.Window(1, 1, ScreenWidth, 1);
+  con.GotoXY(58, 1);
+  con.TextColor(c.CountColour);
+  con.TextBackground(c.ScreenBackground);
+  con.ClrEol();
+  con.Write("Number of Events: " + rt::IntToText(s.EventCount));
+
+  con.Window(1, ListTop, ScreenWidth, ListBottom);
+  OpenEventFile(m, rt::Tested);
+  RefreshToday(m);
+  m.input().ExtendedKey = 0;
+  v.ListRow = 1;
+  con.TextBackground(c.ScreenBackground);
+
+  con.Window(1, 2, ScreenWidth, 2);
+  con.GotoXY(1, 1);
+  con.ClrEol();
+  TodayLine(m);
+  m.dates().TodayYearText = rt::Copy(m.dates().TodayText, 7, 4);
+  con.TextColor(c.ListTextColour);
+  con.GotoXY(1, 1);
+  con.Write(ListHeading(m));
+
+  con.Window(1, ListTop, ScreenWidth, ListBottom);
+  con.ClrScr();
+  con.WriteLn();
+  if (v.Printing) StartPrintout(m);
+  // "...Done..." goes below the list's last row; after this line it would overwrite it.
+  bool noEvents = EventFileEnded(m, rt::Tested);
+  if (noEvents) con.WriteLn("There are no coming events....");
+  do {
+    ReadEvent(m, rt::Tested);
+    if (s.FileProtected) UnscrambleText(m);
+    if (v.Printing && v.ViewAll) {
+      PrintAllLine(m);
+    } else {
+      ShowEvent(m);
+    }
+  } while (!EventFileEnded(m, rt::Tested));
+  if (v.Printing) PrintText(m, std::string(1, FormFeed));
+
+  con.TextColor(c.PromptColour);
+  int doneRow = v.ListRow + (noEvents ? 4 : 3);
+  DirectWrite(m, "...Done...", doneRow, 1, con.TextAttr());
+  con.GotoXY(11, doneRow - ListTop + 1);
+  v.Printing = 0;
+  v.PrintRow = 0;
+  con.TextColor(c.ListTextColour);
+  v.ViewAll = 0;
+  v.ViewPast = 0;
+}
+
+AfterCommand SwitchEventFile(Morvel& m, std::string_view name) {
+  VisitState& v = m.visit();
+  StoreState& s = m.store();
+  rt::Console con = m.console();
+  rt::SetFileAttributes(m, s.EventFile, ReadOnly);
+  v.EventFileName = rt::UpCase(name);
+  if (!EventFileExists(m, v.EventFileName)) {
+    con.WriteLn();
+    con.WriteLn("Morvel file " + v.EventFileName.str() + " does not exist.");
+    con.Write("Would you like to create it? ");
+    ReadKeyStroke(m);
+    if (m.input().ExtendedKey || (m.input().LastKey != 'Y' && m.input().LastKey != 'y')) {
+      v.EventFileName = DefaultEventFile;
+    }
+  }
+  rt::SetFileAttributes(m, v.EventFileName, ArchiveOnly);
+  s.EventFile = v.EventFileName;
+  con.Window(1, 1, ScreenWidth, ScreenHeight);
+  con.TextBackground(m.colours().ScreenBackground);
+  con.ClrScr();
+  v.ListRow = 1;
+  v.ViewPast = 0;
+  v.ViewAll = 0;
+  return AfterCommand::SwitchFile;
+}
+
+void ReminderScreen(Morvel& m) {
+  VisitState& v = m.visit();
+  StartVisit(m);
+  for (;;) {
+    if (!OpenVisitFile(m)) break;  // ESC at the password prompt ends the visit
+    v.DefaultDaysNotice = m.dates().DaysNotice;
+    m.console().SetTextAttr(v.SavedTextAttr);
+    TitleLine(m);
+    CountEvents(m);
+    KeyLegend(m);
+    AfterCommand next = AfterCommand::ListAgain;
+    while (next == AfterCommand::ListAgain) {
+      ListEvents(m);
+      next = CommandLoop(m);
+    }
+    if (next == AfterCommand::EndVisit) break;
+  }
+  EndVisit(m);
+}
+
+}  // namespace morvel

@@ -1,0 +1,27 @@
+#pragma once
+#include <string_view>
+
+namespace morvel {
+
+class Morvel;
+
+// One visit of the main screen: the interrupted screen saved, the command line read, the event
+// file opened (or made by the first-run set-up), the password asked, the title, count and
+// legend drawn, the coming events listed, then commands until F1 or ESC, and the interrupted
+// screen, cursor and attribute put back.
+void ReminderScreen(Morvel& m);
+
+// The "Today is" field on row 2 and the key legend on rows 24-25.
+void TodayLine(Morvel& m);
+void KeyLegend(Morvel& m);
+
+// What a command leaves the command loop to do next.
+enum class AfterCommand { ListAgain, Wait, SwitchFile, EndVisit };
+
+// F6's option 6: the typed file becomes the current one; the visit opens it afresh.
+AfterCommand SwitchEventFile(Morvel& m, std::string_view name);
+
+// The listing cycle over the whole event file, in the current view.
+void ListEvents(Morvel& m);
+
+}  // namespace morvel

@@ -1,0 +1,59 @@
+#include "start/start_program.h"
+
+#include <string>
+
+#include "listview/printer.h"
+#include "mainscreen/reminder_screen.h"
+#include "platform/runtime/params.h"
+#include "platform/runtime/program_decl.h"
+#include "start/morvel.h"
+#include "video/screen.h"
+
+namespace morvel {
+
+namespace {
+constexpr int ResidencyTestLength = 10;
+constexpr std::string_view ResidencyOptions[] = {"-c", "-s", "-r"};
+constexpr std::string_view NoResidencyYet =
+    "MORVEL cannot stay resident in this version: run it without -c, -s or -r.";
+
+bool ResidentStartAsked(Morvel& m) {
+  for (int i = 1; i <= rt::ParamCount(m); ++i) {
+    std::string head = rt::Copy(rt::ParamStr(m, i), 1, ResidencyTestLength);
+    for (std::string_view option : ResidencyOptions) {
+      if (rt::Pos(option, head) != 0) return true;
+    }
+  }
+  return false;
+}
+
+void ResidentStart(Morvel& m) { m.console().WriteLn(NoResidencyYet); }
+
+// The start-ups, in their order, before the main procedure. The console and the rest of the
+// run-time are started by the run-time itself.
+void StartUp(Morvel& m) {
+  OpenPrinter(m);
+  DetectVideo(m);
+  // The extended-memory detection, the resident manager and the resident kernel start here,
+  // in that order, once MORVEL can stay resident.
+}
+}  // namespace
+
+void StartProgram(Morvel& m) {
+  if (!ResidentStartAsked(m)) {
+    ReminderScreen(m);
+    return;
+  }
+  ResidentStart(m);
+}
+
+dos::ProgramImage Image() {
+  return rt::DeclareProgram<MorvelData, Morvel>(
+      "MORVEL", {.codeBytes = 0x8000, .stackBytes = 0x4000, .heapMinBytes = 0x4000, .heapMaxBytes = 0xA0000},
+      [](Morvel& m) {
+        StartUp(m);
+        StartProgram(m);
+      });
+}
+
+}  // namespace morvel

@@ -1,0 +1,92 @@
+#include "support/morvel_run.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "host/cp437.h"
+#include "host/key_script.h"
+#include "host/script_host.h"
+#include "platform/bios/bios.h"
+#include "start/start_program.h"
+
+namespace testing_support {
+
+namespace {
+class CollectingPrinter : public machine::PrinterPort {
+ public:
+  explicit CollectingPrinter(std::string& out) : out_(out) {}
+  bool Ready() const override { return true; }
+  bool Write(uint8_t byte) override {
+    out_.push_back(char(byte));
+    return true;
+  }
+
+ private:
+  std::string& out_;
+};
+}  // namespace
+
+std::string MorvelRun::Screen::Row(int row) const {
+  std::string line;
+  for (int column = 0; column < frame.columns; ++column) line.push_back(char(frame.At(row - 1, column).ch));
+  size_t end = line.find_last_not_of(std::string(" \0", 2));
+  return end == std::string::npos ? "" : line.substr(0, end + 1);
+}
+
+bool MorvelRun::Screen::Contains(const std::string& text) const {
+  for (int row = 1; row <= frame.rows; ++row) {
+    if (Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string MorvelRun::Screen::Text() const {
+  std::string all;
+  for (int row = 1; row <= frame.rows; ++row) {
+    for (char ch : Row(row)) all += host::Cp437ToUtf8(uint8_t(ch));
+    all += "\n";
+  }
+  return all;
+}
+
+MorvelRun::MorvelRun(dos::Date date, machine::Config config) : date(date), config(config) {}
+
+int MorvelRun::Run(const std::string& args, const std::string& script) {
+  host::KeyScript keys = host::ParseKeyScript(script);
+  if (keys.error) throw std::invalid_argument("key script: " + keys.error->Text());
+  machine::Machine m(config);
+  bios::InstallBios(m);
+  CollectingPrinter printer(printed);
+  m.SetPrinter(&printer);
+  host::ScriptHost scriptHost(std::move(keys.items), [&] { snaps.push_back({host::CaptureFrame(m)}); });
+  m.SetHost(&scriptHost);
+  int status;
+  {
+    dos::Dos dos(m, {.driveC = drive.path(), .date = date});
+    dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
+    try {
+      status = dos.Run(args.empty() ? "MORVEL" : "MORVEL " + args);
+    } catch (const machine::MachineStop& stop) {
+      status = stop.exitStatus;
+    }
+  }
+  snaps.push_back({host::CaptureFrame(m)});
+  m.SetHost(nullptr);
+  m.SetPrinter(nullptr);
+  return status;
+}
+
+bool MorvelRun::ReadOnly(const std::string& name) const {
+  struct stat st {};
+  if (::stat(Host(name).c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0;
+}
+
+std::string EventFile(const std::string& header, const std::vector<std::pair<std::string, std::string>>& records) {
+  std::string bytes = header + "\r\n";
+  for (const auto& [date, text] : records) bytes += date + "\r\n" + text + "\r\n";
+  return bytes;
+}
+
+}  // namespace testing_support
