@@ -1,0 +1,154 @@
+// What the event store costs on the simulated PC: loading, sorting and saving a full table of
+// 600 records (what every added event costs), and reading every record of a 100,000-record file
+// (an archive opened as the event file) through the run-time's text files and DOS.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/runtime/program_decl.h"
+#include "start/morvel.h"
+#include "store/event_file.h"
+#include "store/event_table.h"
+#include "video/screen.h"
+
+namespace {
+
+constexpr const char* EventFileName = "C:\\COMEVENT";
+constexpr const char* HostName = "COMEVENT";
+
+// Records as people keep them: dates over two years in no order, a third with a time of day.
+std::string EventFile(int records, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes = "7 \r\n";
+  for (int i = 0; i < records; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%02u/%02u/%04u\r\n", unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
+                  unsigned(1993 + random() % 2));
+    bytes += line;
+    if (random() % 3 == 0) {
+      std::snprintf(line, sizeof line, "Mon %u:%02u %s ", unsigned(random() % 12 + 1), unsigned(random() % 60),
+                    random() % 2 ? "PM" : "AM");
+      bytes += line;
+    } else {
+      bytes += "Tue ";
+    }
+    bytes += "event number " + std::to_string(i) + " with a line of text\r\n";
+  }
+  return bytes;
+}
+
+// A PC with DOS, drive C: on a fresh temporary folder, and MORVEL's data segment in a program
+// whose main runs the measurement.
+class StoreMachine {
+ public:
+  StoreMachine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "store-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    bios::InstallBios(machine_);
+    dos_ = std::make_unique<dos::Dos>(machine_, dos::Settings{.driveC = folder_, .date = {1994, 3, 15}});
+  }
+  ~StoreMachine() {
+    dos_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  void WriteEventFile(const std::string& bytes) const {
+    std::ofstream(folder_ / HostName, std::ios::binary) << bytes;
+  }
+
+  void Run(const std::function<void(morvel::Morvel&)>& main) {
+    dos_->InstallProgram("C:\\MORVEL.EXE", rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>(
+                                               "MORVEL", {.heapMinBytes = 0x4000}, [&](morvel::Morvel& m) {
+                                                 morvel::DetectVideo(m);
+                                                 m.store().EventFile = EventFileName;
+                                                 main(m);
+                                               }));
+    dos::ExecResult result = dos_->Exec("C:\\MORVEL.EXE", "");
+    if (result.error != 0 || result.exitCode != 0) throw std::runtime_error("the program failed");
+  }
+
+ private:
+  std::filesystem::path folder_;
+  machine::Machine machine_;
+  std::unique_ptr<dos::Dos> dos_;
+};
+
+// After every addition: SortEventFile, then SaveTable, on a file of 600 records in no order.
+void BM_LoadSortSave600(benchmark::State& state) {
+  StoreMachine pc;
+  const std::string unsorted = EventFile(600, 1993);
+  pc.Run([&](morvel::Morvel& m) {
+    for (auto _ : state) {
+      state.PauseTiming();
+      pc.WriteEventFile(unsorted);
+      state.ResumeTiming();
+      morvel::SortEventFile(m);
+      morvel::SaveTable(m);
+    }
+    if (m.store().EventCount != 600) state.SkipWithError("the save lost records");
+  });
+  state.SetItemsProcessed(int64_t(state.iterations()) * 600);
+}
+
+// The two sorts alone, on a loaded table shuffled anew each time: what the file work adds is the
+// difference.
+void BM_Sort600(benchmark::State& state) {
+  StoreMachine pc;
+  pc.WriteEventFile(EventFile(600, 1993));
+  pc.Run([&](morvel::Morvel& m) {
+    morvel::SortEventFile(m);
+    morvel::StoreState saved = m.store();
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (int slot = 1; slot <= morvel::EventTableSlots; ++slot) {
+        m.store().Slot(slot) = saved.Slot(slot);
+      }
+      std::mt19937 random(uint32_t(state.iterations()));
+      for (int slot = 600; slot > 1; --slot) {
+        std::swap(m.store().Slot(slot), m.store().Slot(int(random() % unsigned(slot)) + 1));
+      }
+      state.ResumeTiming();
+      morvel::SortByDate(m);
+      morvel::SortByTime(m);
+    }
+  });
+  state.SetItemsProcessed(int64_t(state.iterations()) * 600);
+}
+
+// Every record of a 100,000-record file through ReadEvent, as CountEvents and the list read it.
+void BM_Read100000Records(benchmark::State& state) {
+  StoreMachine pc;
+  const std::string archive = EventFile(100000, 1994);
+  pc.WriteEventFile(archive);
+  pc.Run([&](morvel::Morvel& m) {
+    for (auto _ : state) {
+      morvel::OpenEventFile(m, rt::Tested);
+      morvel::ParseHeader(m);
+      uint32_t records = 0;
+      while (!morvel::EventFileEnded(m, rt::Tested)) {
+        morvel::ReadEvent(m, rt::Tested);
+        ++records;
+      }
+      if (records != 100000) state.SkipWithError("records went missing");
+    }
+  });
+  state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(archive.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadSortSave600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read100000Records)->Unit(benchmark::kMillisecond);
