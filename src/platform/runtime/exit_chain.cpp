@@ -79,7 +79,10 @@ void Halt(const Program& p, uint8_t code) {
     p.machine().Call(procedure, r);
   }
   RestoreVectors(p);
-  if (e.errorCode) Report(p);
+  if (e.errorCode) {
+    Report(p);
+    e.errorCode = 0;  // reported once, also when a procedure of the chain resumed elsewhere
+  }
   Registers r;
   r.ah(ExitFn);
   r.al(e.exitCode);
