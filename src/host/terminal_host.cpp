@@ -10,7 +10,6 @@
 namespace host {
 
 namespace {
-using namespace std::chrono_literals;
 // The PC's timer: 1193182 Hz divided by 65536.
 constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 // A program that polls for a key in a loop gets this many quick answers before each poll
@@ -46,11 +45,10 @@ std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now)
     uint64_t atMs = uint64_t(double(tick) * 1000.0 / TicksPerSecond) + 1;
     return atMs > nowMs ? atMs - nowMs : 0;
   };
-  uint64_t wait = msUntilTick(ticksGiven_ + 1);
+  uint64_t wait = msUntilTick(ticksGiven_ + 1);  // the frame needs no wake-up: a waiting guest draws nothing
   if (auto flush = decoder_.FlushDue()) wait = std::min(wait, *flush > nowMs ? *flush - nowMs : 0);
   if (auto due = paced_.DueAt()) wait = std::min(wait, msUntilTick(*due));
-  auto frame = std::chrono::duration_cast<std::chrono::milliseconds>(terminal_.UntilFrameDue(now));
-  return std::min(std::chrono::milliseconds(wait), std::max(frame, 1ms));
+  return std::chrono::milliseconds(wait);
 }
 
 void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
@@ -95,20 +93,24 @@ void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
     return;
   }
   emptyPolls_ = 0;
-  // Sleep until a key, a tick, a paced key or a frame is due; a tick or a key ends the wait.
+  // The guest has drawn all it will until something arrives: show it now, then sleep until a
+  // key, a tick or a paced key is due; a tick or a key ends the wait.
+  Draw(m);
   while (!m.ScanCodeQueued() && m.PendingTicks() == 0) {
-    Draw(m);
-    Service(m, UntilSomethingDue(Clock::now()));
+    ReadInput(UntilSomethingDue(Clock::now()));
+    Service(m, NoWait);
   }
 }
 
 void TerminalHost::Poll(machine::Machine& m) { Service(m, NoWait); }
 
 void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {
+  Draw(m);
   auto until = Clock::now() + std::chrono::milliseconds(ms);
   for (auto now = Clock::now(); now < until; now = Clock::now()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
-    Service(m, std::min(left, UntilSomethingDue(now)));
+    ReadInput(std::min(left, UntilSomethingDue(now)));
+    Service(m, NoWait);
     m.Poll();
   }
 }
