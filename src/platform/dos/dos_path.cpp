@@ -90,6 +90,7 @@ Result<DosPath> Resolve(std::string_view path, uint8_t currentDrive, std::string
     if (!name.ok()) return last ? Error::FileNotFound : Error::PathNotFound;
     result.components.push_back(name.value);
   }
+  if (result.Text().size() > MaxPathLength) return Error::PathNotFound;  // the whole path must fit
   return result;
 }
 

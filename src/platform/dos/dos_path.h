@@ -30,7 +30,8 @@ Result<std::string> NormalizeName(std::string_view name);
 
 // A path as a program gives it, made absolute against the current drive (0 = A:) and that
 // drive's current directory ("" for the root, else "DIR\SUB"). ".." at the root stays at the
-// root. A bad name in a directory gives error 3; a bad final name error 2.
+// root. A bad name in a directory gives error 3; a bad final name error 2; a whole path longer
+// than MaxPathLength error 3.
 Result<DosPath> Resolve(std::string_view path, uint8_t currentDrive, std::string_view currentDirectory);
 
 // The base of a final name, "NUL" for "NUL.TXT": devices are found by their base name.

@@ -81,7 +81,7 @@ void Halt(const Program& p, uint8_t code) {
   RestoreVectors(p);
   if (e.errorCode) {
     Report(p);
-    e.errorCode = 0;  // reported once, also when a procedure of the chain resumed elsewhere
+    e.errorCode = 0;
   }
   Registers r;
   r.ah(ExitFn);

@@ -8,9 +8,10 @@
 // pointer back, so the procedures run in the reverse order of joining, and one may join (or
 // re-join) while the chain runs. AddExitProc does that bookkeeping for a native procedure.
 //
-// Halt(code): the exit code is set, the chain runs (its procedures may change the exit code),
-// the vectors the run-time took over at start are put back, a pending run-time error report is
-// written, and the program ends through INT 21h function 4Ch. It never returns: DOS unwinds to
+// Halt(code): the exit code is set, the chain runs (its procedures may change the exit code, and
+// may read RuntimeData::exit.errorCode, the run-time error about to be reported, or set it to 0
+// to drop the report), the vectors the run-time took over at start are put back, the run-time
+// error report is written, and the program ends through INT 21h function 4Ch. It never returns: DOS unwinds to
 // the exec that started the program. Function 31h (keep) does not run the chain.
 #include <cstdint>
 #include <functional>
