@@ -88,6 +88,7 @@ inline void ScriptHost::Type(const std::string& text) {
     else if (c == ' ') scan = 0x39;
     else if (c == '\r') scan = 0x1C;
     else if (c == '\b') scan = 0x0E;
+    else if (c == '\x1b') scan = 0x01;
     else if (c == '.') scan = 0x34;
     else if (c == '-') scan = 0x0C;
     else throw std::runtime_error("no key for that character");
