@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace dos {
 
@@ -45,6 +46,7 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes) {
 }
 
 HostDrive::HostDrive(fs::path root, bool extendedAttributes) : extendedAttributes_(extendedAttributes) {
+  if (root.empty()) throw std::invalid_argument("a DOS drive needs a host folder");
   std::error_code ec;
   fs::create_directories(root, ec);
   root_ = fs::canonical(root, ec);

@@ -22,9 +22,9 @@
 // code; BP:SI the device header) with InDOS 0 and the critical-error flag 1. The answer is
 // obeyed: retry calls INT 13h again; fail makes the function fail with error 53h (function 59h
 // then gives 13h plus the code); abort ends the program (4Dh type 2); ignore carries on as if
-// the transfer had worked: a read goes ahead, a write changes nothing on the host and reports
-// every byte written. Under DOS 2 "fail" is not offered. Printer failures do the same with the
-// printer's device header.
+// the transfer had worked: the function goes ahead, except that a write of file data (40h)
+// puts nothing on the host and reports every byte written. Under DOS 2 "fail" is not offered.
+// Printer failures do the same with the printer's device header (ignore drops the byte).
 //
 // Ctrl-C: console input that checks (01h, 08h, 0Ah, reads of CON) takes a 03h key, or the 0000h
 // key that Ctrl-Break leaves, as Ctrl-C; 02h and 09h, and every function with BREAK ON, act on
