@@ -90,9 +90,9 @@ void TextFile::Assign(std::string_view name) {
 }
 
 void TextFile::SetBuffer(FarPtr buffer, uint16_t size) {
-  if (IsOpen() || size == 0) return;
+  if (IsOpen() || buffer.IsNull() || size == 0) return;  // a heap that had no room changes nothing
   rec_.buffer = buffer;
-  rec_.bufferSize = size;
+  rec_.bufferSize = std::min(size, MaxBufferBytes);
 }
 
 bool TextFile::Start(IoMode mode) {

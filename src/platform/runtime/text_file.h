@@ -39,6 +39,7 @@
 namespace rt {
 
 constexpr uint16_t TextBufferBytes = 1024;
+constexpr uint16_t MaxBufferBytes = 0xFFF0;  // a buffer stays addressable from one segment
 
 enum class TextMode : uint8_t { Unassigned = 0, Closed = 1, Input = 2, Output = 3 };
 
@@ -67,7 +68,8 @@ class TextFile {
   TextFile(const Program& p, TextFileRec& rec);
 
   void Assign(std::string_view name);  // cut to 79 characters; the file is closed
-  void SetBuffer(machine::FarPtr buffer, uint16_t size);  // only while closed
+  // Only while closed; a null buffer (a full heap) leaves the record's own.
+  void SetBuffer(machine::FarPtr buffer, uint16_t size);
 
   void Reset(IoMode mode = Tested);    // open for reading from the start
   void Rewrite(IoMode mode = Tested);  // create anew, empty
