@@ -242,7 +242,7 @@ TEST(RepeatEvents, AppendEventWritesTheRecordAsItStandsAndLeavesTheFileOpen) {
     StoreState& s = m.store();
     RefreshToday(m);
     s.EventFile = EventFile;
-    s.FileProtected = 1;  // AppendEvent never scrambles: that is its callers' part
+    s.FileProtected = 1;  // AppendEvent never scrambles: its callers do
     s.DateBuffer = "12/25/1993";
     s.TextBuffer = "Party";
     AppendEvent(m);
