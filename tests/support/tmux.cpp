@@ -47,7 +47,7 @@ void Tmux::Start(const std::string& command) {
 
 void Tmux::Send(const std::string& keys) { Run("send-keys -t 0 " + keys); }
 
-std::string Tmux::Capture() { return Run("capture-pane -p -t 0"); }
+std::string Tmux::Capture(bool escapes) { return Run(escapes ? "capture-pane -p -e -t 0" : "capture-pane -p -t 0"); }
 
 bool Tmux::WaitFor(const std::string& text, int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
