@@ -103,6 +103,9 @@ int16_t CountOf(std::string_view answer) {
 
 // Step 13: the generator of the answer; false when the single event was refused.
 bool AddByRepeatKind(Morvel& m) {
+  // A double quote before the visit's first add gives an empty date: a single record with it
+  // would be dropped by the save, and a series would step from it into dates of year 0.
+  if (m.store().DateBuffer.Empty()) return true;
   switch (m.visit().RepeatKind) {
     case Once: return AddOnce(m);
     case Yearly: AddYearly(m); break;

@@ -1,13 +1,14 @@
 #include "mainscreen/commands.h"
 
+#include "mainscreen/add_event.h"
 #include "start/morvel.h"
 
 namespace morvel {
 
 AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
-  (void)m;
   switch (scanCode) {
     case key::F2:
+      AddEventDialog(m);
       return AfterCommand::ListAgain;
     default:
       return AfterCommand::Wait;

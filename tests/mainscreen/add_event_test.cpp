@@ -88,6 +88,8 @@ TEST(AddEventDialog, AddsWhatTheAnswersSayAndNothingElse) {
        {first, "12/25/1993|Sat Party", "12/25/1993|Sat Party", last}},
       {"a double quote as the visit's first date: an empty date, which the save drops", MF, 1,
        R"("\"" ENTER "Party" ENTER ENTER)", {first, last}},
+      {"the same with a series: no record steps from the empty date into year 0", MF, 1,
+       R"("\"" ENTER "Party" ENTER "w" ENTER "3" ENTER)", {first, last}},
       {"m and 11: a monthly series", MF, 1, R"("1/15" ENTER "Rent" ENTER "m" ENTER "11" ENTER)",
        {first, "01/15/1993|Fri Rent", "02/15/1993|Mon Rent", "03/15/1993|Mon Rent", "04/15/1993|Thu Rent",
         "05/15/1993|Sat Rent", "06/15/1993|Tue Rent", "07/15/1993|Thu Rent", "08/15/1993|Sun Rent",
