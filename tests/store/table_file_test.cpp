@@ -131,7 +131,7 @@ TEST_F(TableFileTest, SortEventFileShowsTheWaitWindowAndSortsTheStoredTable) {
                         {"03/15/1993", "Mon late"},
                         {"03/16/1993", "Tue 10:00 AM a"},
                         {"03/16/1993", "Tue 9:30 PM b"}});
-  // Rows and columns of the screen from 0 here: the window's corner is at column 8, row 8.
+  // The window: corners at column 8, row 8 and column 40, row 12; its text at row 2, column 3 inside.
   const machine::Memory& mem = mach().memory();
   auto cell = [&](int row, int column) { return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2)}); };
   auto attr = [&](int row, int column) { return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2 + 1)}); };
