@@ -1,0 +1,23 @@
+// mrvkeys: boots a machine with DOS and runs MRVKEYS, the hot-key set-up, on it with the rest
+// of the command line.
+#include <string>
+#include <vector>
+
+#include "host/session.h"
+#include "hotkeys/mrvkeys.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+int RunMrvkeys(machine::Machine& m, const host::Options& options) {
+  dos::Dos dos(m, host::DosSettingsFor(options));
+  dos.InstallProgram("C:\\MRVKEYS.EXE", hotkeys::Image());
+  return dos.Run(host::DosCommandLine("MRVKEYS", options.programArgs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return host::RunSession("mrvkeys", args, RunMrvkeys);
+}

@@ -1,0 +1,55 @@
+#include "hotkeys/keyboard.h"
+
+namespace hotkeys {
+
+namespace {
+constexpr machine::FarPtr KeyboardFlags{0x0040, 0x0017};
+constexpr uint8_t NumLockBit = 0x20;  // any bit the BIOS keeps would do; this one harms nothing
+
+constexpr uint8_t KeyboardInt = 0x16;
+constexpr uint8_t ReadKeyFn = 0x00;
+constexpr uint8_t KeyWaitingFn = 0x01;
+constexpr uint8_t ReadEnhancedFn = 0x10;
+constexpr uint8_t ShiftStatusEnhancedFn = 0x12;
+
+uint8_t ShiftStatusEnhanced(const rt::Program& p) {
+  machine::Registers r;
+  r.ah(ShiftStatusEnhancedFn);
+  p.machine().Interrupt(KeyboardInt, r);
+  return r.al();
+}
+}  // namespace
+
+uint8_t FlagByte(const rt::Program& p) {
+  return p.memory().Byte(KeyboardFlags);
+}
+void SetFlagByte(const rt::Program& p, uint8_t flags) {
+  p.memory().SetByte(KeyboardFlags, flags);
+}
+
+bool EnhancedKeyboardTest(const rt::Program& p) {
+  bool before = ShiftStatusEnhanced(p) == FlagByte(p);
+  SetFlagByte(p, uint8_t(FlagByte(p) ^ NumLockBit));
+  bool flipped = ShiftStatusEnhanced(p) == FlagByte(p);
+  SetFlagByte(p, uint8_t(FlagByte(p) ^ NumLockBit));
+  return before && flipped;
+}
+
+bool KeyWaiting(const rt::Program& p) {
+  machine::Registers r;
+  r.ah(KeyWaitingFn);
+  p.machine().Interrupt(KeyboardInt, r);
+  return !r.Zero();
+}
+
+uint16_t ReadKeyWord(const rt::Program& p, bool enhanced) {
+  machine::Registers r;
+  do {
+    r = {};
+    r.ah(enhanced ? ReadEnhancedFn : ReadKeyFn);
+    p.machine().Interrupt(KeyboardInt, r);
+  } while (r.ax == 0);
+  return r.ax;
+}
+
+}  // namespace hotkeys
