@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/key_script.h"
@@ -24,6 +26,8 @@ class ScriptHost : public machine::HostLink {
 
   void Await(machine::Machine& m, machine::WaitKind kind) override;
   void Bell() override { ++bells_; }
+  void Notice(std::string_view text) override { notices_.emplace_back(text); }
+  const std::vector<std::string>& Notices() const { return notices_; }
 
   uint32_t Bells() const { return bells_; }
   // Virtual time: the ticks this host has added to the machine.
@@ -39,6 +43,7 @@ class ScriptHost : public machine::HostLink {
   PacedQueue paced_;
   uint64_t ticks_ = 0;
   uint32_t bells_ = 0;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace host

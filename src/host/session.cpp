@@ -45,6 +45,7 @@ int RunHeadless(machine::Machine& m, const Options& options, const GuestRun& gue
   int status = RunGuest(m, options, guest);
   if (options.screen) print();
   m.SetHost(nullptr);
+  for (const std::string& notice : scriptHost.Notices()) std::cerr << notice << "\n";
   return status;
 }
 
@@ -61,7 +62,9 @@ int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& g
   m.SetHost(&terminalHost);
   int status = RunGuest(m, options, guest);
   m.SetHost(nullptr);
-  return status;  // the terminal is given back as terminal goes
+  terminal.reset();  // the terminal given back, what the program last said can be read
+  for (const std::string& notice : terminalHost.Notices()) std::cerr << notice << "\n";
+  return status;
 }
 
 }  // namespace

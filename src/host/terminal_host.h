@@ -2,6 +2,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/key_decoder.h"
 #include "host/paced_queue.h"
@@ -23,6 +26,9 @@ class TerminalHost : public machine::HostLink {
   void Poll(machine::Machine& m) override;
   void Delay(machine::Machine& m, uint32_t ms) override;
   void Bell() override;
+  // Kept until the terminal is given back, then shown by the session.
+  void Notice(std::string_view text) override { notices_.emplace_back(text); }
+  const std::vector<std::string>& Notices() const { return notices_; }
 
   // Draws the screen now if it changed (at the end of a run, so the last state is seen).
   void Draw(machine::Machine& m);
@@ -47,6 +53,7 @@ class TerminalHost : public machine::HostLink {
   Clock::time_point start_;
   uint64_t ticksGiven_ = 0;
   uint32_t emptyPolls_ = 0;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace host

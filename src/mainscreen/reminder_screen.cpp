@@ -14,6 +14,7 @@
 #include "platform/runtime/text_file.h"
 #include "start/morvel.h"
 #include "store/event_file.h"
+#include "store/event_table.h"
 #include "video/screen.h"
 #include "video/windows.h"
 
@@ -242,6 +243,8 @@ AfterCommand SwitchEventFile(Morvel& m, std::string_view name) {
   rt::Console con = m.console();
   rt::SetFileAttributes(m, s.EventFile, ReadOnly);
   v.EventFileName = rt::UpCase(name);
+  s.EventFile = v.EventFileName;
+  RecoverEventFile(m);  // a save cut short must not pass for a missing file
   if (!EventFileExists(m, v.EventFileName)) {
     con.WriteLn();
     con.WriteLn("Morvel file " + v.EventFileName.str() + " does not exist.");

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace machine {
 
@@ -27,6 +28,9 @@ class HostLink {
   virtual void Delay(Machine&, uint32_t /*ms*/) {}
   // The speaker sounded.
   virtual void Bell() {}
+  // A program's last words that the user must see even once the machine's screen is gone (the
+  // run-time's error report): the host shows them after it has given its terminal back.
+  virtual void Notice(std::string_view /*text*/) {}
 };
 
 // The printer on LPT1's port, as the BIOS printer service sees it.

@@ -35,6 +35,7 @@ void Report(const Program& p) {
   std::string text = "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(IoErrorText(e.errorCode)) + ")";
   size_t fileLength = strnlen(e.errorFile, NameBytes);
   if (fileLength) text += " on " + std::string(e.errorFile, fileLength);
+  if (machine::HostLink* host = p.machine().host()) host->Notice(text);
   text += "\r\n";
   for (char c : text) {
     Registers r;
