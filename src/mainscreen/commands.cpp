@@ -1,5 +1,6 @@
 #include "mainscreen/commands.h"
 
+#include "dates/calendar_window.h"
 #include "mainscreen/add_event.h"
 #include "start/morvel.h"
 
@@ -10,6 +11,9 @@ AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
     case key::F2:
       AddEventDialog(m);
       return AfterCommand::ListAgain;
+    case key::AltC:
+      ShowCalendar(m);
+      return AfterCommand::Wait;
     default:
       return AfterCommand::Wait;
   }
