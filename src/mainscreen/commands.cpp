@@ -2,6 +2,8 @@
 
 #include "dates/calendar_window.h"
 #include "mainscreen/add_event.h"
+#include "mainscreen/search.h"
+#include "mainscreen/views.h"
 #include "start/morvel.h"
 
 namespace morvel {
@@ -14,6 +16,18 @@ AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
     case key::AltC:
       ShowCalendar(m);
       return AfterCommand::Wait;
+    case key::F3:
+      return ViewPastDays(m);
+    case key::F4:
+      return ViewAllEvents(m);
+    case key::F5:
+      return FindKeyword(m);
+    case key::F7:
+      return FindDate(m);
+    case key::F9:
+      return ChangeDaysNotice(m);
+    case key::F10:
+      return ListAgain(m);
     default:
       return AfterCommand::Wait;
   }

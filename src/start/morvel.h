@@ -3,6 +3,7 @@
 
 #include "dates/date_state.h"
 #include "mainscreen/screen_input_state.h"
+#include "mainscreen/search_state.h"
 #include "mainscreen/visit_state.h"
 #include "platform/runtime/program.h"
 #include "store/store_state.h"
@@ -20,6 +21,7 @@ struct MorvelData {
   StoreState store;
   VisitState visit;
   PrinterState printer;
+  SearchState search;
 };
 #pragma pack(pop)
 
@@ -35,6 +37,7 @@ class Morvel : public rt::Program {
   StoreState& store() const { return data().store; }
   VisitState& visit() const { return data().visit; }
   PrinterState& printer() const { return data().printer; }
+  SearchState& search() const { return data().search; }
 };
 
 }  // namespace morvel

@@ -1,0 +1,125 @@
+#include "mainscreen/views.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mainscreen/key_input.h"
+#include "platform/runtime/console.h"
+#include "platform/runtime/strings.h"
+#include "start/morvel.h"
+#include "video/screen.h"
+#include "video/windows.h"
+
+namespace morvel {
+
+namespace {
+// The view-past window: framed at columns 10-40, rows 8-12, and written in that same rectangle.
+constexpr int PastLeft = 10;
+constexpr int PastTop = 8;
+constexpr int PastRight = 40;
+constexpr int PastBottom = 12;
+constexpr int PastPromptColumn = 3;
+constexpr int PastPromptRow = 3;
+constexpr std::string_view PastPrompt = "How many days past? ";
+
+// The days-notice window: framed at columns 8-64, rows 8-12; its text in columns 10-62.
+constexpr int NoticeLeft = 8;
+constexpr int NoticeTop = 8;
+constexpr int NoticeRight = 64;
+constexpr int NoticeBottom = 12;
+constexpr int NoticeTextLeft = 10;
+constexpr int NoticeTextRight = 62;
+constexpr int CurrentNoticeRow = 2;
+constexpr int NewNoticeRow = 4;
+constexpr std::string_view CurrentNoticeText = "Number of days notice is currently ";
+constexpr std::string_view NewNoticePrompt = "Enter number of days notice you would like....";
+// Only the answer's first characters are read as the number; the rest is ignored.
+constexpr int NoticeNumberLength = 10;
+
+// DaysNotice is 16 bits and the past view negates the answer, so a number of days must fit
+// either way round; a larger one cannot be read, like any text that is not a whole number.
+constexpr long MostDays = INT16_MAX;
+
+std::optional<int16_t> DaysNumber(std::string_view answer) {
+  std::optional<long> number = rt::WholeNumber(answer);
+  if (!number || *number < -MostDays || *number > MostDays) return std::nullopt;
+  return int16_t(*number);
+}
+}  // namespace
+
+AfterCommand ViewPastDays(Morvel& m) {
+  const ColourSettings& c = m.colours();
+  KeyInputState& in = m.input();
+  VisitState& v = m.visit();
+  rt::Console con = m.console();
+
+  // 1.
+  con.TextBackground(c.PastBackground);
+  con.TextColor(c.PastText);
+  v.ViewPast = 1;
+  FramedWindow(m, PastLeft, PastTop, PastRight, PastBottom, DoubleFrame, c.PastBackground, c.PastText);
+  // 2.
+  con.GotoXY(PastPromptColumn, PastPromptRow);
+  con.Write(PastPrompt);
+  LineInput(m);
+  // 3.
+  std::optional<int16_t> days = DaysNumber(in.InputText);
+  if (in.InputText.Empty() || in.LastKey == EscKey || !days) {
+    v.ViewPast = 0;
+    return AfterCommand::ListAgain;
+  }
+  // 4. The heading and ShowEvent take the range back from the negated number.
+  m.dates().DaysNotice = int16_t(-*days);
+  con.TextBackground(c.ScreenBackground);
+  in.ExtendedKey = 0;
+  return AfterCommand::ListAgain;
+}
+
+AfterCommand ViewAllEvents(Morvel& m) {
+  m.visit().ViewAll = 1;
+  m.input().ExtendedKey = 0;
+  return AfterCommand::ListAgain;
+}
+
+AfterCommand ListAgain(Morvel& m) {
+  // The previous listing cleared the view flags: this one is the coming view.
+  m.input().ExtendedKey = 0;
+  return AfterCommand::ListAgain;
+}
+
+AfterCommand ChangeDaysNotice(Morvel& m) {
+  const ColourSettings& c = m.colours();
+  KeyInputState& in = m.input();
+  VisitState& v = m.visit();
+  DateState& d = m.dates();
+  rt::Console con = m.console();
+
+  // 1.
+  con.TextBackground(c.AccentColour);
+  con.TextColor(c.DialogText);
+  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.AccentColour,
+               c.DialogText);
+  con.Window(NoticeTextLeft, NoticeTop, NoticeTextRight, NoticeBottom);
+  // 2.
+  con.GotoXY(1, CurrentNoticeRow);
+  con.Write(std::string(CurrentNoticeText) + IntToText(d.DaysNotice));
+  con.GotoXY(1, NewNoticeRow);
+  con.Write(NewNoticePrompt);
+  LineInput(m);
+  // 3. Nothing changes.
+  std::optional<int16_t> days = DaysNumber(rt::Copy(in.InputText, 1, NoticeNumberLength));
+  if (in.InputText.Empty() || in.LastKey == EscKey || !days) return AfterCommand::ListAgain;
+  // 4. Only the visit's notice changes: the file's header keeps its number.
+  v.DefaultDaysNotice = *days;
+  d.DaysNotice = *days;
+  v.ViewPast = *days < 0;
+  in.LastKey = 0;
+  in.ExtendedKey = 0;
+  con.TextBackground(c.ScreenBackground);
+  con.TextColor(c.ListTextColour);
+  return AfterCommand::ListAgain;
+}
+
+}  // namespace morvel
