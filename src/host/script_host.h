@@ -20,6 +20,7 @@ namespace host {
 class ScriptHost : public machine::HostLink {
  public:
   static constexpr int ScriptEndStatus = 3;
+  static constexpr uint32_t PollsPerTick = 8;
 
   // snapshot runs at each SNAP (the caller prints the screen); it may be empty.
   explicit ScriptHost(std::vector<ScriptItem> items, std::function<void()> snapshot = {});
@@ -43,6 +44,7 @@ class ScriptHost : public machine::HostLink {
   PacedQueue paced_;
   uint64_t ticks_ = 0;
   uint32_t bells_ = 0;
+  uint32_t pollsWaited_ = 0;  // key polls that found the next paced group not yet due
   std::vector<std::string> notices_;
 };
 
