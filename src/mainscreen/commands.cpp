@@ -1,6 +1,7 @@
 #include "mainscreen/commands.h"
 
 #include "dates/calendar_window.h"
+#include "listview/editor.h"
 #include "mainscreen/add_event.h"
 #include "mainscreen/search.h"
 #include "mainscreen/views.h"
@@ -12,6 +13,9 @@ AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
   switch (scanCode) {
     case key::F2:
       AddEventDialog(m);
+      return AfterCommand::ListAgain;
+    case key::AltE:
+      EditEvents(m);
       return AfterCommand::ListAgain;
     case key::AltC:
       ShowCalendar(m);

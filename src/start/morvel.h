@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "dates/date_state.h"
+#include "listview/editor_state.h"
 #include "mainscreen/screen_input_state.h"
 #include "mainscreen/search_state.h"
 #include "mainscreen/visit_state.h"
@@ -22,6 +23,7 @@ struct MorvelData {
   VisitState visit;
   PrinterState printer;
   SearchState search;
+  EditorState editor;
 };
 #pragma pack(pop)
 
@@ -38,6 +40,7 @@ class Morvel : public rt::Program {
   VisitState& visit() const { return data().visit; }
   PrinterState& printer() const { return data().printer; }
   SearchState& search() const { return data().search; }
+  EditorState& editor() const { return data().editor; }
 };
 
 }  // namespace morvel

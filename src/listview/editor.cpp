@@ -1,0 +1,262 @@
+#include "listview/editor.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "listview/editor_keys.h"
+#include "listview/editor_rows.h"
+#include "mainscreen/key_input.h"
+#include "mainscreen/reminder_screen.h"
+#include "platform/runtime/console.h"
+#include "start/morvel.h"
+#include "store/event_file.h"
+#include "store/event_table.h"
+#include "video/screen.h"
+
+// The editor's screen: the title row as the main screen left it, the today field on row 2, the
+// 19-row editing window on rows 3-21, row 22 empty and the help lines on rows 23-25.
+
+namespace morvel {
+
+namespace {
+constexpr int ScreenWidth = 80;
+constexpr int HelpTop = 23;
+constexpr int HelpBottom = 25;
+constexpr int ClearTop = 2;
+constexpr int ClearBottom = 22;
+constexpr int EditTop = 3;
+constexpr int EditBottom = EditTop + EditRows - 1;
+constexpr int DrawBottom = 23;  // the first page is drawn in rows 3-23, as the listing's window
+constexpr int NoticeTop = 2;    // the save notice's window, rows 2-23
+constexpr int NoticeBottom = 23;
+constexpr int NoticeRow = 22;  // screen row 23
+constexpr std::string_view UpdatingText = "Updating event file.....";
+constexpr std::string_view EmptyBar = "          ";  // a deleted slot's bar: a date's width
+
+constexpr uint8_t VideoInt = 0x10;
+constexpr uint8_t ScrollUpFn = 0x06;
+constexpr uint8_t ScrollDownFn = 0x07;
+
+struct HelpPair {
+  std::string_view key;
+  std::string_view text;
+};
+constexpr HelpPair HelpRow1[] = {{" ALT-A ", "abort"},
+                                 {" ALT-D ", "delete event"},
+                                 {" ALT-I ", "increment year"},
+                                 {" ESC ", "save changes & exit"}};
+constexpr HelpPair HelpRow2[] = {{" PGUP, PGDN, HOME, END, UP/DN ARROWS ", "move hilite bar"},
+                                 {" DEL ", "delete char at cursor"}};
+constexpr HelpPair HelpRow3[] = {{" LEFT/RIGHT ARROWS ", "move cursor"},
+                                 {" OTHER CHARACTERS ", "inserted as you type"}};
+
+// Rows are written straight into video memory at the cursor's row, as the listing writes its
+// events, so that a control character typed into a text shows as its glyph instead of moving
+// the cursor.
+void WriteRow(Morvel& m, std::string_view text) {
+  rt::Console con = m.console();
+  DirectWrite(m, text, con.WindowTop() + con.WhereY() - 1, con.WindowLeft(), con.TextAttr());
+}
+
+void ClearRow(Morvel& m) {
+  rt::Console con = m.console();
+  con.GotoXY(1, con.WhereY());
+  PlainColours(m);
+  con.ClrEol();
+}
+
+// Opening, steps 2-5: the today field alone on row 2, the first page drawn and the bar on slot 1.
+void OpenEditWindow(Morvel& m) {
+  EditorState& e = m.editor();
+  rt::Console con = m.console();
+  // 2.
+  con.Window(1, ClearTop, ScreenWidth, ClearBottom);
+  con.TextBackground(m.colours().ScreenBackground);
+  con.ClrScr();
+  TodayLine(m);
+  // 3. An empty file still gets a page of 19 (empty) rows.
+  con.Window(1, EditTop, ScreenWidth, DrawBottom);
+  int count = LastEventSlot(m);
+  DrawSlots(m, 1, count == 0 ? EditRows : std::min(count, EditRows));
+  // 4.
+  con.Window(1, EditTop, ScreenWidth, EditBottom);
+  e.BarSlot = 1;
+  DrawBarLine(m);
+  // 5.
+  e.PageTop = 1;
+  e.PageBottom = int16_t(std::min(EditRows, count));
+}
+
+// Leaving with ESC: the legend back, and after a change the table written with the edits,
+// read back sorted and written again. A protected file's table holds plain texts since the
+// load, so they are scrambled first.
+void SaveEdits(Morvel& m) {
+  rt::Console con = m.console();
+  // 1.
+  KeyLegend(m);
+  // 2.
+  if (!m.editor().Modified) return;
+  con.Window(1, NoticeTop, ScreenWidth, NoticeBottom);
+  con.TextColor(m.colours().NoticeColour);
+  con.GotoXY(1, NoticeRow);
+  con.ClrEol();
+  con.Write(UpdatingText);
+  if (m.store().FileProtected) ScrambleTable(m);
+  SaveTable(m);
+  SortEventFile(m);
+  SaveTable(m);
+}
+
+// ALT-A: the table gets the file's events back; the file was never touched.
+void AbandonEdits(Morvel& m) {
+  LoadTable(m);
+  KeyLegend(m);
+}
+}  // namespace
+
+int LastEventSlot(Morvel& m) {
+  return std::min<int>(m.store().EventCount, EventTableSlots);
+}
+
+EventRecord* BarRecord(Morvel& m) {
+  int slot = m.editor().BarSlot;
+  if (slot < 1 || slot > EventTableSlots) return nullptr;
+  return &m.store().Slot(slot);
+}
+
+std::string SlotRow(Morvel& m, int slot) {
+  if (slot < 1 || slot > EventTableSlots) return " ";
+  const EventRecord& r = m.store().Slot(slot);
+  return rt::Copy(r.date.str() + " " + r.text.str(), 1, EditLineLength);
+}
+
+void StoreEditLine(Morvel& m) {
+  const EditorState& e = m.editor();
+  EventRecord* r = BarRecord(m);
+  if (!r) return;
+  r->date = rt::Copy(e.EditLine, 1, DateLength);
+  r->text = rt::Copy(e.EditLine, DateLength + 2, TableTextLength);
+}
+
+void PlainColours(Morvel& m) {
+  rt::Console con = m.console();
+  con.TextColor(m.colours().EventColour);
+  con.TextBackground(m.colours().ScreenBackground);
+}
+
+void BarColours(Morvel& m) {
+  rt::Console con = m.console();
+  con.TextColor(m.colours().BarForeground);
+  con.TextBackground(m.colours().BarBackground);
+}
+
+void RewriteBar(Morvel& m) {
+  ClearRow(m);
+  BarColours(m);
+  WriteRow(m, m.editor().EditLine);
+  StoreEditLine(m);
+}
+
+void ScrollEditWindow(Morvel& m, Scroll direction) {
+  rt::Console con = m.console();
+  machine::Registers r;
+  r.ah(direction == Scroll::Up ? ScrollUpFn : ScrollDownFn);
+  r.al(1);
+  r.bh(con.TextAttr());
+  r.ch(uint8_t(con.WindowTop() - 1));
+  r.cl(uint8_t(con.WindowLeft() - 1));
+  r.dh(uint8_t(con.WindowBottom() - 1));
+  r.dl(uint8_t(con.WindowRight() - 1));
+  m.machine().Interrupt(VideoInt, r);
+}
+
+void DrawSlots(Morvel& m, int first, int last) {
+  EditorState& e = m.editor();
+  rt::Console con = m.console();
+  con.GotoXY(1, 1);
+  for (int slot = first; slot <= last; ++slot) {
+    e.BarSlot = int16_t(slot);
+    DrawPlainLine(m);
+    con.GotoXY(1, con.WhereY() + 1);  // ignored on the window's last row: the cursor stays
+  }
+}
+
+void ShowPage(Morvel& m, const EditorPage& page) {
+  EditorState& e = m.editor();
+  rt::Console con = m.console();
+  PlainColours(m);
+  con.ClrScr();
+  e.PageTop = int16_t(page.top);
+  e.PageBottom = int16_t(page.bottom);
+  DrawSlots(m, page.top, page.bottom);
+  e.BarSlot = int16_t(page.barSlot);
+  con.GotoXY(1, page.barRow);
+  DrawBarLine(m);
+}
+
+void EditorHelp(Morvel& m) {
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+  con.Window(1, HelpTop, ScreenWidth, HelpBottom);
+  con.TextBackground(c.LegendBackground);
+  con.ClrScr();
+  auto line = [&](int row, auto& pairs) {
+    con.GotoXY(1, row);
+    for (const HelpPair& p : pairs) {
+      con.TextColor(c.LegendKeyColour);
+      con.Write(p.key);
+      con.TextColor(c.LegendTextColour);
+      con.Write(p.text);
+    }
+  };
+  line(1, HelpRow1);
+  line(2, HelpRow2);
+  line(3, HelpRow3);
+  con.TextColor(c.ListTextColour);
+  con.TextBackground(c.ScreenBackground);
+  con.Window(1, EditTop, ScreenWidth, DrawBottom);
+}
+
+void DrawPlainLine(Morvel& m) {
+  EditorState& e = m.editor();
+  rt::Console con = m.console();
+  ClearRow(m);
+  e.EditLine = SlotRow(m, e.BarSlot);
+  WriteRow(m, e.EditLine);
+  con.GotoXY(1, con.WhereY());
+}
+
+void DrawBarLine(Morvel& m) {
+  EditorState& e = m.editor();
+  rt::Console con = m.console();
+  ClearRow(m);
+  const EventRecord* r = BarRecord(m);
+  e.EditLine = r && !r->date.Empty() ? SlotRow(m, e.BarSlot) : std::string(EmptyBar);
+  BarColours(m);
+  WriteRow(m, e.EditLine);
+  con.GotoXY(1, con.WhereY());
+}
+
+void EditEvents(Morvel& m) {
+  KeyInputState& in = m.input();
+  // Opening, 1.
+  EditorHelp(m);
+  m.editor().Modified = 0;
+  LoadTable(m);
+  OpenEditWindow(m);
+
+  EditorStep step = EditorStep::Continue;
+  while (step == EditorStep::Continue) {
+    PlainColours(m);
+    ReadKeyStroke(m);
+    step = in.ExtendedKey ? ExtendedKey(m, uint8_t(in.LastKey)) : OrdinaryKey(m, in.LastKey);
+  }
+  if (step == EditorStep::Save) {
+    SaveEdits(m);
+  } else {
+    AbandonEdits(m);
+  }
+}
+
+}  // namespace morvel
