@@ -362,6 +362,31 @@ TEST(CalendarVisit, AltCOnTheMainScreen) {
   EXPECT_TRUE(SameScreen(run.snaps[6], listed));
 }
 
+TEST(CalendarVisit, EditingGoesOnInTheEditorsRowsAfterwards) {
+  MorvelRun run;
+  run.WriteFile("COMEVENT", LongEvents());
+  // The bar on the sixth event (screen row 8), the cursor at column 55, under the box.
+  const std::string toColumn55 = "TAB TAB TAB TAB TAB RIGHT RIGHT RIGHT RIGHT ";
+  EXPECT_EQ(run.Run("", "ALT-E DOWN DOWN DOWN DOWN DOWN " + toColumn55 +
+                            "SNAP ALT-C SNAP UP ESC SNAP \"Z\" SNAP ESC ESC"),
+            0);
+  ASSERT_EQ(run.snaps.size(), 5u);
+  const auto& editing = run.snaps[0];
+  ASSERT_EQ(editing.frame.cursorRow, 7) << editing.Text();
+  ASSERT_EQ(editing.frame.cursorColumn, 54);
+  EXPECT_TRUE(run.snaps[1].Contains("March 1993")) << run.snaps[1].Text();
+  EXPECT_TRUE(SameScreen(run.snaps[2], editing)) << "the editor's rows, bar and cursor are back\n"
+                                                 << run.snaps[2].Text();
+  const std::string row = editing.Row(8);
+  EXPECT_EQ(run.snaps[3].Row(8), row.substr(0, 54) + "Z" + row.substr(54)) << run.snaps[3].Text();
+  for (int r = 3; r <= 21; ++r) {
+    if (r == 8) continue;
+    EXPECT_EQ(run.snaps[3].Row(r), editing.Row(r)) << "row " << r;
+  }
+  EXPECT_NE(run.ReadFile("COMEVENT").find(row.substr(15, 39) + "Z"), std::string::npos)
+      << run.ReadFile("COMEVENT");
+}
+
 struct LimitCase {
   const char* intent;
   dos::Date today;
