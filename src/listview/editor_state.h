@@ -5,7 +5,9 @@
 
 namespace morvel {
 
-constexpr int EditLineLength = 79;
+// A table row is a date, a space and a text of 69 characters: 80 in all. (Cut to 79, editing a
+// full-length event would lose its last character.)
+constexpr int EditLineLength = 80;
 
 #pragma pack(push, 1)
 // The full-screen editor's values; meaningful during one call of EditEvents.

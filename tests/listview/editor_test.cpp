@@ -103,7 +103,7 @@ struct TypingCase {
   const char* intent;
   Records before;
   std::string keys;              // a SNAP once the row is edited, then ESC or ALT-A
-  const char* barRow;            // screen row 3 at the SNAP
+  std::string barRow;            // screen row 3 at the SNAP
   std::optional<Records> after;  // the file's records afterwards; none: the file keeps its bytes
   uint32_t bells = 0;
 };
@@ -158,6 +158,9 @@ TEST(Editor, TypingOnTheBarRow) {
       {"ALT-D then ALT-A: the file is as it was", Dentist, "ALT-D SNAP ALT-A", "", std::nullopt},
       {"an edit then ALT-A: the file is as it was", Dentist, ToColumn(16) + R"("big " SNAP ALT-A)",
        "03/16/1993 Tue big dentist", std::nullopt},
+      {"a text of the table's full 69 characters keeps its last one through an edit",
+       {{"03/16/1993", "Tue " + std::string(64, 'a') + "z"}}, "DEL SNAP ESC",
+       "03/16/1993 Tue " + std::string(64, 'a') + "z", Records{{"03/16/1993", "Tue " + std::string(64, 'a') + "z"}}},
   };
   // clang-format on
   for (const auto& c : cases) {
