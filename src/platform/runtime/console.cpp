@@ -102,10 +102,11 @@ void Console::PutCell(int column, int row, uint8_t ch) {
   m_.memory().SetByte(cell + 1, s_.textAttr);
 }
 
-void Console::ScrollUp() {
+// BIOS scroll-up of the whole window by lines (0: clear it), filling with the text attribute.
+void Console::ScrollUp(uint8_t lines) {
   machine::Registers r;
   r.ah(ScrollWindowUp);
-  r.al(1);
+  r.al(lines);
   r.bh(s_.textAttr);
   r.ch(uint8_t(s_.windowTop - 1));
   r.cl(uint8_t(s_.windowLeft - 1));
@@ -115,15 +116,7 @@ void Console::ScrollUp() {
 }
 
 void Console::ClrScr() {
-  machine::Registers r;
-  r.ah(ScrollWindowUp);
-  r.al(0);
-  r.bh(s_.textAttr);
-  r.ch(uint8_t(s_.windowTop - 1));
-  r.cl(uint8_t(s_.windowLeft - 1));
-  r.dh(uint8_t(s_.windowBottom - 1));
-  r.dl(uint8_t(s_.windowRight - 1));
-  m_.Interrupt(VideoInt, r);
+  ScrollUp(0);
   SetBiosCursor({s_.windowLeft, s_.windowTop});
 }
 
@@ -151,7 +144,7 @@ void Console::Write(std::string_view text) {
         break;
     }
     if (c.row > s_.windowBottom) {
-      ScrollUp();
+      ScrollUp(1);
       c.row = s_.windowBottom;
     }
   }

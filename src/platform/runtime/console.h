@@ -80,7 +80,7 @@ class Console {
   Cursor BiosCursor() const;
   void SetBiosCursor(Cursor c);
   void PutCell(int column, int row, uint8_t ch);
-  void ScrollUp();
+  void ScrollUp(uint8_t lines);
   void WaitForRetrace();
 
   machine::Machine& m_;
