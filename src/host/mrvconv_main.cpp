@@ -1,0 +1,23 @@
+// mrvconv: boots a machine and runs MRVCONV, the archive converter, on it with the rest of the
+// command line.
+#include <string>
+#include <vector>
+
+#include "convert/mrvconv.h"
+#include "host/session.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+int RunMrvconv(machine::Machine& m, const host::Options& options) {
+  dos::Dos dos(m, host::DosSettingsFor(options));
+  dos.InstallProgram("C:\\MRVCONV.EXE", convert::Image());
+  return dos.Run(host::DosCommandLine("MRVCONV", options.programArgs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return host::RunSession("mrvconv", args, RunMrvconv);
+}
