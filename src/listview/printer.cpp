@@ -18,14 +18,17 @@ void NoticePrinterFailure(Morvel& m) {
   m.visit().printerFailed = 1;
   DirectWrite(m, PrinterFailedNotice, NoticeRow, 1,
               uint8_t((m.colours().ScreenBackground & 7) << 4 | m.colours().PromptColour));
-  m.console().ReadKey();
+  // The whole key: an extended key's scan code left behind would reach the next reader.
+  if (m.console().ReadKey() == 0) m.console().ReadKey();
   DirectWrite(m, std::string(PrinterFailedNotice.size(), ' '), NoticeRow, 1,
               uint8_t((m.colours().ScreenBackground & 7) << 4 | m.colours().ListTextColour));
 }
 
+// An error pending from elsewhere is not the printer's: it is left for the next tested
+// operation, and nothing is printed meanwhile.
 template <typename Put>
 void Print(Morvel& m, Put put) {
-  if (m.visit().printerFailed) return;
+  if (m.visit().printerFailed || rt::IoPending(m)) return;
   rt::TextFile printer(m, m.printer().lpt1);
   put(printer);
   if (rt::IoResult(m) != 0) NoticePrinterFailure(m);

@@ -3,6 +3,8 @@
 #include "dates/calendar_window.h"
 #include "listview/editor.h"
 #include "mainscreen/add_event.h"
+#include "mainscreen/flush_menu.h"
+#include "mainscreen/printing.h"
 #include "mainscreen/search.h"
 #include "mainscreen/views.h"
 #include "start/morvel.h"
@@ -20,6 +22,11 @@ AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
     case key::AltC:
       ShowCalendar(m);
       return AfterCommand::Wait;
+    case key::F6:
+      return FlushMenu(m);
+    case key::F8:
+      PrintMenu(m);
+      return AfterCommand::ListAgain;
     case key::F3:
       return ViewPastDays(m);
     case key::F4:

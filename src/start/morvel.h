@@ -7,6 +7,7 @@
 #include "mainscreen/search_state.h"
 #include "mainscreen/visit_state.h"
 #include "platform/runtime/program.h"
+#include "store/archive_state.h"
 #include "store/store_state.h"
 #include "video/video_state.h"
 
@@ -24,6 +25,7 @@ struct MorvelData {
   PrinterState printer;
   SearchState search;
   EditorState editor;
+  ArchiveState archive;
 };
 #pragma pack(pop)
 
@@ -41,6 +43,7 @@ class Morvel : public rt::Program {
   PrinterState& printer() const { return data().printer; }
   SearchState& search() const { return data().search; }
   EditorState& editor() const { return data().editor; }
+  ArchiveState& archive() const { return data().archive; }
 };
 
 }  // namespace morvel

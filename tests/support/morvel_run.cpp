@@ -15,15 +15,19 @@ namespace testing_support {
 namespace {
 class CollectingPrinter : public machine::PrinterPort {
  public:
-  explicit CollectingPrinter(std::string& out) : out_(out) {}
-  bool Ready() const override { return true; }
+  CollectingPrinter(std::string& out, bool ready, std::optional<size_t> failsAfter)
+      : out_(out), ready_(ready), failsAfter_(failsAfter) {}
+  bool Ready() const override { return ready_; }
   bool Write(uint8_t byte) override {
+    if (failsAfter_ && out_.size() >= *failsAfter_) return false;
     out_.push_back(char(byte));
     return true;
   }
 
  private:
   std::string& out_;
+  bool ready_;
+  std::optional<size_t> failsAfter_;
 };
 }  // namespace
 
@@ -57,9 +61,12 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   if (keys.error) throw std::invalid_argument("key script: " + keys.error->Text());
   machine::Machine m(config);
   bios::InstallBios(m);
-  CollectingPrinter printer(printed);
+  CollectingPrinter printer(printed, printerReady, printerFailsAfter);
   m.SetPrinter(&printer);
-  host::ScriptHost scriptHost(std::move(keys.items), [&] { snaps.push_back({host::CaptureFrame(m)}); });
+  host::ScriptHost scriptHost(std::move(keys.items), [&] {
+    snaps.push_back({host::CaptureFrame(m)});
+    if (atSnap) atSnap(m);
+  });
   m.SetHost(&scriptHost);
   int status;
   {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,12 @@ class MorvelRun {
   std::vector<Screen> snaps;  // one per SNAP, then the screen when the machine stopped
   const Screen& Last() const { return snaps.back(); }
   std::string printed;  // what reached the printer
+  // The printer: whether it is ready, and how many bytes it takes before it fails (none: never).
+  bool printerReady = true;
+  std::optional<size_t> printerFailsAfter;
+  // Called at every SNAP once the screen is kept, to change the machine at that point of the
+  // script (a disk that starts to fail, say).
+  std::function<void(machine::Machine&)> atSnap;
 };
 
 // An event file's bytes: the header line, then each record's date and text lines, CR LF after each.

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "dates/date_state.h"
+#include "mainscreen/reminder_screen.h"
+
+namespace morvel {
+
+class Morvel;
+
+// F6, the flush & more menu: flush the events before a date, one by one, of one date or all
+// (optionally into the archive), change the days notice the file keeps, or use another event
+// file. Options 1 to 3 and 5 load the file into the event table and rewrite it with SaveTable;
+// every archiving is done before the rewrite. ESC or an empty answer changes nothing.
+AfterCommand FlushMenu(Morvel& m);
+
+// At (1, 4) of the current window: "....end. Updating event file.", then a second's pause.
+void EndUpdateNotice(Morvel& m);
+
+// A date text as one number, year, month and day, so that a later date has the larger key;
+// 0 for a text that does not form a number.
+int32_t FlushKey(std::string_view date, DateOrder order);
+
+}  // namespace morvel

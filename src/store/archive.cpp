@@ -1,0 +1,102 @@
+#include "store/archive.h"
+
+#include <string>
+
+#include "platform/runtime/console.h"
+#include "platform/runtime/text_file.h"
+#include "start/morvel.h"
+#include "store/event_file.h"
+#include "video/windows.h"
+
+namespace morvel {
+
+namespace {
+// The flush notice: framed at columns 8-64, rows 8-14; its text in columns 10-62, rows 8-13.
+constexpr int NoticeLeft = 8;
+constexpr int NoticeTop = 8;
+constexpr int NoticeRight = 64;
+constexpr int NoticeBottom = 14;
+constexpr int NoticeTextLeft = 10;
+constexpr int NoticeTextTop = 8;
+constexpr int NoticeTextRight = 62;
+constexpr int NoticeTextBottom = 13;
+
+constexpr std::string_view AboutToFlushBefore = "MORVEL is about to flush events prior to ";
+constexpr std::string_view AboutToFlushAll = "MORVEL is about to flush ALL events.";
+constexpr std::string_view WouldYouArchive = "Would you like to ARCHIVE all flushed events? ";
+constexpr std::string_view Adding = "Adding flushed events to file MRVARC.EVT";
+constexpr size_t AnswerLength = 255;
+
+// Archive only: read-only cleared.
+constexpr uint16_t ArchiveOnly = 0x20;
+
+rt::TextFile Archive(Morvel& m) {
+  return rt::TextFile(m, m.archive().archiveRec);
+}
+}  // namespace
+
+void AskArchive(Morvel& m, char choice) {
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+  // 1.
+  con.TextColor(c.BarForeground);
+  con.TextBackground(c.BarBackground);
+  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
+               c.BarForeground);
+  // 2.
+  con.Window(NoticeTextLeft, NoticeTextTop, NoticeTextRight, NoticeTextBottom);
+  // 3.
+  con.GotoXY(1, 2);
+  if (choice == FlushBeforeDate) con.Write(std::string(AboutToFlushBefore) + m.visit().SearchText.str());
+  if (choice == FlushAll) con.Write(AboutToFlushAll);
+  // 4.
+  con.GotoXY(1, 3);
+  con.Write(WouldYouArchive);
+  std::string answer = con.ReadLn(AnswerLength);
+  // 5.
+  m.archive().ArchiveRequested = rt::UpCase(rt::Copy(answer, 1, 1)) == "Y";
+  if (m.archive().ArchiveRequested) {
+    con.GotoXY(1, 5);
+    con.Write(Adding);
+  }
+  // 6.
+  con.TextColor(c.ListTextColour);
+  con.TextBackground(c.ScreenBackground);
+}
+
+void OpenArchive(Morvel& m) {
+  rt::TextFile archive = Archive(m);
+  bool pendingBefore = rt::IoPending(m);
+  if (archive.IsOpen()) archive.Close(rt::Untested);
+  // 1.
+  archive.Assign(ArchiveFile);
+  archive.Reset(rt::Untested);
+  if (!archive.IsOpen()) {
+    // 2. A file of that name that cannot be read is emptied. Only this open's own failure is
+    // forgotten: an error pending from before stops the program here, before anything is emptied.
+    if (!pendingBefore) rt::IoResult(m);
+    archive.Rewrite();
+    archive.WriteLn(BuildHeader(m));
+    return;
+  }
+  // 3.
+  archive.Close();
+  rt::SetFileAttributes(m, ArchiveFile, ArchiveOnly);
+  archive.Reset();
+}
+
+void ArchiveEvent(Morvel& m) {
+  const StoreState& s = m.store();
+  rt::TextFile archive = Archive(m);
+  // 1.
+  OpenArchive(m);
+  // 2.
+  archive.Append();
+  // 3.
+  archive.WriteLn(s.DateBuffer);
+  archive.WriteLn(s.TextBuffer);
+  // 4.
+  archive.Close();
+}
+
+}  // namespace morvel
