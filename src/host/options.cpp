@@ -130,6 +130,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return result;
       }
       o.substitute = *v;
+    } else if (name == "--printer") {
+      auto v = takeValue();
+      if (!v) return result;
+      if (*v == "|") {
+        result.error = "--printer needs a command after the bar, such as '|lp'";
+        return result;
+      }
+      o.printer = *v;
     } else {
       result.error = "unknown option " + name;
       return result;
@@ -162,6 +170,10 @@ std::string UsageText(const std::string& program) {
          "  --substitute KEY=CHORD\n"
          "                       the terminal key that stands for a chord of modifier presses\n"
          "                       (default CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL')\n"
+         "  --printer FILE       what is printed on LPT1 is appended to FILE (default lpt1.txt\n"
+         "                       in the folder that holds drive C:'s folder)\n"
+         "  --printer '|COMMAND' each printout goes to COMMAND's standard input, such as '|lp';\n"
+         "                       COMMAND is your own command line, run by /bin/sh -c\n"
          "  --help, --version\n"
          "\n"
          "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"

@@ -24,6 +24,7 @@ struct Options {
   bool screen = false;
   bool attrs = false;
   std::optional<std::string> substitute;  // KEY=CHORD
+  std::string printer;                    // a host file, or "|COMMAND"; empty: lpt1.txt (printer_sink.h)
   bool help = false;
   bool version = false;
   std::vector<std::string> programArgs;   // what the DOS program gets, in order

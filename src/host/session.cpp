@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/key_script.h"
+#include "host/printer_sink.h"
 #include "host/screen_print.h"
 #include "host/script_host.h"
 #include "host/terminal.h"
@@ -122,8 +123,11 @@ int RunSession(const std::string& programName, const std::vector<std::string>& a
     return UsageErrorStatus;
   }
 
+  // The printer outlives the machine: a command printer hands over its last printout as it goes.
+  std::unique_ptr<machine::PrinterPort> printer = MakePrinterSink(options.printer, options.driveC);
   auto m = std::make_unique<machine::Machine>(options.machine);
   bios::InstallBios(*m);
+  m->SetPrinter(printer.get());
   try {
     return options.keys ? RunHeadless(*m, options, guest) : RunInTerminal(*m, options, guest, substitute);
   } catch (const machine::Fault& fault) {
