@@ -151,12 +151,12 @@ void Kernel::InstallVectors() {
 void Kernel::InstallDevices() {
   DosData& d = data();
   uint8_t index = 0;
-  for (const DeviceSpec& spec : StandardDevices) {
-    devices_.push_back({spec.name, spec.kind, index});
+  for (const DeviceSpec& standard : StandardDevices) {
+    devices_.push_back({standard.name, standard.kind, index});
     DeviceHeader& h = d.devices[index];
-    h.attribute = spec.attribute;
+    h.attribute = standard.attribute;
     std::memset(h.name, ' ', sizeof h.name);
-    std::memcpy(h.name, spec.name, std::strlen(spec.name));
+    std::memcpy(h.name, standard.name, std::strlen(standard.name));
     ++index;
   }
   DeviceHeader& disk = d.devices[DiskHeaderIndex];
