@@ -139,7 +139,7 @@ void AppendEvent(Morvel& m) {
   rt::TextFile f(m, s.eventFileRec);
   // Whatever used the record last (a walk through the file, the append before this one) is
   // finished first; closing an append is what puts its record on disk.
-  if (f.IsOpen()) f.Close();
+  f.CloseIfOpen();
   f.Assign(s.EventFile);
   f.Append();
   f.WriteLn(s.DateBuffer);

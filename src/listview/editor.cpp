@@ -13,6 +13,7 @@
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"
+#include "mainscreen/screen_layout.h"
 
 // The editor's screen: the title row as the main screen left it, the today field on row 2, the
 // 19-row editing window on rows 3-21, row 22 empty and the help lines on rows 23-25.
@@ -20,7 +21,6 @@
 namespace morvel {
 
 namespace {
-constexpr int ScreenWidth = 80;
 constexpr int HelpTop = 23;
 constexpr int HelpBottom = 25;
 constexpr int ClearTop = 2;

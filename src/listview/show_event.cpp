@@ -7,6 +7,7 @@
 #include "platform/runtime/console.h"
 #include "start/morvel.h"
 #include "video/screen.h"
+#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -15,9 +16,6 @@ constexpr std::string_view MorePrompt = "MORE....press ANY KEY....";
 constexpr int MorePromptRow = 22;
 constexpr int RowsPerPage = 18;
 constexpr int LinesPerPrintedPage = 53;
-constexpr int ListTop = 3;
-constexpr int ListBottom = 23;
-constexpr int ScreenWidth = 80;
 
 std::string ListedLine(Morvel& m) {
   // A text line longer than the table keeps would run into the next row, under the next event.

@@ -11,6 +11,7 @@
 #include "start/morvel.h"
 #include "store/event_table.h"
 #include "video/windows.h"
+#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -56,11 +57,6 @@ constexpr int CautionTextLeft = 42;
 constexpr int CautionTextTop = 5;
 constexpr int CautionTextRight = 71;
 constexpr int CautionTextBottom = 18;
-// What the main screen lists in afterwards: rows 3-23, the full width.
-constexpr int ListLeft = 1;
-constexpr int ListTop = 3;
-constexpr int ListRight = 80;
-constexpr int ListBottom = 23;
 
 struct CautionLine {
   int row;
@@ -221,7 +217,7 @@ void CautionWindow(Morvel& m) {
   // 4.
   con.TextColor(c.EventColour);
   con.TextBackground(c.ScreenBackground);
-  con.Window(ListLeft, ListTop, ListRight, ListBottom);
+  con.Window(1, ListTop, ScreenWidth, ListBottom);
   con.ClrScr();
 }
 

@@ -12,11 +12,11 @@
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/windows.h"
+#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
 namespace {
-constexpr int ScreenWidth = 80;
 
 // The menu: framed at columns 34-78, rows 4-16; its text in columns 36-76, rows 5-14. Options
 // 1, 4, 5 and 6 go on in that text window.
@@ -303,7 +303,7 @@ AfterCommand FlushAllOption(Morvel& m) {
   // 5. The header keeps DaysNotice as it stands: the file's own after the archive walk, the
   // last listing's otherwise.
   rt::TextFile f(m, s.eventFileRec);
-  if (f.IsOpen()) f.Close();
+  f.CloseIfOpen();
   f.Assign(s.EventFile);
   f.Rewrite();
   f.WriteLn(BuildHeader(m));

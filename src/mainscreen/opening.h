@@ -2,14 +2,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "store/event_file.h"
+
 namespace morvel {
 
 class Morvel;
-
-// DOS file attributes the main screen gives the event file: read-only between visits, archive
-// only while a visit runs.
-constexpr uint16_t ReadOnly = 0x01;
-constexpr uint16_t ArchiveOnly = 0x20;
 
 // Opens the current event file for the visit: the first-run set-up when it cannot be opened,
 // then the header read and the password asked. False when the user left at the password prompt.

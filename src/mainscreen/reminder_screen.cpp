@@ -17,15 +17,12 @@
 #include "store/event_table.h"
 #include "video/screen.h"
 #include "video/windows.h"
+#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
 namespace {
 constexpr std::string_view DefaultEventFile = "c:\\comevent";
-constexpr int ScreenWidth = 80;
-constexpr int ScreenHeight = 25;
-constexpr int ListTop = 3;
-constexpr int ListBottom = 23;
 constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
 constexpr char F1 = 0x3B;

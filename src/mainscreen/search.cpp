@@ -12,15 +12,11 @@
 #include "store/event_file.h"
 #include "video/screen.h"
 #include "video/windows.h"
+#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
 namespace {
-constexpr int ScreenWidth = 80;
-constexpr int HeadingRow = 2;
-constexpr int ScreenBottom = 25;
-constexpr int ListTop = 3;
-constexpr int ListBottom = 23;
 constexpr int SearchTextLength = 60;
 constexpr char Quote = '"';
 
@@ -201,7 +197,7 @@ AfterCommand FindDate(Morvel& m) {
   // 5.
   v.SearchText = s.DateBuffer;
   // 6.
-  con.Window(1, HeadingRow, ScreenWidth, ScreenBottom);
+  con.Window(1, HeadingRow, ScreenWidth, ScreenHeight);
   con.TextColor(c.EventColour);
   con.TextBackground(c.ScreenBackground);
   con.GotoXY(1, 1);

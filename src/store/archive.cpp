@@ -27,9 +27,6 @@ constexpr std::string_view WouldYouArchive = "Would you like to ARCHIVE all flus
 constexpr std::string_view Adding = "Adding flushed events to file MRVARC.EVT";
 constexpr size_t AnswerLength = 255;
 
-// Archive only: read-only cleared.
-constexpr uint16_t ArchiveOnly = 0x20;
-
 rt::TextFile Archive(Morvel& m) {
   return rt::TextFile(m, m.archive().archiveRec);
 }
@@ -67,7 +64,7 @@ void AskArchive(Morvel& m, char choice) {
 void OpenArchive(Morvel& m) {
   rt::TextFile archive = Archive(m);
   bool pendingBefore = rt::IoPending(m);
-  if (archive.IsOpen()) archive.Close(rt::Untested);
+  archive.CloseIfOpen(rt::Untested);
   // 1.
   archive.Assign(ArchiveFile);
   archive.Reset(rt::Untested);

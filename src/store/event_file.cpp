@@ -29,7 +29,7 @@ void OpenEventFile(Morvel& m, rt::IoMode mode) {
   StoreState& s = m.store();
   RecoverEventFile(m);
   rt::TextFile f = EventText(m);
-  if (f.IsOpen()) f.Close(rt::Untested);
+  f.CloseIfOpen(rt::Untested);
   f.Assign(s.EventFile);
   f.Reset(mode);
   f.ReadLn(s.EventFileHeader, mode);

@@ -14,6 +14,11 @@ class Morvel;
 // of two lines each, a date line and a text line (weekday prefix and event text), all ended by
 // CR LF. The archive file has the same layout.
 
+// DOS file attributes of the event file (and the archive): read-only between visits, archive
+// only while a visit uses it.
+constexpr uint16_t ReadOnly = 0x01;
+constexpr uint16_t ArchiveOnly = 0x20;
+
 // --- The header ---
 // Sets DaysNotice and HeaderPassword from EventFileHeader. FileProtected is the caller's to set.
 void ParseHeader(Morvel& m);

@@ -17,10 +17,6 @@ namespace morvel {
 namespace {
 constexpr size_t LongestLine = 255;
 
-void Closed(rt::TextFile& f) {
-  if (f.IsOpen()) f.Close(rt::Untested);
-}
-
 bool FileExists(Morvel& m, std::string_view name) {
   uint16_t attributes = 0;
   return rt::GetFileAttributes(m, name, attributes) == 0;
@@ -31,7 +27,7 @@ bool FileExists(Morvel& m, std::string_view name) {
 void CarryOverRecords(Morvel& m, rt::TextFile& out, uint32_t first) {
   StoreState& s = m.store();
   rt::TextFile in(m, s.eventFileRec);
-  Closed(in);
+  in.CloseIfOpen(rt::Untested);
   in.Assign(s.EventFile);
   in.Reset(rt::Untested);
   in.SkipLine(rt::Untested);
@@ -53,7 +49,7 @@ void CarryOverRecords(Morvel& m, rt::TextFile& out, uint32_t first) {
 void PutInPlace(Morvel& m, rt::TextFile& saved) {
   StoreState& s = m.store();
   rt::TextFile old(m, s.eventFileRec);
-  Closed(old);
+  old.CloseIfOpen(rt::Untested);
   old.Assign(s.EventFile);
   if (FileExists(m, s.EventFile)) old.Erase(rt::Untested);
   saved.Rename(s.EventFile, rt::Untested);
@@ -63,7 +59,7 @@ void PutInPlace(Morvel& m, rt::TextFile& saved) {
 void SaveTable(Morvel& m) {
   StoreState& s = m.store();
   rt::TextFile out(m, s.saveFileRec);
-  Closed(out);
+  out.CloseIfOpen(rt::Untested);
   // 1. Written beside the old file, which stays as it is until the new one is complete.
   out.Assign(SaveFileName(s.EventFile));
   out.Rewrite(rt::Untested);
@@ -95,7 +91,7 @@ void RecoverEventFile(Morvel& m) {
   // leftover simply stays until the next open.
   bool pendingBefore = rt::IoPending(m);
   rt::TextFile saved(m, s.saveFileRec);
-  Closed(saved);
+  saved.CloseIfOpen(rt::Untested);
   saved.Assign(saveName);
   if (FileExists(m, s.EventFile)) {
     // The event file is still there: the save never got as far as replacing it.

@@ -75,6 +75,10 @@ class TextFile {
   void Rewrite(IoMode mode = Tested);  // create anew, empty
   void Append(IoMode mode = Tested);   // open for writing at the end
   void Close(IoMode mode = Tested);
+  // Close when open: whatever used the record last is finished (an append reaches the disk).
+  void CloseIfOpen(IoMode mode = Tested) {
+    if (IsOpen()) Close(mode);
+  }
   void Erase(IoMode mode = Tested);    // delete the assigned file (closed)
   void Rename(std::string_view newName, IoMode mode = Tested);  // and assign the new name
 

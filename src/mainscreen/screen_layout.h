@@ -1,0 +1,13 @@
+#pragma once
+
+namespace morvel {
+
+// The main screen's layout, shared by everything drawn on it: the title on row 1, the view
+// heading on row 2, the list window on rows 3 to 23 and the key legend on rows 24 and 25.
+constexpr int ScreenWidth = 80;
+constexpr int ScreenHeight = 25;
+constexpr int HeadingRow = 2;
+constexpr int ListTop = 3;
+constexpr int ListBottom = 23;
+
+}  // namespace morvel
