@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "host/key_script.h"
 #include "host/printer_sink.h"
@@ -68,6 +69,24 @@ int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& g
   return status;
 }
 
+std::string ExitStatusHelp() {
+  struct Status {
+    std::string code;
+    const char* meaning;
+  };
+  const Status statuses[] = {
+      {"0", "the program ended normally"},
+      {"N", "the program's own exit code, such as a run-time error's number"},
+      {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
+      {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
+      {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
+      {std::to_string(EndKeyStatus), "Ctrl-\\ ended the session"},
+  };
+  std::string out = "Exit status:\n";
+  for (const Status& s : statuses) out += "  " + s.code + std::string(6 - s.code.size(), ' ') + s.meaning + "\n";
+  return out;
+}
+
 }  // namespace
 
 dos::Settings DosSettingsFor(const Options& options) {
@@ -90,7 +109,26 @@ std::string DosCommandLine(const std::string& program, const std::vector<std::st
   return line;
 }
 
-int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest) {
+std::string HelpText(const EntryPoint& entry) {
+  return "Usage: " + entry.name + " [host options] [program arguments]\n"
+         "\n"
+         "Host options (taken out before the DOS command line is built):\n" +
+         HostOptionsHelp() + "\n" + entry.ownArguments +
+         "\n"
+         "In a terminal, Ctrl-\\ ends the session at once; the terminal is restored.\n"
+         "\n"
+         "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
+         "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"
+         "SHIFT-TAB; ALT-x and CTRL-x for a letter or digit; +CTRL -CTRL +ALT -ALT +LSHIFT\n"
+         "-LSHIFT +RSHIFT -RSHIFT press or release a modifier alone; TICKS:n lets n timer\n"
+         "ticks pass; SNAP prints the screen. Names are case-insensitive.\n"
+         "\n" +
+         ExitStatusHelp();
+}
+
+int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
+  const std::string& programName = entry.name;
+  const GuestRun& guest = entry.guest;
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
     std::cerr << programName << ": " << parsed.error << "\n" << "Try '" << programName << " --help'.\n";
@@ -98,7 +136,7 @@ int RunSession(const std::string& programName, const std::vector<std::string>& a
   }
   Options options = parsed.options;
   if (options.help) {
-    std::cout << UsageText(programName);
+    std::cout << HelpText(entry);
     return 0;
   }
   if (options.version) {
