@@ -1,25 +1,89 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when they are missing, then configures and builds.
-# Used by ./morvel.sh and ./test.sh; BUILD_DIR and MORVEL_WERROR may be set by the caller.
+# Installs the Debian packages a build needs when they are missing, then configures and builds.
+#   setup.sh morvel   what ./morvel.sh runs: the morvel program alone, quietly (one line when
+#                     there is something to build, nothing when there is not)
+#   setup.sh all      what ./test.sh runs: everything, the tests and benchmarks included
+# BUILD_DIR and MORVEL_WERROR may be set by the caller. Whatever a step prints is kept aside and
+# shown only when the step fails (the build's output too, for morvel).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libbenchmark-dev tmux)
+what=${1:-all}
+
+case $what in
+  morvel) packages=(g++ cmake ninja-build) ;;
+  all) packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libbenchmark-dev tmux) ;;
+  *) echo "usage: $0 morvel|all" >&2; exit 2 ;;
+esac
+
+# Runs a command with its output kept in a log; on failure shows the log and fails.
+quietly() {
+  local log status=0
+  log=$(mktemp)
+  "$@" >"$log" 2>&1 || status=$?
+  ((status == 0)) || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
+
+# Builds with the build's output kept in a log, shown only when the build fails. The first line
+# of real work (not ninja's check of the globbed source folders) says $1, when it is not empty.
+build_quietly() {
+  local say=$1 log status=0
+  shift
+  log=$(mktemp)
+  "$@" 2>&1 | {
+    said=
+    while IFS= read -r line; do
+      printf '%s\n' "$line" >>"$log"
+      if [[ -n $say && -z $said && $line =~ ^\[[0-9]+/[0-9]+\]\  && $line != *"Re-checking globbed"* ]]; then
+        echo "$say" >&2
+        said=1
+      fi
+    done
+  } || status=$?
+  ((status == 0)) || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}" >&2
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+  echo "Installing ${missing[*]} (first run only)..." >&2
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+    sudo -v  # asks for the password, if any, before the output is kept aside
+  fi
+  quietly "${sudo[@]}" apt-get update -q
+  quietly "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMORVEL_WERROR="${MORVEL_WERROR:-OFF}" >&2
+first=
+[ -x "$build/morvel" ] || first=1
+[ -z "$first" ] || [ "$what" != morvel ] || echo "Building MORVEL (first run only)..." >&2
+
+# The cache settings this build needs; cmake is run when one is not in force yet.
+cache=$build/CMakeCache.txt
+in_force() { grep -qx "$1" "$cache" 2>/dev/null; }
+settings=()
+if [ ! -f "$cache" ]; then
+  settings+=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEL_WERROR="${MORVEL_WERROR:-OFF}")
+  # morvel alone configures without the tests, so that it needs none of their packages.
+  [ "$what" = all ] || settings+=(-DBUILD_TESTING=OFF)
 fi
-cmake --build "$build" >&2
+if [ "$what" = all ] && ! in_force 'BUILD_TESTING:BOOL=ON'; then settings+=(-DBUILD_TESTING=ON); fi
+if [ -f "$cache" ] && [ -n "${MORVEL_WERROR:-}" ] && ! in_force "MORVEL_WERROR:BOOL=$MORVEL_WERROR"; then
+  settings+=(-DMORVEL_WERROR="$MORVEL_WERROR")
+fi
+
+if [ "$what" = morvel ]; then
+  ((${#settings[@]} == 0)) || quietly cmake -S "$root" -B "$build" "${settings[@]}"
+  build_quietly "$([ -n "$first" ] || echo "Building MORVEL...")" cmake --build "$build" --target morvel
+else
+  ((${#settings[@]} == 0)) || cmake -S "$root" -B "$build" "${settings[@]}" >&2
+  cmake --build "$build" >&2
+fi

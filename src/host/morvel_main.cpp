@@ -14,9 +14,28 @@ int RunMorvel(machine::Machine& m, const host::Options& options) {
   return dos.Run(host::DosCommandLine("MORVEL", options.programArgs));
 }
 
+// What the main screen and the program start read of the command line (reminder_screen.cpp,
+// start_program.cpp).
+constexpr const char* OwnArguments =
+    "MORVEL's own arguments (up to 5; with more, all but -c, -s and -r are ignored):\n"
+    "  FILE      the event file, default c:\\comevent. A DOS name: 8.3 and upper case, so\n"
+    "            birthdays.events is BIRTHDAY.EVE. A word that holds a \"-\" is an option,\n"
+    "            never a file name: my-events is not one.\n"
+    "  -u        dates day-first (dd/mm/yyyy), in the file as on the screen; a file of\n"
+    "            month-first dates then lists nothing\n"
+    "  -m        monochrome colours\n"
+    "  -0        the coming events start today (default: two days back)\n"
+    "  -1        the coming events start yesterday\n"
+    "  -c        install MORVEL resident: its hot key brings the main screen up\n"
+    "  -s        the same, swapped out to EMS, XMS or disk while it waits\n"
+    "  -r        unload the resident copy\n"
+    "  (This version refuses -c, -s and -r: MORVEL cannot stay resident yet.)\n"
+    "-u and -m are read by their second letter in either case (-U, -Mono). A word with -c,\n"
+    "-s or -r in its first 10 characters asks for a resident start (my-calendar does).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("morvel", args, RunMorvel);
+  return host::RunSession({"morvel", OwnArguments, RunMorvel}, args);
 }

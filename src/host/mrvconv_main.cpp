@@ -15,9 +15,13 @@ int RunMrvconv(machine::Machine& m, const host::Options& options) {
   return dos.Run(host::DosCommandLine("MRVCONV", options.programArgs));
 }
 
+constexpr const char* OwnArguments =
+    "MRVCONV takes no arguments of its own: it converts MRVARC.EVT in drive C:'s root\n"
+    "from the old one-line layout, keeping the original as MRVARC.OLD.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("mrvconv", args, RunMrvconv);
+  return host::RunSession({"mrvconv", OwnArguments, RunMrvconv}, args);
 }

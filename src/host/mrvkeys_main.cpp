@@ -15,9 +15,13 @@ int RunMrvkeys(machine::Machine& m, const host::Options& options) {
   return dos.Run(host::DosCommandLine("MRVKEYS", options.programArgs));
 }
 
+constexpr const char* OwnArguments =
+    "MRVKEYS takes no arguments of its own: it asks for the hot-key sequence and writes\n"
+    "MRVHOTK.CFG in drive C:'s root, where MORVEL reads it when it goes resident.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("mrvkeys", args, RunMrvkeys);
+  return host::RunSession({"mrvkeys", OwnArguments, RunMrvkeys}, args);
 }

@@ -40,7 +40,105 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   out = s.str();
   return true;
 }
+
+bool RowsFit(uint8_t rows, Adapter a) {
+  bool egaOrVga = a == Adapter::Ega || a == Adapter::EgaMono || a == Adapter::Vga;
+  return rows == 25 || (rows == 43 && egaOrVga) || (rows == 50 && a == Adapter::Vga);
+}
+
+std::string SetDriveC(Options& o, const std::string& v) {
+  o.driveC = v;
+  return {};
+}
+
+std::string SetDate(Options& o, const std::string& v) {
+  o.date = ParseDate(v);
+  if (!o.date) return "--date needs a date YYYY-MM-DD between 1980-01-01 and 2099-12-31, not " + v;
+  return {};
+}
+
+std::string SetAdapter(Options& o, const std::string& v) {
+  auto it = AdapterNames().find(v);
+  if (it == AdapterNames().end()) return "--adapter is one of mda, cga, ega, ega-mono, mcga, vga, not " + v;
+  o.machine.adapter = it->second;
+  return {};
+}
+
+std::string SetRows(Options& o, const std::string& v) {
+  if (v != "25" && v != "43" && v != "50") return "--rows is 25, 43 or 50, not " + v;
+  o.machine.rows = uint8_t(std::stoi(v));
+  return {};
+}
+
+std::string SetKeys(Options& o, const std::string& v) {
+  o.keys = v;
+  return {};
+}
+
+std::string SetKeysFile(Options& o, const std::string& v) {
+  std::string script;
+  if (!ReadWholeFile(v, script)) return "cannot read the key script " + v;
+  o.keys = script;
+  return {};
+}
+
+// A switch: an option that takes no value and turns one flag on.
+template <bool Options::*Flag>
+std::string SetFlag(Options& o, const std::string&) {
+  o.*Flag = true;
+  return {};
+}
+
+std::string SetSubstitute(Options& o, const std::string& v) {
+  if (v.find('=') == std::string::npos) {
+    return "--substitute needs KEY=CHORD, such as CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL'";
+  }
+  o.substitute = v;
+  return {};
+}
+
+std::string SetPrinter(Options& o, const std::string& v) {
+  if (v == "|") return "--printer needs a command after the bar, such as '|lp'";
+  o.printer = v;
+  return {};
+}
+
+constexpr HostOption Table[] = {
+    {"--drive-c", "DIR",
+     "host folder for drive C: (default $XDG_DATA_HOME/morvel/c,\n"
+     "else ~/.local/share/morvel/c; created when missing)",
+     SetDriveC},
+    {"--date", "YYYY-MM-DD", "the date DOS reports (default: today's local date)", SetDate},
+    {"--adapter", "KIND", "mda, cga, ega, ega-mono, mcga or vga (default vga)", SetAdapter},
+    {"--rows", "N", "25, 43 (EGA, VGA) or 50 (VGA) text rows (default 25)", SetRows},
+    {"--keys", "SCRIPT", "run headless on this key script, in virtual time", SetKeys},
+    {"--keys-file", "FILE", "the same, with the script read from FILE", SetKeysFile},
+    {"--screen", "", "headless: print the screen at the end and at every SNAP", SetFlag<&Options::screen>},
+    {"--attrs", "", "with --screen: also print the attribute bytes", SetFlag<&Options::attrs>},
+    {"--substitute", "KEY=CHORD",
+     "the terminal key that stands for a chord of modifier presses\n"
+     "(default CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL')",
+     SetSubstitute},
+    {"--printer", "FILE",
+     "what is printed on LPT1 is appended to FILE (default lpt1.txt\n"
+     "in the folder that holds drive C:'s folder); --printer '|COMMAND'\n"
+     "hands each printout to COMMAND's standard input instead, such\n"
+     "as '|lp'; COMMAND is your own command line, run by /bin/sh -c",
+     SetPrinter},
+    {"--help", "", "show this text and end", SetFlag<&Options::help>},
+    {"--version", "", "show the version and end", SetFlag<&Options::version>},
+};
+
+const HostOption* FindOption(std::string_view name) {
+  for (const HostOption& option : Table) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::span<const HostOption> HostOptions() { return Table; }
 
 std::string DefaultDriveC() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -52,9 +150,8 @@ std::string DefaultDriveC() {
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
   Options& o = result.options;
-  bool rowsGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
+    const std::string& arg = args[i];
     if (arg.rfind("--", 0) != 0) {
       o.programArgs.push_back(arg);
       continue;
@@ -65,124 +162,50 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    auto takeValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
-      if (i + 1 < args.size()) return args[++i];
-      result.error = name + " needs a value";
-      return {};
-    };
-    if (name == "--help") {
-      o.help = true;
-    } else if (name == "--version") {
-      o.version = true;
-    } else if (name == "--screen") {
-      o.screen = true;
-    } else if (name == "--attrs") {
-      o.attrs = true;
-    } else if (name == "--drive-c") {
-      auto v = takeValue();
-      if (!v) return result;
-      o.driveC = *v;
-    } else if (name == "--date") {
-      auto v = takeValue();
-      if (!v) return result;
-      o.date = ParseDate(*v);
-      if (!o.date) {
-        result.error = "--date needs a date YYYY-MM-DD between 1980-01-01 and 2099-12-31, not " + *v;
-        return result;
-      }
-    } else if (name == "--adapter") {
-      auto v = takeValue();
-      if (!v) return result;
-      auto it = AdapterNames().find(*v);
-      if (it == AdapterNames().end()) {
-        result.error = "--adapter is one of mda, cga, ega, ega-mono, mcga, vga, not " + *v;
-        return result;
-      }
-      o.machine.adapter = it->second;
-    } else if (name == "--rows") {
-      auto v = takeValue();
-      if (!v) return result;
-      if (*v != "25" && *v != "43" && *v != "50") {
-        result.error = "--rows is 25, 43 or 50, not " + *v;
-        return result;
-      }
-      o.machine.rows = uint8_t(std::stoi(*v));
-      rowsGiven = true;
-    } else if (name == "--keys") {
-      auto v = takeValue();
-      if (!v) return result;
-      o.keys = *v;
-    } else if (name == "--keys-file") {
-      auto v = takeValue();
-      if (!v) return result;
-      std::string script;
-      if (!ReadWholeFile(*v, script)) {
-        result.error = "cannot read the key script " + *v;
-        return result;
-      }
-      o.keys = script;
-    } else if (name == "--substitute") {
-      auto v = takeValue();
-      if (!v) return result;
-      if (v->find('=') == std::string::npos) {
-        result.error = "--substitute needs KEY=CHORD, such as CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL'";
-        return result;
-      }
-      o.substitute = *v;
-    } else if (name == "--printer") {
-      auto v = takeValue();
-      if (!v) return result;
-      if (*v == "|") {
-        result.error = "--printer needs a command after the bar, such as '|lp'";
-        return result;
-      }
-      o.printer = *v;
-    } else {
+    const HostOption* option = FindOption(name);
+    if (!option) {
       result.error = "unknown option " + name;
       return result;
     }
+    if (option->value.empty() && value) {
+      result.error = name + " takes no value";
+      return result;
+    }
+    if (!option->value.empty() && !value) {
+      if (i + 1 == args.size()) {
+        result.error = name + " needs a value";
+        return result;
+      }
+      value = args[++i];
+    }
+    result.error = option->apply(o, value.value_or(""));
+    if (!result.error.empty()) return result;
   }
-  using machine::Adapter;
-  Adapter a = o.machine.adapter;
-  bool rowsFit = o.machine.rows == 25 || (o.machine.rows == 43 && (a == Adapter::Ega || a == Adapter::EgaMono || a == Adapter::Vga)) ||
-                 (o.machine.rows == 50 && a == Adapter::Vga);
-  if (rowsGiven && !rowsFit) {
+  if (!RowsFit(o.machine.rows, o.machine.adapter)) {
     result.error = "this adapter cannot show " + std::to_string(o.machine.rows) +
                    " rows (43: EGA or VGA, 50: VGA only)";
   }
   return result;
 }
 
-std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [host options] [program arguments]\n"
-         "\n"
-         "Host options (taken out before the DOS command line is built):\n"
-         "  --drive-c DIR        host folder for drive C: (default $XDG_DATA_HOME/morvel/c,\n"
-         "                       else ~/.local/share/morvel/c; created when missing)\n"
-         "  --date YYYY-MM-DD    the date DOS reports (default: today's local date)\n"
-         "  --adapter KIND       mda, cga, ega, ega-mono, mcga or vga (default vga)\n"
-         "  --rows N             25, 43 (EGA, VGA) or 50 (VGA) text rows (default 25)\n"
-         "  --keys SCRIPT        run headless on this key script, in virtual time\n"
-         "  --keys-file FILE     the same, with the script read from FILE\n"
-         "  --screen             headless: print the screen at the end and at every SNAP\n"
-         "  --attrs              with --screen: also print the attribute bytes\n"
-         "  --substitute KEY=CHORD\n"
-         "                       the terminal key that stands for a chord of modifier presses\n"
-         "                       (default CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL')\n"
-         "  --printer FILE       what is printed on LPT1 is appended to FILE (default lpt1.txt\n"
-         "                       in the folder that holds drive C:'s folder)\n"
-         "  --printer '|COMMAND' each printout goes to COMMAND's standard input, such as '|lp';\n"
-         "                       COMMAND is your own command line, run by /bin/sh -c\n"
-         "  --help, --version\n"
-         "\n"
-         "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
-         "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"
-         "SHIFT-TAB; ALT-x and CTRL-x for a letter or digit; +CTRL -CTRL +ALT -ALT +LSHIFT\n"
-         "-LSHIFT +RSHIFT -RSHIFT press or release a modifier alone; TICKS:n lets n timer\n"
-         "ticks pass; SNAP prints the screen. Names are case-insensitive.\n"
-         "\n"
-         "Exit status: the program's exit code; 3 when the key script ran out; 2 for a usage error.\n";
+std::string HostOptionsHelp() {
+  constexpr size_t HelpColumn = 23;
+  const std::string indent(HelpColumn, ' ');
+  std::string out;
+  for (const HostOption& option : Table) {
+    std::string head = "  " + std::string(option.name);
+    if (!option.value.empty()) head += " " + std::string(option.value);
+    out += head;
+    // A long head has its help on the lines below it.
+    if (head.size() + 1 > HelpColumn) {
+      out += "\n" + indent;
+    } else {
+      out += std::string(HelpColumn - head.size(), ' ');
+    }
+    for (char c : option.help) out += c == '\n' ? "\n" + indent : std::string(1, c);
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace host

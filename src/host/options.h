@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/config.h"
@@ -30,17 +32,33 @@ struct Options {
   std::vector<std::string> programArgs;   // what the DOS program gets, in order
 };
 
+// One host option, as the parser takes it and as --help shows it: both read the one table, so
+// that they cannot disagree.
+struct HostOption {
+  std::string_view name;   // "--drive-c"
+  std::string_view value;  // what --help calls its value ("DIR"); empty: it takes none
+  std::string_view help;   // what --help says of it; '\n' between lines
+  // Sets the option from its value (empty for an option that takes none); returns the usage
+  // error, or an empty text.
+  std::string (*apply)(Options& options, const std::string& value);
+};
+
+// Every host option, in the order --help lists them.
+std::span<const HostOption> HostOptions();
+
 struct ParseResult {
   Options options;
   std::string error;  // not empty: a usage error, this text says what
 };
 
-// Parses argv[1..]. --keys-file is read here, so that the script is in options.keys.
+// Parses argv[1..]. A value follows its option as the next argument or after "=". --keys-file
+// is read here, so that the script is in options.keys.
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
 // The default folder of drive C: $XDG_DATA_HOME/morvel/c, else ~/.local/share/morvel/c.
 std::string DefaultDriveC();
 
-std::string UsageText(const std::string& program);
+// The host options' part of --help: one entry per option of the table, its help beside it.
+std::string HostOptionsHelp();
 
 }  // namespace host

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "host/frame.h"
 #include "host/key_script.h"
 #include "host/printer_sink.h"
 #include "host/screen_print.h"
@@ -50,6 +53,21 @@ int RunHeadless(machine::Machine& m, const Options& options, const GuestRun& gue
   return status;
 }
 
+// What the program left on the PC's screen is printed on the normal screen once the terminal is
+// given back, as a DOS user would still see it at the prompt (MRVKEYS's closing text, MRVCONV's
+// report, a refusal). What was on the screen before the program is printed with it: the screen
+// the machine booted with, which is blank, and what the shell wrote on it, which is nothing for
+// the one command a session runs (its prompt and the commands typed, once a program stays
+// resident). So a visit that puts back the screen it found, as every MORVEL visit does, leaves
+// nothing. A notice (a run-time error's report) goes to standard error unless the print shows it.
+void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notices) {
+  std::string left = ScreenLeftBehind(screen);
+  std::cout << left << std::flush;
+  for (const std::string& notice : notices) {
+    if (left.find(notice) == std::string::npos) std::cerr << notice << "\n";
+  }
+}
+
 int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& guest,
                   const std::optional<Substitute>& substitute) {
   std::string error;
@@ -61,11 +79,36 @@ int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& g
   }
   TerminalHost terminalHost(*terminal, substitute, TrueColourTerminal());
   m.SetHost(&terminalHost);
-  int status = RunGuest(m, options, guest);
+  std::optional<int> status;
+  std::exception_ptr fault;  // the screen is shown before the fault is reported
+  try {
+    status = RunGuest(m, options, guest);
+  } catch (const machine::Fault&) {
+    fault = std::current_exception();
+  }
   m.SetHost(nullptr);
-  terminal.reset();  // the terminal given back, what the program last said can be read
-  for (const std::string& notice : terminalHost.Notices()) std::cerr << notice << "\n";
-  return status;
+  terminal.reset();
+  ShowWhatWasLeft(CaptureFrame(m), terminalHost.Notices());
+  if (fault) std::rethrow_exception(fault);
+  return *status;
+}
+
+std::string ExitStatusHelp() {
+  struct Status {
+    std::string code;
+    const char* meaning;
+  };
+  const Status statuses[] = {
+      {"0", "the program ended normally"},
+      {"N", "the program's own exit code, such as a run-time error's number"},
+      {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
+      {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
+      {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
+      {std::to_string(EndKeyStatus), "Ctrl-\\ ended the session"},
+  };
+  std::string out = "Exit status:\n";
+  for (const Status& s : statuses) out += "  " + s.code + std::string(6 - s.code.size(), ' ') + s.meaning + "\n";
+  return out;
 }
 
 }  // namespace
@@ -90,7 +133,27 @@ std::string DosCommandLine(const std::string& program, const std::vector<std::st
   return line;
 }
 
-int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest) {
+std::string HelpText(const EntryPoint& entry) {
+  return "Usage: " + entry.name + " [host options] [program arguments]\n"
+         "\n"
+         "Host options (taken out before the DOS command line is built):\n" +
+         HostOptionsHelp() + "\n" + entry.ownArguments +
+         "\n"
+         "In a terminal, Ctrl-\\ ends the session at once; the terminal is restored. What the\n"
+         "program left on the PC's screen stays on the terminal's screen when it ends.\n"
+         "\n"
+         "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
+         "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"
+         "SHIFT-TAB; ALT-x and CTRL-x for a letter or digit; +CTRL -CTRL +ALT -ALT +LSHIFT\n"
+         "-LSHIFT +RSHIFT -RSHIFT press or release a modifier alone; TICKS:n lets n timer\n"
+         "ticks pass; SNAP prints the screen. Names are case-insensitive.\n"
+         "\n" +
+         ExitStatusHelp();
+}
+
+int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
+  const std::string& programName = entry.name;
+  const GuestRun& guest = entry.guest;
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
     std::cerr << programName << ": " << parsed.error << "\n" << "Try '" << programName << " --help'.\n";
@@ -98,7 +161,7 @@ int RunSession(const std::string& programName, const std::vector<std::string>& a
   }
   Options options = parsed.options;
   if (options.help) {
-    std::cout << UsageText(programName);
+    std::cout << HelpText(entry);
     return 0;
   }
   if (options.version) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/options.h"
@@ -13,10 +14,21 @@ namespace host {
 // program's exit code. It may also end by a MachineStop.
 using GuestRun = std::function<int(machine::Machine&, const Options&)>;
 
+// An entry point: its name, what --help says of the program's own arguments, and its guest.
+struct EntryPoint {
+  std::string name;          // "morvel"
+  std::string ownArguments;  // a paragraph of --help, ended by a line feed
+  GuestRun guest;
+};
+
 // An entry point's whole run: the host options, a machine with its BIOS, a terminal or a key
-// script, the guest, and the process's exit status (the program's exit code; 3 when the key
-// script ran out; 2 for a usage error; 70 when the machine faulted).
-int RunSession(const std::string& programName, const std::vector<std::string>& args, const GuestRun& guest);
+// script, the guest, and the process's exit status (the program's exit code, or one of the
+// statuses below). In a terminal, what the program left on the PC's screen is printed once the
+// terminal is given back.
+int RunSession(const EntryPoint& entry, const std::vector<std::string>& args);
+
+// The --help text.
+std::string HelpText(const EntryPoint& entry);
 
 // DOS for a session: drive C: and the date the options name (the host's local date by default).
 dos::Settings DosSettingsFor(const Options& options);
@@ -25,5 +37,8 @@ std::string DosCommandLine(const std::string& program, const std::vector<std::st
 
 constexpr int UsageErrorStatus = 2;
 constexpr int FaultStatus = 70;
+// Ctrl-\ in the terminal ends the machine at once with this status: 128 + SIGQUIT, what a
+// shell reports for a program that Ctrl-\ ended.
+constexpr int EndKeyStatus = 131;
 
 }  // namespace host

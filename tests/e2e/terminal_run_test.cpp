@@ -76,7 +76,11 @@ TEST(TerminalRun, RunTimeErrorIsShownAfterTheTerminalIsBack) {
   ASSERT_TRUE(tmux.WaitFor("EXITED 5")) << tmux.Capture();
   std::string back = tmux.Capture();
   EXPECT_NE(back.find("SHELL-SCREEN-MARK"), std::string::npos) << back;
-  EXPECT_NE(back.find("Runtime error 5 (file access denied) on c:\\comevent"), std::string::npos) << back;
+  // On the screen the set-up left behind, and not repeated by the notice on standard error.
+  const std::string report = "Runtime error 5 (file access denied) on c:\\comevent";
+  size_t at = back.find(report);
+  EXPECT_NE(at, std::string::npos) << back;
+  EXPECT_EQ(back.find(report, at + 1), std::string::npos) << "shown twice:\n" << back;
   std::filesystem::remove_all(drive);
 }
 
