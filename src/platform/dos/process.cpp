@@ -62,11 +62,8 @@ Error Kernel::FreeMemory(uint16_t segment) {
   auto block = std::find_if(blocks.value.begin(), blocks.value.end(),
                             [segment](const mcb::Block& b) { return b.segment == segment; });
   if (block == blocks.value.end()) return Error::InvalidBlock;
-  Error e = mcb::Free(mem, FirstMcbSegment, segment);
-  if (e != Error::None) return e;
-  // The code that lived in the block is gone with it.
-  m_.RemoveRoutines(uint32_t(segment) * 16, (uint32_t(segment) + block->paragraphs) * 16);
-  return Error::None;
+  // The block's bytes, its code among them, stay as they are until they are used again.
+  return mcb::Free(mem, FirstMcbSegment, segment);
 }
 
 Error Kernel::ResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& largest) {

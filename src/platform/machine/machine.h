@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "platform/machine/config.h"
@@ -16,7 +15,7 @@
 
 namespace machine {
 
-// Native code at a far address: given the registers, it may change them.
+// Native code: given the registers, it may change them.
 using Routine = std::function<void(Registers&)>;
 
 namespace port {
@@ -34,10 +33,16 @@ constexpr uint16_t ColourStatus = 0x3DA;
 constexpr uint8_t IretOpcode = 0xCF;
 constexpr uint8_t RetfOpcode = 0xCB;
 
-// The simulated PC: memory, native routines at far addresses, interrupt dispatch through the
-// live vectors, I/O ports, the interrupt controller, the keyboard controller, the timer and the
-// CRT controller. There is no CPU: programs are native code that reach the machine only
-// through this class and its memory.
+// A routine's code bytes, its stub: the escape 0F FFh and the routine's number, a little-endian
+// dword. 0F FFh is UD0, an invalid opcode on every x86 from the 286 on, so no program's code
+// holds it. Whoever reserves guest bytes for a routine reserves RoutineStubBytes.
+constexpr uint8_t EscapeOpcode[2] = {0x0F, 0xFF};
+constexpr uint32_t RoutineStubBytes = 6;
+
+// The simulated PC: memory, native routines as code bytes, interrupt dispatch through the live
+// vectors, I/O ports, the interrupt controller, the keyboard controller, the timer and the CRT
+// controller. There is no CPU: programs are native code that reach the machine only through
+// this class and its memory.
 class Machine {
  public:
   explicit Machine(Config config = {});
@@ -49,12 +54,15 @@ class Machine {
   const Memory& memory() const { return memory_; }
 
   // --- Native routines ---
+  // Code is where its bytes are. Installing writes a stub with a new number at `at` (over
+  // whatever was there); the routine runs wherever that stub's bytes are called: it is gone
+  // once they are overwritten (a freed block reused), and back when they are (a swapped image
+  // brought in). A second install, even of the same code, is a routine of its own.
   void InstallRoutine(FarPtr at, Routine routine);
-  bool HasRoutine(FarPtr at) const { return routines_.contains(at.Linear()); }
-  // Forget every routine whose address lies in [linearBegin, linearEnd): its memory was freed.
-  void RemoveRoutines(uint32_t linearBegin, uint32_t linearEnd);
-  // A far call: the routine at the target runs; a target byte of IRET or RETF returns at once;
-  // anything else is a fault.
+  // The bytes at `at` are a stub of a routine this machine knows.
+  bool HasRoutine(FarPtr at) const { return StubAt(at) != nullptr; }
+  // A far call: the target's bytes decide. IRET or RETF returns at once, a stub runs its
+  // routine with the registers, anything else (a stub of no known routine too) is a fault.
   void Call(FarPtr target, Registers& r);
 
   // --- Interrupts ---
@@ -104,12 +112,13 @@ class Machine {
   PrinterPort* printer() const { return printer_; }
 
  private:
+  const Routine* StubAt(FarPtr at) const;
   void DeliverIrqs();
   void WriteSystemControl(uint8_t v);
 
   Config config_;
   Memory memory_;
-  std::map<uint32_t, Routine> routines_;  // by linear address
+  std::deque<Routine> routines_;  // routine n is routines_[n - 1]; never erased, so never moved
   bool interruptFlag_ = true;
 
   Pic pic_;

@@ -51,25 +51,37 @@ TEST(MachineCore, InterruptGoesThroughTheLiveVectorAndHooksChain) {
 
 TEST(MachineCore, WhatAVectorTargetDoes) {
   enum class Outcome { RunsRoutine, Returns, Faults };
+  struct Write {
+    uint16_t offset;
+    uint8_t byte;
+  };
   struct Case {
     const char* intent;
-    bool routine;
-    uint8_t byte;  // the memory byte at the target
+    bool installed;              // a routine's stub was written at the target first
+    std::vector<Write> written;  // then these bytes
     Outcome outcome;
   };
   const std::vector<Case> cases = {
-      {"a native routine runs", true, 0x00, Outcome::RunsRoutine},
-      {"a routine wins over the byte under it", true, machine::IretOpcode, Outcome::RunsRoutine},
-      {"an IRET byte returns at once", false, machine::IretOpcode, Outcome::Returns},
-      {"a RETF byte returns at once", false, machine::RetfOpcode, Outcome::Returns},
-      {"memory with no routine is a fault", false, 0x00, Outcome::Faults},
-      {"a NOP is no routine either", false, 0x90, Outcome::Faults},
+      {"a routine's stub runs it", true, {}, Outcome::RunsRoutine},
+      {"an IRET byte returns at once", false, {{0, machine::IretOpcode}}, Outcome::Returns},
+      {"a RETF byte returns at once", false, {{0, machine::RetfOpcode}}, Outcome::Returns},
+      {"memory with no routine is a fault", false, {}, Outcome::Faults},
+      {"a NOP is no routine either", false, {{0, 0x90}}, Outcome::Faults},
+      {"a stub overwritten by an IRET returns", true, {{0, machine::IretOpcode}}, Outcome::Returns},
+      {"a stub whose escape is broken is a fault", true, {{1, 0x00}}, Outcome::Faults},
+      {"the escape with a number no routine has is a fault",
+       false,
+       {{0, 0x0F}, {1, 0xFF}, {2, 0x02}},
+       Outcome::Faults},
+      {"the escape with number 0 is a fault", false, {{0, 0x0F}, {1, 0xFF}}, Outcome::Faults},
+      {"a stub whose number was changed is a fault", true, {{5, 0x01}}, Outcome::Faults},
   };
   for (const auto& c : cases) {
     Machine m;
     int runs = 0;
-    m.memory().SetByte(HandlerA, c.byte);
-    if (c.routine) m.InstallRoutine(HandlerA, [&](Registers&) { ++runs; });
+    if (c.installed) m.InstallRoutine(HandlerA, [&](Registers&) { ++runs; });
+    for (const Write& w : c.written) m.memory().SetByte(HandlerA + w.offset, w.byte);
+    EXPECT_EQ(m.HasRoutine(HandlerA), c.outcome == Outcome::RunsRoutine) << c.intent;
     m.SetVector(0x61, HandlerA);
     Registers r;
     r.ax = 0x1234;
@@ -83,32 +95,45 @@ TEST(MachineCore, WhatAVectorTargetDoes) {
   }
 }
 
-TEST(MachineCore, RemoveRoutinesForgetsTheFreedRangeOnly) {
+// A stub is the routine's code: the routine goes with its bytes and comes back with them, and
+// each install is a routine of its own.
+TEST(MachineCore, CodeIsWhereItsBytesAre) {
   Machine m;
-  const uint32_t begin = FarPtr{0x6000, 0}.Linear();
-  const uint32_t end = FarPtr{0x7000, 0}.Linear();
-  struct Place {
-    const char* name;
-    FarPtr at;
-    bool removed;
+  std::vector<std::string> ran;
+  auto& mem = m.memory();
+  const uint32_t at = HandlerA.Linear();
+  auto call = [&](FarPtr target) {
+    Registers r;
+    m.Call(target, r);
   };
-  const std::vector<Place> places = {
-      {"just below the block", {0x5FFF, 0x000F}, false},
-      {"the block's first byte", {0x6000, 0x0000}, true},
-      {"inside, by another segment", {0x6800, 0x0123}, true},
-      {"the block's last byte", {0x6FFF, 0x000F}, true},
-      {"the first byte after the block", {0x7000, 0x0000}, false},
+  auto stubBytes = [&] {
+    std::vector<uint8_t> bytes(machine::RoutineStubBytes);
+    mem.Read(at, bytes);
+    return bytes;
   };
-  for (const auto& p : places) m.InstallRoutine(p.at, [](Registers&) {});
-  m.RemoveRoutines(begin, end);
-  for (const auto& p : places) {
-    EXPECT_EQ(m.HasRoutine(p.at), !p.removed) << p.name;
-    if (p.removed) {
-      m.SetVector(0x62, p.at);
-      Registers r;
-      EXPECT_THROW(m.Interrupt(0x62, r), machine::Fault) << p.name << ": a freed handler is a fault";
-    }
-  }
+
+  m.InstallRoutine(HandlerA, [&](Registers&) { ran.push_back("first"); });
+  std::vector<uint8_t> first = stubBytes();
+  EXPECT_EQ(first[0], 0x0F);
+  EXPECT_EQ(first[1], 0xFF);
+  call(HandlerA);
+
+  mem.Fill(at, machine::RoutineStubBytes, 0);  // the memory used again
+  EXPECT_FALSE(m.HasRoutine(HandlerA));
+  EXPECT_THROW(call(HandlerA), machine::Fault) << "overwritten code is gone";
+
+  mem.Write(at, first);  // an image brought back
+  call(HandlerA);
+
+  m.InstallRoutine(HandlerA, [&](Registers&) { ran.push_back("second"); });
+  EXPECT_NE(stubBytes(), first) << "a second install has a number of its own";
+  call(HandlerA);
+  mem.Write(at, first);
+  call(HandlerA);
+
+  mem.Write(HandlerB.Linear(), first);
+  call(HandlerB);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "first", "second", "first", "first"}));
 }
 
 TEST(MachineCore, InterruptFlagIsClearInsideAndTheCallersAfter) {
