@@ -187,10 +187,16 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
   loaded.blockEnd = child.blockEnd;
   loaded.environment = envBlock.value;
 
+  // The registers the program starts with: DS and ES at its PSP, SS:SP at the top of its stack.
+  Registers start;
+  start.ds = start.es = psp;
+  start.ss = loaded.stackSegment;
+  start.sp = loaded.stackPointer;
   ProgramEnd end{psp, 0, ExitType::Normal, 0};
   {
     ChildScope current(data(), psp);
     OutsideDosScope outside(*this);
+    machine::RunningRegisters running(m_, start);
     try {
       if (image.entry) image.entry(m_, loaded);
     } catch (const ProgramEnd& e) {

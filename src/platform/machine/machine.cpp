@@ -38,6 +38,9 @@ void Machine::Call(FarPtr target, Registers& r) {
   if (opcode == IretOpcode || opcode == RetfOpcode) return;
   const Routine* routine = StubAt(target);
   if (!routine) throw Fault("call to " + ToString(target) + ", where no routine lives");
+  r.ss = running_->ss;
+  r.sp = running_->sp;
+  RunningRegisters running(*this, r);
   (*routine)(r);
 }
 
@@ -116,22 +119,27 @@ void Machine::Poll() {
   DeliverIrqs();
 }
 
+void Machine::DeliverIrq(int line) {
+  pic_.BeginService(line);
+  // The interrupted code's registers, its IF set as it was; a copy, so that they come back as
+  // they were when the handler returns.
+  Registers interrupted = *running_;
+  interrupted.SetFlag(flag::Interrupt, true);
+  Interrupt(uint8_t(IrqBase + line), interrupted);
+}
+
 void Machine::DeliverIrqs() {
   // Handlers may poll again (a handler that enables interrupts and waits); the controller's
   // in-service bits already stop a line from nesting into itself.
   while (pendingTicks_ > 0 && interruptFlag_ && pic_.CanDeliver(TimerLine)) {
     --pendingTicks_;
     ++ticksDelivered_;
-    pic_.BeginService(TimerLine);
-    Registers r;
-    Interrupt(IrqBase + TimerLine, r);
+    DeliverIrq(TimerLine);
   }
   if (!keyboardQueue_.empty() && interruptFlag_ && pic_.CanDeliver(KeyboardLine)) {
     keyboardLatch_ = keyboardQueue_.front();
     keyboardQueue_.pop_front();
-    pic_.BeginService(KeyboardLine);
-    Registers r;
-    Interrupt(IrqBase + KeyboardLine, r);
+    DeliverIrq(KeyboardLine);
   }
 }
 

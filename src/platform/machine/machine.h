@@ -63,7 +63,16 @@ class Machine {
   bool HasRoutine(FarPtr at) const { return StubAt(at) != nullptr; }
   // A far call: the target's bytes decide. IRET or RETF returns at once, a stub runs its
   // routine with the registers, anything else (a stub of no known routine too) is a fault.
+  // The routine runs on its caller's stack: SS:SP come from the running code's registers (the
+  // return address is the host's to keep, so SP is the caller's, with no frame below it).
   void Call(FarPtr target, Registers& r);
+
+  // --- The running code's registers ---
+  // The registers of the innermost code that runs: a routine's while it runs, a program main's
+  // (the set DOS's exec starts it with), or when nothing runs, the machine's own set. Native
+  // code changes its registers here (a program that moves its stack); an IRQ's handler starts
+  // with a copy.
+  Registers& Running() { return *running_; }
 
   // --- Interrupts ---
   FarPtr Vector(uint8_t n) const { return memory_.Far({0, uint16_t(n * 4)}); }
@@ -74,7 +83,8 @@ class Machine {
   // What a hook does to chain: PUSHF and a far call to the handler it replaced. The flag stays
   // as the hook has it; the handler's IRET brings back the hook's.
   void CallHandler(FarPtr handler, Registers& r);
-  // INT n with fresh registers, for callers that only need the service's side effects.
+  // INT n with fresh registers (on the caller's stack), for callers that only need the
+  // service's side effects.
   Registers Interrupt(uint8_t n, uint16_t ax);
 
   bool InterruptsEnabled() const { return interruptFlag_; }
@@ -91,7 +101,10 @@ class Machine {
 
   // --- Hardware interrupts, delivered only at poll points ---
   // A poll point: the host may pick up input, then pending timer ticks and at most one keyboard
-  // byte are delivered, each only while IF is set and the controller has had its EOI.
+  // byte are delivered, each only while IF is set and the controller has had its EOI. The
+  // handler is given a copy of the interrupted code's registers (Running; IF set in its flags,
+  // as it was) with IF clear in the machine, as INT leaves it; what it changes in the copy stays
+  // there, as IRET restores the interrupted code's flags and a handler its registers.
   void Poll();
   // The guest waits (or polls) for a key: when no scan code is queued, the host brings input or
   // time first (headless: the key script). Then a poll point.
@@ -112,13 +125,18 @@ class Machine {
   PrinterPort* printer() const { return printer_; }
 
  private:
+  friend class RunningRegisters;
+
   const Routine* StubAt(FarPtr at) const;
+  void DeliverIrq(int line);
   void DeliverIrqs();
   void WriteSystemControl(uint8_t v);
 
   Config config_;
   Memory memory_;
   std::deque<Routine> routines_;  // routine n is routines_[n - 1]; never erased, so never moved
+  Registers idle_;                // the running registers when no code runs
+  Registers* running_ = &idle_;
   bool interruptFlag_ = true;
 
   Pic pic_;
@@ -132,6 +150,20 @@ class Machine {
 
   HostLink* host_ = nullptr;
   PrinterPort* printer_ = nullptr;
+};
+
+// While it lives, `r` are the running code's registers (Machine::Running); the outer code's
+// come back when it ends, however it ends.
+class RunningRegisters {
+ public:
+  RunningRegisters(Machine& m, Registers& r) : m_(m), outer_(m.running_) { m.running_ = &r; }
+  ~RunningRegisters() { m_.running_ = outer_; }
+  RunningRegisters(const RunningRegisters&) = delete;
+  RunningRegisters& operator=(const RunningRegisters&) = delete;
+
+ private:
+  Machine& m_;
+  Registers* outer_;
 };
 
 std::string ToString(FarPtr p);  // "F000:FF53"

@@ -53,6 +53,9 @@ FarPtr Program::AddressOf(const void* guestObject) const {
 }
 
 void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
+  // The start-up code loads the program's data segment, as a compiled program's does; SS:SP
+  // and ES stay as exec set them.
+  m.Running().ds = loaded.dataSegment;
   Program p(m, loaded.dataSegment);
   RuntimeData& rd = p.runtime();
   ProcessState& s = rd.process;

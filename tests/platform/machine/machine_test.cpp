@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -136,6 +138,45 @@ TEST(MachineCore, CodeIsWhereItsBytesAre) {
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "first", "second", "first", "first"}));
 }
 
+// Calls and interrupts run on the caller's stack; a routine's registers are the running code's
+// while it runs, and the caller's are back afterwards.
+TEST(MachineCore, RoutinesRunOnTheirCallersStack) {
+  Machine m;
+  struct Seen {
+    uint16_t ss, sp;
+    bool ownRegisters;
+  };
+  std::vector<Seen> seen;
+  m.InstallRoutine(HandlerB, [&](Registers& r) { seen.push_back({r.ss, r.sp, &m.Running() == &r}); });
+  m.InstallRoutine(HandlerA, [&](Registers& r) {
+    seen.push_back({r.ss, r.sp, &m.Running() == &r});
+    r.ss = 0x4000;  // moves to a stack of its own
+    r.sp = 0x0100;
+    m.Interrupt(0x60, 0);
+    Registers chained = r;
+    m.CallHandler(HandlerB, chained);
+  });
+  m.SetVector(0x60, HandlerB);
+
+  m.Running().ss = 0x3000;
+  m.Running().sp = 0x0F00;
+  Registers r;
+  r.ss = 0x1111;  // not the caller's stack: the machine takes the caller's
+  r.sp = 0x2222;
+  m.Call(HandlerA, r);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].ss, 0x3000);
+  EXPECT_EQ(seen[0].sp, 0x0F00);
+  EXPECT_TRUE(seen[0].ownRegisters);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(seen[i].ss, 0x4000) << i << ": on the stack the caller moved to";
+    EXPECT_EQ(seen[i].sp, 0x0100) << i;
+    EXPECT_TRUE(seen[i].ownRegisters) << i;
+  }
+  EXPECT_EQ(m.Running().ss, 0x3000) << "the caller's registers are the running ones again";
+  EXPECT_EQ(m.Running().sp, 0x0F00);
+}
+
 TEST(MachineCore, InterruptFlagIsClearInsideAndTheCallersAfter) {
   struct Case {
     const char* intent;
@@ -209,6 +250,87 @@ TEST(MachineCore, TicksArriveOnlyAtPollPointsWithInterruptsEnabled) {
   pc.m.Poll();
   EXPECT_EQ(pc.ticks, 2) << "every pending tick at the next poll";
   EXPECT_EQ(pc.m.TicksDelivered(), 2u);
+}
+
+auto AllOf(const Registers& r) {
+  return std::tuple(r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.ds, r.es, r.ss, r.flags);
+}
+
+// The handler an IRQ starts sees the registers of the code it interrupted, however deep that
+// code is; what the handler does to them is its own.
+TEST(MachineCore, AnIrqHandlerStartsWithACopyOfTheInterruptedRegisters) {
+  constexpr FarPtr Inner{0x5000, 0x0200};
+  constexpr FarPtr Outer{0x5000, 0x0300};
+  Machine m;
+  Registers seen, before, after;
+  bool seenIf = true;
+  int handled = 0;
+  m.InstallRoutine(HandlerA, [&](Registers& r) {
+    seen = r;
+    seenIf = m.InterruptsEnabled();
+    ++handled;
+    r.ax = 0xDEAD;  // a handler that changes everything it was given
+    r.ds = 0xBEEF;
+    r.ss = 0x7777;
+    r.sp = 0x0010;
+    r.flags = 0;
+    m.Out(0x20, Eoi);
+  });
+  m.SetVector(TimerVector, HandlerA);
+
+  // The code that polls, with values of its own in its registers (IF clear in its flags word:
+  // the machine's flag is what counts).
+  auto pollWith = [&](Registers& own) {
+    own.ax = 0x1111;
+    own.si = 0x2222;
+    own.bp = 0x3333;
+    own.ds = 0x4444;
+    own.es = 0x5555;
+    own.ss = 0x6666;
+    own.sp = 0x0FF0;
+    own.flags = machine::flag::Carry | 0x0002;
+    before = own;
+    m.AddTicks(1);
+    m.Poll();
+    after = own;
+    EXPECT_EQ(&m.Running(), &own);
+  };
+  m.InstallRoutine(Inner, [&](Registers& r) { pollWith(r); });
+  m.InstallRoutine(Outer, [&](Registers& r) {
+    r.ds = 0x1234;
+    Registers inner;
+    m.Call(Inner, inner);
+    EXPECT_EQ(r.ds, 0x1234);
+  });
+
+  struct Case {
+    const char* intent;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"code outside any routine", [&] { pollWith(m.Running()); }},
+      {"a routine",
+       [&] {
+         Registers r;
+         m.Call(Inner, r);
+       }},
+      {"a routine called from a routine",
+       [&] {
+         Registers r;
+         m.Call(Outer, r);
+       }},
+  };
+  for (const auto& c : cases) {
+    handled = 0;
+    c.run();
+    ASSERT_EQ(handled, 1) << c.intent;
+    Registers expected = before;
+    expected.SetFlag(machine::flag::Interrupt, true);
+    EXPECT_EQ(AllOf(seen), AllOf(expected)) << c.intent << ": the interrupted registers, IF set as it was";
+    EXPECT_FALSE(seenIf) << c.intent << ": the machine's flag is clear inside, as INT leaves it";
+    EXPECT_EQ(AllOf(after), AllOf(before)) << c.intent << ": the handler's changes stay its own";
+    EXPECT_TRUE(m.InterruptsEnabled()) << c.intent;
+  }
 }
 
 TEST(MachineCore, ALineWithoutItsEoiBlocksItselfAndLowerPriorities) {
