@@ -13,7 +13,7 @@ constexpr uint16_t CodeSegment = 0x00D0;
 constexpr uint16_t RootPspSegment = 0x00E0;
 constexpr uint16_t FirstMcbSegment = 0x00F0;
 
-// The handlers' addresses in DOS's code segment.
+// The handlers' addresses in DOS's code segment, 16 bytes apart: room for a routine's stub each.
 namespace entry {
 constexpr machine::FarPtr Int20{CodeSegment, 0x00};
 constexpr machine::FarPtr Int21{CodeSegment, 0x10};

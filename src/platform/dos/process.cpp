@@ -62,11 +62,8 @@ Error Kernel::FreeMemory(uint16_t segment) {
   auto block = std::find_if(blocks.value.begin(), blocks.value.end(),
                             [segment](const mcb::Block& b) { return b.segment == segment; });
   if (block == blocks.value.end()) return Error::InvalidBlock;
-  Error e = mcb::Free(mem, FirstMcbSegment, segment);
-  if (e != Error::None) return e;
-  // The code that lived in the block is gone with it.
-  m_.RemoveRoutines(uint32_t(segment) * 16, (uint32_t(segment) + block->paragraphs) * 16);
-  return Error::None;
+  // The block's bytes, its code among them, stay as they are until they are used again.
+  return mcb::Free(mem, FirstMcbSegment, segment);
 }
 
 Error Kernel::ResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& largest) {
@@ -190,10 +187,16 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
   loaded.blockEnd = child.blockEnd;
   loaded.environment = envBlock.value;
 
+  // The registers the program starts with: DS and ES at its PSP, SS:SP at the top of its stack.
+  Registers start;
+  start.ds = start.es = psp;
+  start.ss = loaded.stackSegment;
+  start.sp = loaded.stackPointer;
   ProgramEnd end{psp, 0, ExitType::Normal, 0};
   {
     ChildScope current(data(), psp);
     OutsideDosScope outside(*this);
+    machine::RunningRegisters running(m_, start);
     try {
       if (image.entry) image.entry(m_, loaded);
     } catch (const ProgramEnd& e) {

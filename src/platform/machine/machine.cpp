@@ -19,23 +19,29 @@ std::string ToString(FarPtr p) {
 
 Machine::Machine(Config config) : config_(config) {}
 
-void Machine::InstallRoutine(FarPtr at, Routine routine) { routines_[at.Linear()] = std::move(routine); }
+void Machine::InstallRoutine(FarPtr at, Routine routine) {
+  routines_.push_back(std::move(routine));
+  memory_.SetByte(at, EscapeOpcode[0]);
+  memory_.SetByte(at + 1, EscapeOpcode[1]);
+  memory_.SetDword(at + 2, uint32_t(routines_.size()));
+}
 
-void Machine::RemoveRoutines(uint32_t linearBegin, uint32_t linearEnd) {
-  routines_.erase(routines_.lower_bound(linearBegin), routines_.lower_bound(linearEnd));
+const Routine* Machine::StubAt(FarPtr at) const {
+  if (memory_.Byte(at) != EscapeOpcode[0] || memory_.Byte(at + 1) != EscapeOpcode[1]) return nullptr;
+  uint32_t number = memory_.Dword(at + 2);
+  if (number == 0 || number > routines_.size()) return nullptr;
+  return &routines_[number - 1];
 }
 
 void Machine::Call(FarPtr target, Registers& r) {
-  auto it = routines_.find(target.Linear());
-  if (it != routines_.end()) {
-    // A copy: the routine may remove itself (a program freeing its own block) while it runs.
-    Routine routine = it->second;
-    routine(r);
-    return;
-  }
   uint8_t opcode = memory_.Byte(target);
   if (opcode == IretOpcode || opcode == RetfOpcode) return;
-  throw Fault("call to " + ToString(target) + ", where no routine lives");
+  const Routine* routine = StubAt(target);
+  if (!routine) throw Fault("call to " + ToString(target) + ", where no routine lives");
+  r.ss = running_->ss;
+  r.sp = running_->sp;
+  RunningRegisters running(*this, r);
+  (*routine)(r);
 }
 
 namespace {
@@ -113,22 +119,27 @@ void Machine::Poll() {
   DeliverIrqs();
 }
 
+void Machine::DeliverIrq(int line) {
+  pic_.BeginService(line);
+  // The interrupted code's registers, its IF set as it was; a copy, so that they come back as
+  // they were when the handler returns.
+  Registers interrupted = *running_;
+  interrupted.SetFlag(flag::Interrupt, true);
+  Interrupt(uint8_t(IrqBase + line), interrupted);
+}
+
 void Machine::DeliverIrqs() {
   // Handlers may poll again (a handler that enables interrupts and waits); the controller's
   // in-service bits already stop a line from nesting into itself.
   while (pendingTicks_ > 0 && interruptFlag_ && pic_.CanDeliver(TimerLine)) {
     --pendingTicks_;
     ++ticksDelivered_;
-    pic_.BeginService(TimerLine);
-    Registers r;
-    Interrupt(IrqBase + TimerLine, r);
+    DeliverIrq(TimerLine);
   }
   if (!keyboardQueue_.empty() && interruptFlag_ && pic_.CanDeliver(KeyboardLine)) {
     keyboardLatch_ = keyboardQueue_.front();
     keyboardQueue_.pop_front();
-    pic_.BeginService(KeyboardLine);
-    Registers r;
-    Interrupt(IrqBase + KeyboardLine, r);
+    DeliverIrq(KeyboardLine);
   }
 }
 

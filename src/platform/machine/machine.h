@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "platform/machine/config.h"
@@ -16,7 +15,7 @@
 
 namespace machine {
 
-// Native code at a far address: given the registers, it may change them.
+// Native code: given the registers, it may change them.
 using Routine = std::function<void(Registers&)>;
 
 namespace port {
@@ -34,10 +33,16 @@ constexpr uint16_t ColourStatus = 0x3DA;
 constexpr uint8_t IretOpcode = 0xCF;
 constexpr uint8_t RetfOpcode = 0xCB;
 
-// The simulated PC: memory, native routines at far addresses, interrupt dispatch through the
-// live vectors, I/O ports, the interrupt controller, the keyboard controller, the timer and the
-// CRT controller. There is no CPU: programs are native code that reach the machine only
-// through this class and its memory.
+// A routine's code bytes, its stub: the escape 0F FFh and the routine's number, a little-endian
+// dword. 0F FFh is UD0, an invalid opcode on every x86 from the 286 on, so no program's code
+// holds it. Whoever reserves guest bytes for a routine reserves RoutineStubBytes.
+constexpr uint8_t EscapeOpcode[2] = {0x0F, 0xFF};
+constexpr uint32_t RoutineStubBytes = 6;
+
+// The simulated PC: memory, native routines as code bytes, interrupt dispatch through the live
+// vectors, I/O ports, the interrupt controller, the keyboard controller, the timer and the CRT
+// controller. There is no CPU: programs are native code that reach the machine only through
+// this class and its memory.
 class Machine {
  public:
   explicit Machine(Config config = {});
@@ -49,13 +54,25 @@ class Machine {
   const Memory& memory() const { return memory_; }
 
   // --- Native routines ---
+  // Code is where its bytes are. Installing writes a stub with a new number at `at` (over
+  // whatever was there); the routine runs wherever that stub's bytes are called: it is gone
+  // once they are overwritten (a freed block reused), and back when they are (a swapped image
+  // brought in). A second install, even of the same code, is a routine of its own.
   void InstallRoutine(FarPtr at, Routine routine);
-  bool HasRoutine(FarPtr at) const { return routines_.contains(at.Linear()); }
-  // Forget every routine whose address lies in [linearBegin, linearEnd): its memory was freed.
-  void RemoveRoutines(uint32_t linearBegin, uint32_t linearEnd);
-  // A far call: the routine at the target runs; a target byte of IRET or RETF returns at once;
-  // anything else is a fault.
+  // The bytes at `at` are a stub of a routine this machine knows.
+  bool HasRoutine(FarPtr at) const { return StubAt(at) != nullptr; }
+  // A far call: the target's bytes decide. IRET or RETF returns at once, a stub runs its
+  // routine with the registers, anything else (a stub of no known routine too) is a fault.
+  // The routine runs on its caller's stack: SS:SP come from the running code's registers (the
+  // return address is the host's to keep, so SP is the caller's, with no frame below it).
   void Call(FarPtr target, Registers& r);
+
+  // --- The running code's registers ---
+  // The registers of the innermost code that runs: a routine's while it runs, a program main's
+  // (the set DOS's exec starts it with), or when nothing runs, the machine's own set. Native
+  // code changes its registers here (a program that moves its stack); an IRQ's handler starts
+  // with a copy.
+  Registers& Running() { return *running_; }
 
   // --- Interrupts ---
   FarPtr Vector(uint8_t n) const { return memory_.Far({0, uint16_t(n * 4)}); }
@@ -66,7 +83,8 @@ class Machine {
   // What a hook does to chain: PUSHF and a far call to the handler it replaced. The flag stays
   // as the hook has it; the handler's IRET brings back the hook's.
   void CallHandler(FarPtr handler, Registers& r);
-  // INT n with fresh registers, for callers that only need the service's side effects.
+  // INT n with fresh registers (on the caller's stack), for callers that only need the
+  // service's side effects.
   Registers Interrupt(uint8_t n, uint16_t ax);
 
   bool InterruptsEnabled() const { return interruptFlag_; }
@@ -83,7 +101,10 @@ class Machine {
 
   // --- Hardware interrupts, delivered only at poll points ---
   // A poll point: the host may pick up input, then pending timer ticks and at most one keyboard
-  // byte are delivered, each only while IF is set and the controller has had its EOI.
+  // byte are delivered, each only while IF is set and the controller has had its EOI. The
+  // handler is given a copy of the interrupted code's registers (Running; IF set in its flags,
+  // as it was) with IF clear in the machine, as INT leaves it; what it changes in the copy stays
+  // there, as IRET restores the interrupted code's flags and a handler its registers.
   void Poll();
   // The guest waits (or polls) for a key: when no scan code is queued, the host brings input or
   // time first (headless: the key script). Then a poll point.
@@ -104,12 +125,18 @@ class Machine {
   PrinterPort* printer() const { return printer_; }
 
  private:
+  friend class RunningRegisters;
+
+  const Routine* StubAt(FarPtr at) const;
+  void DeliverIrq(int line);
   void DeliverIrqs();
   void WriteSystemControl(uint8_t v);
 
   Config config_;
   Memory memory_;
-  std::map<uint32_t, Routine> routines_;  // by linear address
+  std::deque<Routine> routines_;  // routine n is routines_[n - 1]; never erased, so never moved
+  Registers idle_;                // the running registers when no code runs
+  Registers* running_ = &idle_;
   bool interruptFlag_ = true;
 
   Pic pic_;
@@ -123,6 +150,20 @@ class Machine {
 
   HostLink* host_ = nullptr;
   PrinterPort* printer_ = nullptr;
+};
+
+// While it lives, `r` are the running code's registers (Machine::Running); the outer code's
+// come back when it ends, however it ends.
+class RunningRegisters {
+ public:
+  RunningRegisters(Machine& m, Registers& r) : m_(m), outer_(m.running_) { m.running_ = &r; }
+  ~RunningRegisters() { m_.running_ = outer_; }
+  RunningRegisters(const RunningRegisters&) = delete;
+  RunningRegisters& operator=(const RunningRegisters&) = delete;
+
+ private:
+  Machine& m_;
+  Registers* outer_;
 };
 
 std::string ToString(FarPtr p);  // "F000:FF53"

@@ -42,9 +42,10 @@ class Program {
   uint16_t psp() const { return runtime().process.psp; }
   uint16_t codeSegment() const { return runtime().process.codeSegment; }
   machine::FarPtr StackTop() const { return {runtime().process.stackSegment, runtime().process.stackTop}; }
-  // A native routine at the next free address of the program's code area; it lives as long as
-  // the program's block does (freed with it, kept by function 31h). Routines and reserved bytes
-  // are handed out in order from the start of the code area.
+  // A native routine whose stub lies at the next free address of the program's code area: it
+  // is there for as long as those bytes are (kept by function 31h with the code area, gone once
+  // a freed block is used again). Routines and reserved bytes are handed out in order from the
+  // start of the code area.
   machine::FarPtr InstallRoutine(machine::Routine routine) const;
   // Bytes of the code area for data that must lie with the code, in order from its start.
   machine::FarPtr ReserveCode(uint32_t bytes) const;

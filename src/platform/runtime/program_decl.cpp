@@ -19,7 +19,8 @@ constexpr uint8_t GetVectorFn = 0x35;
 constexpr uint8_t CodeMask = 0x1F;
 constexpr uint8_t AnswerIgnore = 0;
 constexpr uint8_t AnswerFail = 3;
-constexpr uint32_t RoutineBytes = 8;  // each routine's own address in the code area
+constexpr uint32_t RoutineBytes = 8;  // each routine's stub, at its own address in the code area
+static_assert(RoutineBytes >= machine::RoutineStubBytes);
 
 void SetVector(machine::Machine& m, uint8_t n, FarPtr to) {
   Registers r;
@@ -52,6 +53,9 @@ FarPtr Program::AddressOf(const void* guestObject) const {
 }
 
 void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
+  // The start-up code loads the program's data segment, as a compiled program's does; SS:SP
+  // and ES stay as exec set them.
+  m.Running().ds = loaded.dataSegment;
   Program p(m, loaded.dataSegment);
   RuntimeData& rd = p.runtime();
   ProcessState& s = rd.process;

@@ -131,41 +131,79 @@ TEST(DosExec, ExitCodesReachTheParent) {
   }
 }
 
+// Keep shrinks the block and nothing more: code in the kept paragraphs runs on; code past them
+// lies in free memory, and is gone once the next program is loaded over it.
 TEST(DosExec, KeepLeavesTheBlockAndItsRoutines) {
   DosMachine d;
   uint16_t tsr = 0, extra = 0;
-  FarPtr routine;
-  d.dos->InstallProgram("C:\\TSR.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
-    tsr = l.psp;
-    routine = {l.codeSegment, 0x10};
-    m.InstallRoutine(routine, [](Registers&) {});
-    extra = Call(m, 0x4800, 0x10).ax;
-    Call(m, 0x3100, 0, 0x20);  // keep 20h paragraphs
-  }));
+  FarPtr kept, beyond;
+  std::vector<std::string> ran;
+  d.dos->InstallProgram(
+      "C:\\TSR.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
+        tsr = l.psp;
+        kept = {l.codeSegment, 0x10};               // paragraph 11h of the block
+        beyond = {uint16_t(l.psp + 0x21), 0x0000};  // the first paragraph after the kept ones and the new MCB
+        m.InstallRoutine(kept, [&](Registers&) { ran.push_back("kept"); });
+        m.InstallRoutine(beyond, [&](Registers&) { ran.push_back("beyond"); });
+        extra = Call(m, 0x4800, 0x10).ax;
+        Call(m, 0x3100, 0, 0x20);  // keep 20h paragraphs
+      }));
   auto result = d.dos->Exec("C:\\TSR.COM", "");
   EXPECT_EQ(result.type, ExitType::Resident);
   EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).size, 0x20);
   EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).owner, tsr);
   EXPECT_EQ(dos::mcb::At(d.m.memory(), extra).owner, tsr) << "blocks it allocated stay";
-  EXPECT_TRUE(d.m.HasRoutine(routine));
   EXPECT_EQ(d.dos->CurrentPsp(), dos::RootPspSegment);
   const auto& after = d.m.memory().At<dos::mcb::Mcb>({uint16_t(tsr + 0x20), 0});
   EXPECT_EQ(after.owner, 0) << "the rest of the block is free";
   EXPECT_EQ(after.size, 0x40 - 0x20 - 1);
+  auto call = [&](FarPtr at) {
+    Registers r;
+    d.m.Call(at, r);
+  };
+  call(kept);
+  call(beyond);
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept", "beyond"}))
+      << "free memory keeps its bytes until it is used";
 
-  // The next program finds the memory the resident one gave back, and its own end takes its
-  // routines with it.
-  uint16_t next = 0;
-  FarPtr nextRoutine;
-  d.dos->InstallProgram("C:\\NEXT.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
-    next = l.psp;
-    nextRoutine = {l.codeSegment, 0x10};
-    m.InstallRoutine(nextRoutine, [](Registers&) {});
-  }));
+  // The next program's environment goes into the paragraphs the resident one gave back.
+  uint16_t environment = 0;
+  d.dos->InstallProgram("C:\\NEXT.COM", RawProgram([&](Machine&, const dos::LoadedProgram& l) {
+                          environment = l.environment;
+                        }));
   d.dos->Exec("C:\\NEXT.COM", "");
-  EXPECT_NE(next, 0);
-  EXPECT_FALSE(d.m.HasRoutine(nextRoutine));
-  EXPECT_TRUE(d.m.HasRoutine(routine));
+  EXPECT_EQ(environment, beyond.seg);
+  EXPECT_FALSE(d.m.HasRoutine(beyond));
+  EXPECT_THROW(call(beyond), machine::Fault) << "the code past the kept paragraphs is gone";
+  ran.clear();
+  call(kept);
+  EXPECT_EQ(ran, std::vector<std::string>{"kept"});
+}
+
+// Two copies of one program lie in two blocks, and each one's routines are its own: they reach
+// their own copy's memory.
+TEST(DosExec, EachCopyOfAProgramHasItsOwnRoutines) {
+  DosMachine d;
+  std::vector<FarPtr> routines;
+  std::vector<uint16_t> psps;
+  d.dos->InstallProgram("C:\\TSR.COM", RawProgram([&](Machine& m, const dos::LoadedProgram& l) {
+                          FarPtr at{l.codeSegment, 0x10};
+                          uint16_t own = l.psp;
+                          m.InstallRoutine(at, [own](Registers& r) { r.bx = own; });
+                          routines.push_back(at);
+                          psps.push_back(l.psp);
+                          Call(m, 0x3100, 0, 0x20);
+                        }));
+  d.dos->Exec("C:\\TSR.COM", "");
+  d.dos->Exec("C:\\TSR.COM", "");
+  ASSERT_EQ(routines.size(), 2u);
+  EXPECT_NE(psps[0], psps[1]);
+  EXPECT_NE(routines[0], routines[1]);
+  for (int i = 0; i < 2; ++i) {
+    Registers r;
+    d.m.Call(routines[size_t(i)], r);
+    EXPECT_EQ(r.bx, psps[size_t(i)]) << "copy " << i;
+  }
 }
 
 TEST(DosExec, RefusalsLeaveMemoryAsItWas) {

@@ -78,7 +78,7 @@ TEST_F(Chains, ErrorsNameTheFault) {
   EXPECT_EQ(Walk(mem, First).error, Error::McbDestroyed);
 }
 
-// Through INT 21h: the errors in registers, and freeing takes the block's code with it.
+// Through INT 21h: the errors in registers.
 TEST(DosMemory, FunctionsAnswerInRegisters) {
   dos_test::DosMachine d;
   machine::Registers r;
@@ -97,7 +97,6 @@ TEST(DosMemory, FunctionsAnswerInRegisters) {
   ASSERT_FALSE(r.Carry());
   uint16_t block = r.ax;
   EXPECT_EQ(dos::mcb::At(d.m.memory(), block).owner, dos::RootPspSegment) << "owned by the current PSP";
-  d.m.InstallRoutine({block, 0x10}, [](machine::Registers&) {});
 
   r = {};
   r.ah(0x4A);
@@ -111,11 +110,45 @@ TEST(DosMemory, FunctionsAnswerInRegisters) {
   r.ah(0x49);
   r.es = block;
   EXPECT_FALSE(d.Int21(r).Carry());
-  EXPECT_FALSE(d.m.HasRoutine({block, 0x10})) << "the routine went with its block";
   r = {};
   r.ah(0x49);
   r.es = uint16_t(block + 1);
   EXPECT_EQ(d.Int21(r).ax, 9) << "not a block";
+}
+
+// Freeing a block leaves its bytes, its code among them, as they are, as DOS does; the code is
+// gone once the block's next owner writes over it, and a call into it is then a fault.
+TEST(DosMemory, CodeInAFreedBlockLastsUntilTheBlockIsUsedAgain) {
+  dos_test::DosMachine d;
+  auto allocate = [&] {
+    machine::Registers r;
+    r.ah(0x48);
+    r.bx = 0x40;
+    r = d.Int21(r);
+    EXPECT_FALSE(r.Carry());
+    return r.ax;
+  };
+  uint16_t block = allocate();
+  const machine::FarPtr code{block, 0x10};
+  int runs = 0;
+  d.m.InstallRoutine(code, [&](machine::Registers&) { ++runs; });
+  auto call = [&] {
+    machine::Registers r;
+    d.m.Call(code, r);
+  };
+
+  machine::Registers r;
+  r.ah(0x49);
+  r.es = block;
+  ASSERT_FALSE(d.Int21(r).Carry());
+  call();
+  EXPECT_EQ(runs, 1) << "freed, not yet overwritten";
+
+  ASSERT_EQ(allocate(), block) << "the same paragraphs handed out again";
+  d.m.memory().Fill(machine::FarPtr{block, 0}.Linear(), 0x40 * 16, 0x90);  // the new owner's bytes
+  EXPECT_FALSE(d.m.HasRoutine(code));
+  EXPECT_THROW(call(), machine::Fault);
+  EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -51,25 +53,37 @@ TEST(MachineCore, InterruptGoesThroughTheLiveVectorAndHooksChain) {
 
 TEST(MachineCore, WhatAVectorTargetDoes) {
   enum class Outcome { RunsRoutine, Returns, Faults };
+  struct Write {
+    uint16_t offset;
+    uint8_t byte;
+  };
   struct Case {
     const char* intent;
-    bool routine;
-    uint8_t byte;  // the memory byte at the target
+    bool installed;              // a routine's stub was written at the target first
+    std::vector<Write> written;  // then these bytes
     Outcome outcome;
   };
   const std::vector<Case> cases = {
-      {"a native routine runs", true, 0x00, Outcome::RunsRoutine},
-      {"a routine wins over the byte under it", true, machine::IretOpcode, Outcome::RunsRoutine},
-      {"an IRET byte returns at once", false, machine::IretOpcode, Outcome::Returns},
-      {"a RETF byte returns at once", false, machine::RetfOpcode, Outcome::Returns},
-      {"memory with no routine is a fault", false, 0x00, Outcome::Faults},
-      {"a NOP is no routine either", false, 0x90, Outcome::Faults},
+      {"a routine's stub runs it", true, {}, Outcome::RunsRoutine},
+      {"an IRET byte returns at once", false, {{0, machine::IretOpcode}}, Outcome::Returns},
+      {"a RETF byte returns at once", false, {{0, machine::RetfOpcode}}, Outcome::Returns},
+      {"memory with no routine is a fault", false, {}, Outcome::Faults},
+      {"a NOP is no routine either", false, {{0, 0x90}}, Outcome::Faults},
+      {"a stub overwritten by an IRET returns", true, {{0, machine::IretOpcode}}, Outcome::Returns},
+      {"a stub whose escape is broken is a fault", true, {{1, 0x00}}, Outcome::Faults},
+      {"the escape with a number no routine has is a fault",
+       false,
+       {{0, 0x0F}, {1, 0xFF}, {2, 0x02}},
+       Outcome::Faults},
+      {"the escape with number 0 is a fault", false, {{0, 0x0F}, {1, 0xFF}}, Outcome::Faults},
+      {"a stub whose number was changed is a fault", true, {{5, 0x01}}, Outcome::Faults},
   };
   for (const auto& c : cases) {
     Machine m;
     int runs = 0;
-    m.memory().SetByte(HandlerA, c.byte);
-    if (c.routine) m.InstallRoutine(HandlerA, [&](Registers&) { ++runs; });
+    if (c.installed) m.InstallRoutine(HandlerA, [&](Registers&) { ++runs; });
+    for (const Write& w : c.written) m.memory().SetByte(HandlerA + w.offset, w.byte);
+    EXPECT_EQ(m.HasRoutine(HandlerA), c.outcome == Outcome::RunsRoutine) << c.intent;
     m.SetVector(0x61, HandlerA);
     Registers r;
     r.ax = 0x1234;
@@ -83,32 +97,84 @@ TEST(MachineCore, WhatAVectorTargetDoes) {
   }
 }
 
-TEST(MachineCore, RemoveRoutinesForgetsTheFreedRangeOnly) {
+// A stub is the routine's code: the routine goes with its bytes and comes back with them, and
+// each install is a routine of its own.
+TEST(MachineCore, CodeIsWhereItsBytesAre) {
   Machine m;
-  const uint32_t begin = FarPtr{0x6000, 0}.Linear();
-  const uint32_t end = FarPtr{0x7000, 0}.Linear();
-  struct Place {
-    const char* name;
-    FarPtr at;
-    bool removed;
+  std::vector<std::string> ran;
+  auto& mem = m.memory();
+  const uint32_t at = HandlerA.Linear();
+  auto call = [&](FarPtr target) {
+    Registers r;
+    m.Call(target, r);
   };
-  const std::vector<Place> places = {
-      {"just below the block", {0x5FFF, 0x000F}, false},
-      {"the block's first byte", {0x6000, 0x0000}, true},
-      {"inside, by another segment", {0x6800, 0x0123}, true},
-      {"the block's last byte", {0x6FFF, 0x000F}, true},
-      {"the first byte after the block", {0x7000, 0x0000}, false},
+  auto stubBytes = [&] {
+    std::vector<uint8_t> bytes(machine::RoutineStubBytes);
+    mem.Read(at, bytes);
+    return bytes;
   };
-  for (const auto& p : places) m.InstallRoutine(p.at, [](Registers&) {});
-  m.RemoveRoutines(begin, end);
-  for (const auto& p : places) {
-    EXPECT_EQ(m.HasRoutine(p.at), !p.removed) << p.name;
-    if (p.removed) {
-      m.SetVector(0x62, p.at);
-      Registers r;
-      EXPECT_THROW(m.Interrupt(0x62, r), machine::Fault) << p.name << ": a freed handler is a fault";
-    }
+
+  m.InstallRoutine(HandlerA, [&](Registers&) { ran.push_back("first"); });
+  std::vector<uint8_t> first = stubBytes();
+  EXPECT_EQ(first[0], 0x0F);
+  EXPECT_EQ(first[1], 0xFF);
+  call(HandlerA);
+
+  mem.Fill(at, machine::RoutineStubBytes, 0);  // the memory used again
+  EXPECT_FALSE(m.HasRoutine(HandlerA));
+  EXPECT_THROW(call(HandlerA), machine::Fault) << "overwritten code is gone";
+
+  mem.Write(at, first);  // an image brought back
+  call(HandlerA);
+
+  m.InstallRoutine(HandlerA, [&](Registers&) { ran.push_back("second"); });
+  EXPECT_NE(stubBytes(), first) << "a second install has a number of its own";
+  call(HandlerA);
+  mem.Write(at, first);
+  call(HandlerA);
+
+  mem.Write(HandlerB.Linear(), first);
+  call(HandlerB);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "first", "second", "first", "first"}));
+}
+
+// Calls and interrupts run on the caller's stack; a routine's registers are the running code's
+// while it runs, and the caller's are back afterwards.
+TEST(MachineCore, RoutinesRunOnTheirCallersStack) {
+  Machine m;
+  struct Seen {
+    uint16_t ss, sp;
+    bool ownRegisters;
+  };
+  std::vector<Seen> seen;
+  m.InstallRoutine(HandlerB, [&](Registers& r) { seen.push_back({r.ss, r.sp, &m.Running() == &r}); });
+  m.InstallRoutine(HandlerA, [&](Registers& r) {
+    seen.push_back({r.ss, r.sp, &m.Running() == &r});
+    r.ss = 0x4000;  // moves to a stack of its own
+    r.sp = 0x0100;
+    m.Interrupt(0x60, 0);
+    Registers chained = r;
+    m.CallHandler(HandlerB, chained);
+  });
+  m.SetVector(0x60, HandlerB);
+
+  m.Running().ss = 0x3000;
+  m.Running().sp = 0x0F00;
+  Registers r;
+  r.ss = 0x1111;  // not the caller's stack: the machine takes the caller's
+  r.sp = 0x2222;
+  m.Call(HandlerA, r);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].ss, 0x3000);
+  EXPECT_EQ(seen[0].sp, 0x0F00);
+  EXPECT_TRUE(seen[0].ownRegisters);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(seen[i].ss, 0x4000) << i << ": on the stack the caller moved to";
+    EXPECT_EQ(seen[i].sp, 0x0100) << i;
+    EXPECT_TRUE(seen[i].ownRegisters) << i;
   }
+  EXPECT_EQ(m.Running().ss, 0x3000) << "the caller's registers are the running ones again";
+  EXPECT_EQ(m.Running().sp, 0x0F00);
 }
 
 TEST(MachineCore, InterruptFlagIsClearInsideAndTheCallersAfter) {
@@ -184,6 +250,87 @@ TEST(MachineCore, TicksArriveOnlyAtPollPointsWithInterruptsEnabled) {
   pc.m.Poll();
   EXPECT_EQ(pc.ticks, 2) << "every pending tick at the next poll";
   EXPECT_EQ(pc.m.TicksDelivered(), 2u);
+}
+
+auto AllOf(const Registers& r) {
+  return std::tuple(r.ax, r.bx, r.cx, r.dx, r.si, r.di, r.bp, r.sp, r.ds, r.es, r.ss, r.flags);
+}
+
+// The handler an IRQ starts sees the registers of the code it interrupted, however deep that
+// code is; what the handler does to them is its own.
+TEST(MachineCore, AnIrqHandlerStartsWithACopyOfTheInterruptedRegisters) {
+  constexpr FarPtr Inner{0x5000, 0x0200};
+  constexpr FarPtr Outer{0x5000, 0x0300};
+  Machine m;
+  Registers seen, before, after;
+  bool seenIf = true;
+  int handled = 0;
+  m.InstallRoutine(HandlerA, [&](Registers& r) {
+    seen = r;
+    seenIf = m.InterruptsEnabled();
+    ++handled;
+    r.ax = 0xDEAD;  // a handler that changes everything it was given
+    r.ds = 0xBEEF;
+    r.ss = 0x7777;
+    r.sp = 0x0010;
+    r.flags = 0;
+    m.Out(0x20, Eoi);
+  });
+  m.SetVector(TimerVector, HandlerA);
+
+  // The code that polls, with values of its own in its registers (IF clear in its flags word:
+  // the machine's flag is what counts).
+  auto pollWith = [&](Registers& own) {
+    own.ax = 0x1111;
+    own.si = 0x2222;
+    own.bp = 0x3333;
+    own.ds = 0x4444;
+    own.es = 0x5555;
+    own.ss = 0x6666;
+    own.sp = 0x0FF0;
+    own.flags = machine::flag::Carry | 0x0002;
+    before = own;
+    m.AddTicks(1);
+    m.Poll();
+    after = own;
+    EXPECT_EQ(&m.Running(), &own);
+  };
+  m.InstallRoutine(Inner, [&](Registers& r) { pollWith(r); });
+  m.InstallRoutine(Outer, [&](Registers& r) {
+    r.ds = 0x1234;
+    Registers inner;
+    m.Call(Inner, inner);
+    EXPECT_EQ(r.ds, 0x1234);
+  });
+
+  struct Case {
+    const char* intent;
+    std::function<void()> run;
+  };
+  const std::vector<Case> cases = {
+      {"code outside any routine", [&] { pollWith(m.Running()); }},
+      {"a routine",
+       [&] {
+         Registers r;
+         m.Call(Inner, r);
+       }},
+      {"a routine called from a routine",
+       [&] {
+         Registers r;
+         m.Call(Outer, r);
+       }},
+  };
+  for (const auto& c : cases) {
+    handled = 0;
+    c.run();
+    ASSERT_EQ(handled, 1) << c.intent;
+    Registers expected = before;
+    expected.SetFlag(machine::flag::Interrupt, true);
+    EXPECT_EQ(AllOf(seen), AllOf(expected)) << c.intent << ": the interrupted registers, IF set as it was";
+    EXPECT_FALSE(seenIf) << c.intent << ": the machine's flag is clear inside, as INT leaves it";
+    EXPECT_EQ(AllOf(after), AllOf(before)) << c.intent << ": the handler's changes stay its own";
+    EXPECT_TRUE(m.InterruptsEnabled()) << c.intent;
+  }
 }
 
 TEST(MachineCore, ALineWithoutItsEoiBlocksItselfAndLowerPriorities) {
