@@ -4,12 +4,14 @@
 
 #include "host/session.h"
 #include "platform/dos/dos.h"
+#include "platform/drivers/drivers.h"
 #include "start/start_program.h"
 
 namespace {
 
 int RunMorvel(machine::Machine& m, const host::Options& options) {
   dos::Dos dos(m, host::DosSettingsFor(options));
+  drivers::InstallDrivers(m);
   dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
   return dos.Run(host::DosCommandLine("MORVEL", options.programArgs));
 }

@@ -6,11 +6,13 @@
 #include "convert/mrvconv.h"
 #include "host/session.h"
 #include "platform/dos/dos.h"
+#include "platform/drivers/drivers.h"
 
 namespace {
 
 int RunMrvconv(machine::Machine& m, const host::Options& options) {
   dos::Dos dos(m, host::DosSettingsFor(options));
+  drivers::InstallDrivers(m);
   dos.InstallProgram("C:\\MRVCONV.EXE", convert::Image());
   return dos.Run(host::DosCommandLine("MRVCONV", options.programArgs));
 }

@@ -6,11 +6,13 @@
 #include "host/session.h"
 #include "hotkeys/mrvkeys.h"
 #include "platform/dos/dos.h"
+#include "platform/drivers/drivers.h"
 
 namespace {
 
 int RunMrvkeys(machine::Machine& m, const host::Options& options) {
   dos::Dos dos(m, host::DosSettingsFor(options));
+  drivers::InstallDrivers(m);
   dos.InstallProgram("C:\\MRVKEYS.EXE", hotkeys::Image());
   return dos.Run(host::DosCommandLine("MRVKEYS", options.programArgs));
 }

@@ -8,6 +8,7 @@
 #include "host/key_script.h"
 #include "host/script_host.h"
 #include "platform/bios/bios.h"
+#include "platform/drivers/drivers.h"
 #include "start/start_program.h"
 
 namespace testing_support {
@@ -71,6 +72,7 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   int status;
   {
     dos::Dos dos(m, {.driveC = drive.path(), .date = date});
+    drivers::InstallDrivers(m);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
     try {
       status = dos.Run(args.empty() ? "MORVEL" : "MORVEL " + args);

@@ -11,6 +11,8 @@ struct Config {
   uint8_t rows = 25;         // 25, 43 (EGA, VGA) or 50 (VGA)
   uint8_t initialMode = 0;   // the text mode at power-on: 0 = the adapter's own (7 on MDA and EGA mono, else 3)
   bool enhancedKeyboard = true;  // a 101/102-key keyboard
+  bool mouseDriver = false;      // a mouse and its driver on INT 33h; without one the vector is null
+  bool networkShell = false;     // a NetWare shell answering INT 21h function E3h
 };
 
 }  // namespace machine
