@@ -266,7 +266,7 @@ void ReminderScreen(Morvel& m) {
   VisitState& v = m.visit();
   StartVisit(m);
   for (;;) {
-    if (!OpenVisitFile(m)) break;  // ESC at the password prompt ends the visit
+    if (!OpenVisitFile(m)) break;  // ESC at the set-up or the password prompt ends the visit
     v.DefaultDaysNotice = m.dates().DaysNotice;
     m.console().SetTextAttr(v.SavedTextAttr);
     TitleLine(m);

@@ -40,10 +40,30 @@ TEST(MainScreen, FirstRunAsksAgainForANumberAndForMatchingPasswords) {
 
 TEST(MainScreen, PasswordsThatCouldNotBeKeptAreRefused) {
   struct {
-    const char* password;
+    std::string password;
     bool storable;
-  } cases[] = {{"", true}, {"abc", true}, {"0123456789", true}, {"caf\x82", false}, {"\xFF", false}};
+  } cases[] = {{"", true},
+               {"abc", true},
+               {"0123456789", true},
+               {"a b", true},
+               {"~\x7F", true},
+               {"caf\x82", false},
+               {"\xFF", false},
+               {"a\tb", false},
+               {"\x05", false},
+               {"\x0D", false},
+               {std::string(1, '\0'), false}};
   for (const auto& c : cases) EXPECT_EQ(morvel::StorablePassword(c.password), c.storable) << c.password;
+}
+
+TEST(MainScreen, NoStorablePasswordWritesALineEndOrAnEndMarkerIntoTheHeader) {
+  // The header keeps each password byte doubled; read back, a byte must be the one typed.
+  for (int b = 0; b < 256; ++b) {
+    if (!morvel::StorablePassword(std::string(1, char(b)))) continue;
+    uint8_t stored = uint8_t(b * 2);
+    EXPECT_TRUE(stored != '\n' && stored != '\r' && stored != 0x1A) << "byte " << b;
+    EXPECT_EQ(stored >> 1, b) << "byte " << b;
+  }
 }
 
 TEST(MainScreen, PasswordSetAtFirstRunIsAskedAtOnce) {
