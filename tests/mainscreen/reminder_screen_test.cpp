@@ -2,6 +2,8 @@
 // date (Monday 03/15/1993), driven by key scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "mainscreen/opening.h"
 #include "support/morvel_run.h"
 
@@ -127,6 +129,34 @@ TEST(MainScreen, CommandLine) {
       EXPECT_EQ(screen.Row(int(3 + i)).substr(0, 10), c.listed[i]) << c.intent << "\n" << screen.Text();
     }
     EXPECT_EQ(screen.Row(int(c.listed.size()) + 4), "...Done...") << c.intent << "\n" << screen.Text();
+  }
+}
+
+TEST(MainScreen, TitleAndCountStayOnRowOneWhateverTheirLength) {
+  const std::string longName = "C:\\MORVEL\\DATA\\PERSONAL\\REMINDER\\CALENDAR\\EVENTS.EVT";  // 52 characters
+  struct {
+    const char* intent;
+    std::string name;  // on the command line; none: c:\comevent
+    int count;
+  } cases[] = {
+      {"four digits", "", 9999},
+      {"five digits end in column 80", "", 10000},
+      {"the largest count", "", 65535},
+      {"a name too long for the row is cut where the count begins", longName, 3},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::path file =
+        c.name.empty() ? std::filesystem::path("COMEVENT")
+                       : std::filesystem::path("MORVEL/DATA/PERSONAL/REMINDER/CALENDAR/EVENTS.EVT");
+    MorvelRun run;
+    std::filesystem::create_directories(run.Host(file.parent_path().string()));
+    std::vector<std::pair<std::string, std::string>> records(size_t(c.count), {"01/01/1990", "Mon long ago"});
+    run.WriteFile(file.string(), EventFile("14 ", records));
+    EXPECT_EQ(run.Run(c.name, "SNAP ESC"), 0) << c.intent;
+    std::string title = "Morvel 5.1.....Active Event File: " + (c.name.empty() ? "c:\\comevent" : c.name);
+    title = title.substr(0, 57);
+    title += std::string(57 - title.size(), ' ') + "Number of Events: " + std::to_string(c.count);
+    EXPECT_EQ(run.snaps[0].Row(1), title) << c.intent << "\n" << run.snaps[0].Text();
   }
 }
 
