@@ -337,7 +337,7 @@ AfterCommand OtherFileOption(Morvel& m) {
   // 1.
   con.ClrScr();
   con.WriteLn(FileNamePrompt);
-  LineInput(m);
+  LineInput(m, LongestAnswer);  // a file name longer than the field scrolls in it
   // 2.
   if (Cancelled(m)) return AfterCommand::ListAgain;
   // 3.
