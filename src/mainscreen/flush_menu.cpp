@@ -356,6 +356,7 @@ void EndUpdateNotice(Morvel& m) {
   rt::Console con = m.console();
   con.GotoXY(1, 4);
   con.TextColor(m.colours().LegendTextColour);
+  con.ClrEol();  // the notice takes the place of the walk's longer key prompt
   con.Write(UpdatingNotice);
   con.TextColor(m.colours().DialogText);
   con.Delay(PauseMs);
