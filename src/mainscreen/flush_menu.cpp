@@ -337,7 +337,7 @@ AfterCommand OtherFileOption(Morvel& m) {
   // 1.
   con.ClrScr();
   con.WriteLn(FileNamePrompt);
-  LineInput(m);
+  LineInput(m, LongestAnswer);  // a file name longer than the field scrolls in it
   // 2.
   if (Cancelled(m)) return AfterCommand::ListAgain;
   // 3.
@@ -356,6 +356,7 @@ void EndUpdateNotice(Morvel& m) {
   rt::Console con = m.console();
   con.GotoXY(1, 4);
   con.TextColor(m.colours().LegendTextColour);
+  con.ClrEol();  // the notice takes the place of the walk's longer key prompt
   con.Write(UpdatingNotice);
   con.TextColor(m.colours().DialogText);
   con.Delay(PauseMs);

@@ -12,31 +12,60 @@ namespace morvel {
 
 namespace {
 constexpr uint8_t LightGrey = 7;
-constexpr uint8_t Black = 0;
 constexpr size_t PasswordLength = 10;
+constexpr size_t DaysTextLength = 6;  // "-32768"
 constexpr char Bel = 7;
 constexpr int16_t NoticeMin = -32768;
 constexpr int32_t NoticeMax = 32767;
+// A password is kept doubled in the header: only bytes from the space up to 7Fh come back as
+// they were, and none of them doubles into a line end or the end-of-file marker.
+constexpr uint8_t FirstStorable = 0x20;
+constexpr uint8_t FirstHighByte = 0x80;
 
-// A password is read with the console's own editing, and nothing is shown as it is typed: not
-// even the cursor moves, so the screen holds no trace of the secret.
+constexpr std::string_view DaysQuestion = "Please specify how many days notice you would like...";
+constexpr std::string_view NotANumber =
+    "That is not a whole number of days. Please type a number such as 14.";
+constexpr std::string_view OutOfRange =
+    "That is not a whole number from -32768 to 32767. Please type one such as 14.";
+constexpr std::string_view PasswordQuestion = "Enter a PASSWORD (10 characters max.): ";
+constexpr std::string_view ConfirmQuestion = "Enter the PASSWORD again for confirmation: ";
+constexpr std::string_view PasswordsDiffer = "The passwords do not match. Try again.";
+constexpr std::string_view NotStorable =
+    "Only printable characters below 128 can be kept in a password. Try again.";
+
+// A password is read with the console's own editing, one '*' shown for each character typed:
+// the user sees the keys arrive, and the screen holds no trace of the secret itself.
 rt::Console::LineRead ReadSecret(Morvel& m) {
-  return m.console().ReadLine(PasswordLength, rt::Console::Echo::None);
+  return m.console().ReadLine(PasswordLength, rt::Console::Echo::Masked);
 }
+
+enum class DaysAnswer { Number, NotANumber, OutOfRange, Left };
 
 // The days notice of a new file: a whole number in the header's 16-bit range.
-bool ReadDaysNotice(Morvel& m, int16_t& days) {
-  rt::Console::LineRead answer = m.console().ReadLine(6, rt::Console::Echo::Shown);
-  if (answer.escaped) m.console().WriteLn();
+DaysAnswer ReadDaysNotice(Morvel& m, int16_t& days) {
+  rt::Console::LineRead answer = m.console().ReadLine(DaysTextLength, rt::Console::Echo::Shown);
+  if (answer.escaped) return DaysAnswer::Left;
   std::optional<long> value = rt::WholeNumber(answer.text);
-  if (answer.escaped || !value || *value < NoticeMin || *value > NoticeMax) return false;
+  if (!value) return DaysAnswer::NotANumber;
+  if (*value < NoticeMin || *value > NoticeMax) return DaysAnswer::OutOfRange;
   days = int16_t(*value);
-  return true;
+  return DaysAnswer::Number;
 }
 
-void FirstRunSetup(Morvel& m) {
+// One password question of the set-up. ESC ends the line as ENTER does, what was typed
+// standing, so that the next question starts on a row of its own.
+std::string AskNewPassword(Morvel& m, std::string_view question) {
+  rt::Console con = m.console();
+  con.Write(question);
+  rt::Console::LineRead typed = ReadSecret(m);
+  if (typed.escaped) con.WriteLn();
+  return typed.text;
+}
+
+// The set-up's questions: the days notice (DaysNotice, and its text for the header) and the
+// password of the new file. False when the user left with ESC at the days notice.
+bool AskNewFileSettings(Morvel& m, std::string& daysText, std::string& password) {
   const ColourSettings& c = m.colours();
-  StoreState& s = m.store();
   rt::Console con = m.console();
   con.TextBackground(c.ScreenBackground);
   con.TextColor(c.DialogText);
@@ -44,12 +73,14 @@ void FirstRunSetup(Morvel& m) {
 
   int16_t days = 0;
   for (;;) {
-    con.Write("Please specify how many days notice you would like...");
-    if (ReadDaysNotice(m, days)) break;
-    con.WriteLn("That is not a whole number of days. Please type a number such as 14.");
+    con.Write(DaysQuestion);
+    DaysAnswer answer = ReadDaysNotice(m, days);
+    if (answer == DaysAnswer::Number) break;
+    if (answer == DaysAnswer::Left) return false;
+    con.WriteLn(answer == DaysAnswer::OutOfRange ? OutOfRange : NotANumber);
   }
   m.dates().DaysNotice = days;
-  std::string daysText = rt::IntToText(days);
+  daysText = rt::IntToText(days);
 
   con.WriteLn("If you would like your event file to be PASSWORD protected and ENCRYPTED,");
   con.WriteLn("enter a password. The password can contain up to 10 characters. Once a");
@@ -61,31 +92,28 @@ void FirstRunSetup(Morvel& m) {
 
   int x = con.WhereX();
   int y = con.WhereY();
-  std::string password;
+  con.TextColor(LightGrey);
   for (;;) {
     for (int row : {y, y + 1}) {
       con.GotoXY(x, row);
       con.ClrEol();
     }
     con.GotoXY(x, y);
-    con.TextColor(LightGrey);
-    con.Write("Enter a PASSWORD (10 characters max.): ");
-    con.TextColor(Black);
-    std::string first = ReadSecret(m).text;
-    con.TextColor(LightGrey);
-    con.Write("Enter the PASSWORD again for confirmation: ");
-    con.TextColor(Black);
-    std::string second = ReadSecret(m).text;
-    con.TextColor(LightGrey);
+    std::string first = AskNewPassword(m, PasswordQuestion);
+    std::string second = AskNewPassword(m, ConfirmQuestion);
     if (first == second && StorablePassword(first)) {
       password = first;
-      break;
+      return true;
     }
     con.Write(std::string(1, Bel));
-    con.WriteLn(first == second ? "Only characters below 128 can be kept in a password. Try again."
-                                : "The passwords do not match. Try again.");
+    con.ClrEol();  // the message of an earlier try may be longer
+    con.WriteLn(first == second ? NotStorable : PasswordsDiffer);
   }
+}
 
+// The new event file: its header line alone.
+void CreateNewEventFile(Morvel& m, const std::string& daysText, const std::string& password) {
+  StoreState& s = m.store();
   std::string scrambled;
   if (!password.empty()) {
     s.TextBuffer = password;
@@ -109,9 +137,7 @@ bool AskPassword(Morvel& m) {
     con.TextColor(LightGrey);
     con.WriteLn("The event file " + s.EventFile.str() + " is password protected.");
     con.Write("Please enter the password: ");
-    con.TextColor(Black);
     rt::Console::LineRead typed = ReadSecret(m);
-    con.TextColor(LightGrey);
     if (typed.escaped) return false;
     if (typed.text == s.HeaderPassword.view()) {
       s.EventPassword = typed.text;
@@ -119,11 +145,20 @@ bool AskPassword(Morvel& m) {
     }
   }
 }
+
+// The first-run set-up; false when the user left it, and then no file is created.
+bool FirstRunSetup(Morvel& m) {
+  std::string daysText;
+  std::string password;
+  if (!AskNewFileSettings(m, daysText, password)) return false;
+  CreateNewEventFile(m, daysText, password);
+  return true;
+}
 }  // namespace
 
 bool StorablePassword(std::string_view password) {
   for (char ch : password) {
-    if (uint8_t(ch) >= 0x80) return false;
+    if (uint8_t(ch) < FirstStorable || uint8_t(ch) >= FirstHighByte) return false;
   }
   return true;
 }
@@ -143,7 +178,7 @@ bool OpenVisitFile(Morvel& m) {
   StoreState& s = m.store();
   RecoverEventFile(m);  // a save that was cut short must not pass for a missing file
   if (!EventFileExists(m, s.EventFile)) {
-    FirstRunSetup(m);
+    if (!FirstRunSetup(m)) return false;
   } else {
     rt::SetFileAttributes(m, s.EventFile, ArchiveOnly);
   }

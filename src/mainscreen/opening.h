@@ -9,11 +9,13 @@ namespace morvel {
 class Morvel;
 
 // Opens the current event file for the visit: the first-run set-up when it cannot be opened,
-// then the header read and the password asked. False when the user left at the password prompt.
+// then the header read and the password asked. False when the user left with ESC, at the
+// set-up's days notice (no file is created then) or at the password prompt.
 bool OpenVisitFile(Morvel& m);
 
 // Every byte of a password is doubled in the header, so a byte of 80h and above would come back
-// changed and could never be matched at the prompt: such a password is refused.
+// changed and could never be matched at the prompt, and a control character could double into
+// a line end (05h into LF) or the end-of-file marker (0Dh into 1Ah): such a password is refused.
 bool StorablePassword(std::string_view password);
 
 // Whether a file of that name can be opened for reading.

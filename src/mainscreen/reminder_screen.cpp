@@ -26,6 +26,8 @@ constexpr std::string_view DefaultEventFile = "c:\\comevent";
 constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
 constexpr char F1 = 0x3B;
+// Row 1: the title from column 1, the count from column 58 to the row's end.
+constexpr int CountColumn = 58;
 
 // The command line, read at every visit so that a resident copy keeps its options.
 void ReadCommandLine(Morvel& m) {
@@ -97,7 +99,9 @@ void TitleLine(Morvel& m) {
   con.Write("5.1");
   con.Write(".....Active Event File: ");
   con.TextColor(c.ListTextColour);
-  con.Write(m.store().EventFile);
+  // A long name is cut where the count begins: written on to the row's end, it would scroll the
+  // one-row window and take the whole title with it.
+  con.Write(rt::Copy(m.store().EventFile, 1, CountColumn - con.WhereX()));
 }
 
 void EndVisit(Morvel& m) {
@@ -183,11 +187,13 @@ void ListEvents(Morvel& m) {
   rt::Console con = m.console();
 
   con.Window(1, 1, ScreenWidth, 1);
-  con.GotoXY(58, 1);
+  con.GotoXY(CountColumn, 1);
   con.TextColor(c.CountColour);
   con.TextBackground(c.ScreenBackground);
   con.ClrEol();
-  con.Write("Number of Events: " + rt::IntToText(s.EventCount));
+  // Straight into the row: a count of five digits ends in column 80, where the console's cursor
+  // would wrap and scroll the one-row window away, title and all.
+  DirectWrite(m, "Number of Events: " + rt::IntToText(s.EventCount), 1, CountColumn, con.TextAttr());
 
   con.Window(1, ListTop, ScreenWidth, ListBottom);
   OpenEventFile(m, rt::Tested);
@@ -266,7 +272,7 @@ void ReminderScreen(Morvel& m) {
   VisitState& v = m.visit();
   StartVisit(m);
   for (;;) {
-    if (!OpenVisitFile(m)) break;  // ESC at the password prompt ends the visit
+    if (!OpenVisitFile(m)) break;  // ESC at the set-up or the password prompt ends the visit
     v.DefaultDaysNotice = m.dates().DaysNotice;
     m.console().SetTextAttr(v.SavedTextAttr);
     TitleLine(m);

@@ -109,7 +109,7 @@ AfterCommand FindKeyword(Morvel& m) {
   con.Window(DialogTextLeft, DialogTop, DialogTextRight, DialogBottom);
   con.GotoXY(1, KeywordPromptRow);
   con.Write(KeywordPrompt);
-  LineInput(m);
+  LineInput(m, SearchTextLength);  // a keyword longer than the field scrolls in it
   // 3.
   if (in.LastKey == EscKey || in.InputText.Empty()) return AfterCommand::ListAgain;
   // 4.

@@ -107,7 +107,7 @@ AfterCommand ChangeDaysNotice(Morvel& m) {
   con.Write(std::string(CurrentNoticeText) + IntToText(d.DaysNotice));
   con.GotoXY(1, NewNoticeRow);
   con.Write(NewNoticePrompt);
-  LineInput(m);
+  LineInput(m, NoticeNumberLength);  // longer than the field: it scrolls in it
   // 3. Nothing changes.
   std::optional<int16_t> days = DaysNumber(rt::Copy(in.InputText, 1, NoticeNumberLength));
   if (in.InputText.Empty() || in.LastKey == EscKey || !days) return AfterCommand::ListAgain;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bios/disk_bios.h"
+#include "support/morvel_fixture.h"
 #include "support/morvel_run.h"
 
 namespace {
@@ -222,6 +223,17 @@ TEST(FlushMenu, FlushByDate) {
        {}},
   };
   for (const auto& c : cases) RunFlushCase(c);
+}
+
+TEST(FlushMenu, TheClosingNoticeClearsTheKeyPromptItReplaces) {
+  // Option 3's text window, its key prompt on row 4, then the walk ends.
+  testing_support::MorvelOnBareMachine pc;
+  auto con = pc.m.console();
+  con.Window(9, 8, 63, 11);
+  con.GotoXY(1, 4);
+  con.Write("\"e\" to EXIT, any other key to SAVE and continue...");
+  morvel::EndUpdateNotice(pc.m);
+  EXPECT_EQ(pc.RowText(11, 9, 55), "....end. Updating event file." + std::string(26, ' '));
 }
 
 TEST(FlushMenu, FlushAll) {

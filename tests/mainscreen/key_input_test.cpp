@@ -11,7 +11,14 @@ namespace {
 
 using testing_support::MorvelOnBareMachine;
 
-constexpr uint8_t F2 = 0x3C, Up = 0x48, F10 = 0x44;
+constexpr uint8_t F2 = 0x3C, Up = 0x48, F10 = 0x44, Tab = 0x0F, Ctrl = 0x1D, J = 0x24, Z = 0x2C;
+constexpr uint8_t Break = 0x80;
+
+void PressWithCtrl(MorvelOnBareMachine& pc, uint8_t scan) {
+  pc.mach.QueueScanCode(Ctrl);
+  pc.Press(scan);
+  pc.mach.QueueScanCode(Ctrl | Break);
+}
 
 TEST(ReadKeyStroke, ExtendedAndPlainKeys) {
   MorvelOnBareMachine pc;
@@ -35,8 +42,7 @@ struct LineCase {
 
 TEST(LineInput, EditsOneLine) {
   const LineCase cases[] = {
-      {"backspace at the start column does nothing",
-       [](auto& pc) { pc.Type("\bab\r"); }, "ab", 13, "ab  "},
+      {"backspace at the start column does nothing", [](auto& pc) { pc.Type("\bab\r"); }, "ab", 13, "ab  "},
       {"ESC returns what was typed so far", [](auto& pc) { pc.Type("xy\x1b"); }, "xy", 27, "xy  "},
       {"arrow and function keys insert nothing",
        [](auto& pc) {
@@ -49,6 +55,16 @@ TEST(LineInput, EditsOneLine) {
       {"ENTER on an empty line", [](auto& pc) { pc.Type("\r"); }, "", 13, "    "},
       {"backspace takes the last character back from text and screen",
        [](auto& pc) { pc.Type("abc\b\bd\r"); }, "ad", 13, "ad  "},
+      {"control characters are taken by no answer: a line feed (CTRL-J) or an end-of-file "
+       "marker (CTRL-Z) would break the event file's lines",
+       [](auto& pc) {
+         pc.Type("a");
+         PressWithCtrl(pc, J);
+         PressWithCtrl(pc, Z);
+         pc.Press(Tab);
+         pc.Type("b\r");
+       },
+       "ab", 13, "ab  "},
   };
   for (const auto& c : cases) {
     MorvelOnBareMachine pc;
@@ -64,15 +80,55 @@ TEST(LineInput, EditsOneLine) {
   }
 }
 
-TEST(LineInput, StopsTakingCharactersAtColumn80) {
+TEST(LineInput, TheFieldEndsBeforeTheWindowsRightEdge) {
+  struct {
+    const char* intent;
+    int x1, y1, x2, y2;  // the window
+    int column;          // where the answer starts, in the window
+    std::string typed;
+    std::string text;
+    int row;  // the screen row of the answer, read from screen column first
+    int first;
+    std::string shown;  // to the window's right edge
+  } cases[] = {
+      {"the whole screen: nothing in column 80", 1, 1, 80, 25, 77, "abcdef\r", "abc", 1, 77, "abc "},
+      {"a dialog's window: nothing in its right edge column", 10, 5, 20, 7, 7, "abcdefgh\r", "abcd", 5, 16,
+       "abcd "},
+      {"a field that starts at the edge takes nothing", 10, 5, 20, 7, 11, "ab\r", "", 5, 20, " "},
+  };
+  for (const auto& c : cases) {
+    MorvelOnBareMachine pc;
+    auto con = pc.m.console();
+    con.Window(c.x1, c.y1, c.x2, c.y2);
+    con.GotoXY(c.column, 1);
+    pc.Type(c.typed);
+    morvel::LineInput(pc.m);
+    EXPECT_EQ(pc.m.input().InputText.str(), c.text) << c.intent;
+    EXPECT_EQ(pc.RowText(c.row, c.first, int(c.shown.size())), c.shown) << c.intent;
+    EXPECT_EQ(pc.RowText(c.row + 1, c.x1, c.x2 - c.x1 + 1), std::string(size_t(c.x2 - c.x1 + 1), ' '))
+        << c.intent << ": nothing wrapped to the next row";
+  }
+}
+
+TEST(LineInput, ALongerAnswerScrollsInItsField) {
   MorvelOnBareMachine pc;
   auto con = pc.m.console();
-  con.GotoXY(77, 3);
-  pc.Type("abcdef\r");
-  morvel::LineInput(pc.m);
-  EXPECT_EQ(pc.m.input().InputText.str(), "abc");
-  EXPECT_EQ(pc.RowText(3, 77, 3), "abc");
-  EXPECT_EQ(pc.CharAt(4, 1), ' ') << "nothing wrapped to the next row";
+  con.Window(10, 5, 20, 7);
+  con.GotoXY(7, 1);  // a field of four columns, 16 to 19
+  pc.Type("abcdefghij\b\r");
+  morvel::LineInput(pc.m, 8);
+  EXPECT_EQ(pc.m.input().InputText.str(), "abcdefg") << "eight characters taken, the last taken back";
+  EXPECT_EQ(pc.RowText(5, 16, 5), "defg ") << "the answer's end, the edge column blank";
+  EXPECT_EQ(con.WhereX(), 11) << "the cursor behind it, on the edge column";
+
+  MorvelOnBareMachine back;
+  auto con2 = back.m.console();
+  con2.Window(10, 5, 20, 7);
+  con2.GotoXY(7, 1);
+  back.Type("abcdef\b\b\b\r");
+  morvel::LineInput(back.m, 8);
+  EXPECT_EQ(back.m.input().InputText.str(), "abc");
+  EXPECT_EQ(back.RowText(5, 16, 5), "abc  ") << "back within the field, it shows from its start again";
 }
 
 TEST(Colours, MonochromeAndBackToDefaults) {

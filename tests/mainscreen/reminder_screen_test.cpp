@@ -2,6 +2,8 @@
 // date (Monday 03/15/1993), driven by key scripts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "mainscreen/opening.h"
 #include "support/morvel_run.h"
 
@@ -40,10 +42,30 @@ TEST(MainScreen, FirstRunAsksAgainForANumberAndForMatchingPasswords) {
 
 TEST(MainScreen, PasswordsThatCouldNotBeKeptAreRefused) {
   struct {
-    const char* password;
+    std::string password;
     bool storable;
-  } cases[] = {{"", true}, {"abc", true}, {"0123456789", true}, {"caf\x82", false}, {"\xFF", false}};
+  } cases[] = {{"", true},
+               {"abc", true},
+               {"0123456789", true},
+               {"a b", true},
+               {"~\x7F", true},
+               {"caf\x82", false},
+               {"\xFF", false},
+               {"a\tb", false},
+               {"\x05", false},
+               {"\x0D", false},
+               {std::string(1, '\0'), false}};
   for (const auto& c : cases) EXPECT_EQ(morvel::StorablePassword(c.password), c.storable) << c.password;
+}
+
+TEST(MainScreen, NoStorablePasswordWritesALineEndOrAnEndMarkerIntoTheHeader) {
+  // The header keeps each password byte doubled; read back, a byte must be the one typed.
+  for (int b = 0; b < 256; ++b) {
+    if (!morvel::StorablePassword(std::string(1, char(b)))) continue;
+    uint8_t stored = uint8_t(b * 2);
+    EXPECT_TRUE(stored != '\n' && stored != '\r' && stored != 0x1A) << "byte " << b;
+    EXPECT_EQ(stored >> 1, b) << "byte " << b;
+  }
 }
 
 TEST(MainScreen, PasswordSetAtFirstRunIsAskedAtOnce) {
@@ -107,6 +129,34 @@ TEST(MainScreen, CommandLine) {
       EXPECT_EQ(screen.Row(int(3 + i)).substr(0, 10), c.listed[i]) << c.intent << "\n" << screen.Text();
     }
     EXPECT_EQ(screen.Row(int(c.listed.size()) + 4), "...Done...") << c.intent << "\n" << screen.Text();
+  }
+}
+
+TEST(MainScreen, TitleAndCountStayOnRowOneWhateverTheirLength) {
+  const std::string longName = "C:\\MORVEL\\DATA\\PERSONAL\\REMINDER\\CALENDAR\\EVENTS.EVT";  // 52 characters
+  struct {
+    const char* intent;
+    std::string name;  // on the command line; none: c:\comevent
+    int count;
+  } cases[] = {
+      {"four digits", "", 9999},
+      {"five digits end in column 80", "", 10000},
+      {"the largest count", "", 65535},
+      {"a name too long for the row is cut where the count begins", longName, 3},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::path file =
+        c.name.empty() ? std::filesystem::path("COMEVENT")
+                       : std::filesystem::path("MORVEL/DATA/PERSONAL/REMINDER/CALENDAR/EVENTS.EVT");
+    MorvelRun run;
+    std::filesystem::create_directories(run.Host(file.parent_path().string()));
+    std::vector<std::pair<std::string, std::string>> records(size_t(c.count), {"01/01/1990", "Mon long ago"});
+    run.WriteFile(file.string(), EventFile("14 ", records));
+    EXPECT_EQ(run.Run(c.name, "SNAP ESC"), 0) << c.intent;
+    std::string title = "Morvel 5.1.....Active Event File: " + (c.name.empty() ? "c:\\comevent" : c.name);
+    title = title.substr(0, 57);
+    title += std::string(57 - title.size(), ' ') + "Number of Events: " + std::to_string(c.count);
+    EXPECT_EQ(run.snaps[0].Row(1), title) << c.intent << "\n" << run.snaps[0].Text();
   }
 }
 

@@ -189,8 +189,8 @@ void Console::Bell() {
 }
 
 Console::LineRead Console::ReadLine(size_t maxLength, Echo echo) {
+  constexpr char Mask = '*';
   LineRead line;
-  bool shown = echo == Echo::Shown;
   for (;;) {
     char ch = ReadKey();
     if (ch == 0) {
@@ -205,13 +205,15 @@ Console::LineRead Console::ReadLine(size_t maxLength, Echo echo) {
     if (ch == Backspace) {
       if (!line.text.empty()) {
         line.text.pop_back();
-        if (shown) Write("\b \b");
+        Write("\b \b");
       }
       continue;
     }
-    if (uint8_t(ch) < ' ' || line.text.size() >= maxLength) continue;
+    // Nothing goes in the edge column: the cursor behind it would wrap to the next row.
+    bool atEdge = BiosCursor().column >= s_.windowRight;
+    if (uint8_t(ch) < ' ' || line.text.size() >= maxLength || atEdge) continue;
     line.text.push_back(ch);
-    if (shown) Write(ch);
+    Write(echo == Echo::Masked ? Mask : ch);
   }
   WriteLn();
   return line;

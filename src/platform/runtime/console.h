@@ -58,11 +58,12 @@ class Console {
   bool KeyPressed();
   void Delay(uint32_t ms);
   void Bell();
-  // A line with the console's own editing: printable characters are taken (and shown, unless
-  // echo is None: then neither they nor the cursor show), backspace takes the last one back,
+  // A line with the console's own editing: printable characters are taken and shown (with echo
+  // Masked, one '*' stands for each, never the character), backspace takes the last one back,
   // ENTER ends the line and moves to the next one; ESC ends it where it stands. At most
-  // maxLength characters.
-  enum class Echo : uint8_t { Shown, None };
+  // maxLength characters, and none past the window's right edge: a line that reaches the edge
+  // takes no more, so it never wraps or scrolls the window.
+  enum class Echo : uint8_t { Shown, Masked };
   struct LineRead {
     std::string text;
     bool escaped = false;

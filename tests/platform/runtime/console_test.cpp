@@ -91,6 +91,39 @@ TEST(Console, ReadLineWithItsOwnEditing) {
   EXPECT_EQ(con.WhereY(), 2);
 }
 
+TEST(Console, ReadLineShowsOneStarPerMaskedCharacter) {
+  MorvelOnBareMachine pc;
+  auto con = pc.m.console();
+  con.GotoXY(5, 1);
+  pc.Type("abc\bd\r");
+  rt::Console::LineRead line = con.ReadLine(10, rt::Console::Echo::Masked);
+  EXPECT_EQ(line.text, "abd");
+  EXPECT_EQ(pc.RowText(1, 5, 4), "*** ") << "a star for each character, backspace takes one back";
+  EXPECT_EQ(con.WhereY(), 2);
+}
+
+TEST(Console, ReadLineNeverWritesPastTheWindowsRightEdge) {
+  struct {
+    const char* intent;
+    rt::Console::Echo echo;
+    const char* shown;
+  } cases[] = {
+      {"characters shown", rt::Console::Echo::Shown, "abcd"},
+      {"characters masked", rt::Console::Echo::Masked, "****"},
+  };
+  for (const auto& c : cases) {
+    MorvelOnBareMachine pc;
+    auto con = pc.m.console();
+    con.Window(10, 5, 20, 6);  // one row of it below the line, to show that nothing wraps there
+    con.GotoXY(7, 1);
+    pc.Type("abcdefgh\r");
+    rt::Console::LineRead line = con.ReadLine(80, c.echo);
+    EXPECT_EQ(line.text, "abcd") << c.intent << ": a fifth character would stand in the edge column 20";
+    EXPECT_EQ(pc.RowText(5, 16, 5), std::string(c.shown) + " ") << c.intent;
+    EXPECT_EQ(pc.RowText(6, 10, 11), std::string(11, ' ')) << c.intent;
+  }
+}
+
 TEST(Console, OutputWaitsForRetracesWhenAsked) {
   machine::Config cga;
   cga.adapter = machine::Adapter::Cga;
