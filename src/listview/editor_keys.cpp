@@ -22,6 +22,7 @@ namespace morvel {
 
 namespace {
 constexpr char TabKey = 9;
+constexpr char FirstPrintable = ' ';
 
 constexpr int DateEnd = 10;
 constexpr int FirstSeparator = 3;
@@ -298,6 +299,9 @@ EditorStep OrdinaryKey(Morvel& m, char key) {
   for (const OrdinaryAction& k : OrdinaryKeys) {
     if (k.key == key) return k.action(m);
   }
+  // A control character is no text: a line feed or an end-of-file marker in an event's text
+  // would break the event file's lines when it is saved.
+  if (uint8_t(key) < uint8_t(FirstPrintable)) return EditorStep::Continue;
   if (CursorColumn(m) <= DateEnd && !IsDigit(key)) return EditorStep::Continue;
   TypeCharacter(m, key);
   return EditorStep::Continue;

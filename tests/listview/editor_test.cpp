@@ -135,6 +135,8 @@ TEST(Editor, TypingOnTheBarRow) {
        ToColumn(80) + R"("xy" SNAP ESC)", "03/16/1993 Tue dentistxy", with({"03/16/1993", "Tue dentistxy"})},
       {"a character in the weekday zone changes nothing but is an edit", Dentist,
        ToColumn(12) + R"("x" SNAP ESC)", "03/16/1993 Tue dentist", with({"03/16/1993", "Tue dentist"})},
+      {"control characters (Ctrl-J a line feed, Ctrl-Z an end marker) are no text and no edit", Dentist,
+       ToColumn(16) + R"(CTRL-J CTRL-Z SNAP ESC)", "03/16/1993 Tue dentist", std::nullopt},
       {"TAB steps ten columns", Dentist,
        R"(TAB TAB "x" SNAP ESC)", "03/16/1993 Tue dentixst", with({"03/16/1993", "Tue dentixst"})},
       {"TAB near the end goes to the column of the row's length", Dentist,
