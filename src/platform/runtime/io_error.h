@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "platform/machine/registers.h"
+#include "platform/runtime/runtime_state.h"
 
 namespace rt {
 
@@ -65,6 +66,9 @@ bool IoPending(const Program& p);
 uint16_t CallDos(const Program& p, machine::Registers& r);
 // A failure becomes the pending error (the first one stays).
 void SetIoError(const Program& p, uint16_t code, std::string_view where);
+// A name into a field of NameBytes, zero-terminated: whole when it fits. A longer one (which no
+// file operation uses) keeps its end behind "...", so a report still tells which file it was.
+void HoldName(char (&to)[NameBytes], std::string_view name);
 // At the end of an operation: a tested one stops the program when an error is pending.
 void FinishIo(const Program& p, IoMode mode);
 
