@@ -87,16 +87,18 @@ TEST(EventFileSafety, ANameWhoseSaveNameDoesNotFitKeepsEveryRecord) {
   }
 }
 
+// A file's bytes before a record is appended, and after.
+struct TailCase {
+  const char* intent;
+  std::string before;
+  std::string after;
+};
+
 // F2 on a file whose end is not where a line starts: the new record must not be glued to the
 // last line nor put behind an end mark.
 TEST(EventFileSafety, AnAddStartsItsRecordOnALineOfItsOwn) {
-  struct Case {
-    const char* intent;
-    std::string before;
-    std::string after;
-  };
   const std::string dentist = "03/16/1993\r\nTue Dentist\r\n";
-  const std::vector<Case> cases = {
+  const std::vector<TailCase> cases = {
       {"an empty file gets its header first", "", "0 \r\n" + dentist},
       {"a header without CR LF", "14", "14 \r\n" + dentist},
       {"a last text line without CR LF", "14 \r\n03/17/1993\r\nWed a",
@@ -142,13 +144,8 @@ class AppendTest : public ::testing::Test, public StoreOnDos {};
 // The archive, which anything may have written, takes flushed records as the event file takes
 // added ones.
 TEST_F(AppendTest, TheArchiveTakesARecordOnALineOfItsOwn) {
-  struct Case {
-    const char* intent;
-    std::string before;
-    std::string after;
-  };
   const std::string record = "03/16/1993\r\nTue flushed\r\n";
-  const std::vector<Case> cases = {
+  const std::vector<TailCase> cases = {
       {"an empty archive gets the header first", "", "7 \r\n" + record},
       {"a header without CR LF", "30", "30\r\n" + record},
       {"a last line without CR LF", "30 \r\n01/01/1990\r\nMon older",

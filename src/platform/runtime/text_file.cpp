@@ -222,15 +222,9 @@ bool TextFile::ReadTail(Tail& t) {
   if (t.count == 0) return true;
   uint32_t at = 0;
   if (!Seek(FromStart, int32_t(t.size - t.count), at)) return false;
-  FarPtr into = BufferAt(0);
-  Registers r;
-  r.ah(ReadFn);
-  r.bx = rec_.handle;
-  r.cx = t.count;
-  r.ds = into.seg;
-  r.dx = into.off;
-  uint16_t code = CallDos(p_, r);
-  if (code == 0 && r.ax != t.count) code = io::DiskReadError;
+  uint16_t read = 0;
+  uint16_t code = Transfer(ReadFn, 0, t.count, read);
+  if (code == 0 && read != t.count) code = io::DiskReadError;
   if (code) {
     Fail(code);
     return false;
@@ -239,17 +233,24 @@ bool TextFile::ReadTail(Tail& t) {
   return true;
 }
 
+uint16_t TextFile::Transfer(uint8_t function, uint16_t at, uint16_t count, uint16_t& done) {
+  FarPtr buffer = BufferAt(at);
+  Registers r;
+  r.ah(function);
+  r.bx = rec_.handle;
+  r.cx = count;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  uint16_t code = CallDos(p_, r);
+  done = code == 0 ? r.ax : 0;
+  return code;
+}
+
 bool TextFile::Flush() {
   if (rec_.bufferPos == 0) return true;
-  FarPtr from = BufferAt(0);
-  Registers r;
-  r.ah(WriteFn);
-  r.bx = rec_.handle;
-  r.cx = rec_.bufferPos;
-  r.ds = from.seg;
-  r.dx = from.off;
-  uint16_t code = CallDos(p_, r);
-  if (code == 0 && r.ax < rec_.bufferPos) code = io::DiskWriteError;  // the disk is full
+  uint16_t written = 0;
+  uint16_t code = Transfer(WriteFn, 0, rec_.bufferPos, written);
+  if (code == 0 && written < rec_.bufferPos) code = io::DiskWriteError;  // the disk is full
   rec_.bufferPos = 0;
   if (code) Fail(code);
   return code == 0;
@@ -328,19 +329,13 @@ bool TextFile::Fill() {
   }
   uint16_t room = uint16_t(rec_.bufferSize - rec_.bufferEnd);
   if (room == 0) return true;
-  FarPtr into = BufferAt(rec_.bufferEnd);
-  Registers r;
-  r.ah(ReadFn);
-  r.bx = rec_.handle;
-  r.cx = room;
-  r.ds = into.seg;
-  r.dx = into.off;
-  if (uint16_t code = CallDos(p_, r)) {
+  uint16_t read = 0;
+  if (uint16_t code = Transfer(ReadFn, rec_.bufferEnd, room, read)) {
     Fail(code);
     return false;
   }
-  rec_.bufferEnd = uint16_t(rec_.bufferEnd + r.ax);
-  return r.ax > 0;
+  rec_.bufferEnd = uint16_t(rec_.bufferEnd + read);
+  return read > 0;
 }
 
 // One 1Ah byte left at the very end: the end-of-file mark, taken as the end.
@@ -457,15 +452,9 @@ bool TextFile::PutWhole(std::string_view text) {
   do {
     uint16_t n = uint16_t(std::min<size_t>(text.size(), rec_.bufferSize));
     std::memcpy(Bytes(), text.data(), n);
-    FarPtr from = BufferAt(0);
-    Registers r;
-    r.ah(WriteFn);
-    r.bx = rec_.handle;
-    r.cx = n;
-    r.ds = from.seg;
-    r.dx = from.off;
-    code = CallDos(p_, r);
-    if (code == 0 && r.ax < n) code = io::DiskWriteError;  // the disk is full
+    uint16_t written = 0;
+    code = Transfer(WriteFn, 0, n, written);
+    if (code == 0 && written < n) code = io::DiskWriteError;  // the disk is full
     text.remove_prefix(n);
   } while (code == 0 && !text.empty());
   if (code == 0) return true;
@@ -483,11 +472,8 @@ bool TextFile::PutWhole(std::string_view text) {
 bool TextFile::CutAt(uint32_t size) {
   uint32_t at = 0;
   if (!Seek(FromStart, int32_t(size), at)) return false;
-  Registers r;
-  r.ah(WriteFn);
-  r.bx = rec_.handle;
-  r.cx = 0;
-  if (uint16_t code = CallDos(p_, r)) {
+  uint16_t written = 0;
+  if (uint16_t code = Transfer(WriteFn, 0, 0, written)) {
     Fail(code);
     return false;
   }

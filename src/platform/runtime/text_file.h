@@ -132,6 +132,9 @@ class TextFile {
   bool Require(TextMode wanted, IoMode mode);
   bool Open(uint16_t function, uint8_t access, TextMode to, bool toEnd);  // false: failed, pending
   bool CloseHandle();
+  // A DOS read or write (function) of `count` bytes at offset `at` of the buffer: the DOS error
+  // (0: done), and in `done` the bytes moved.
+  uint16_t Transfer(uint8_t function, uint16_t at, uint16_t count, uint16_t& done);
   bool Seek(uint8_t origin, int32_t offset, uint32_t& at);  // false: failed, pending
   bool PutWhole(std::string_view text);                     // false: failed, pending
   bool CutAt(uint32_t size);                                // false: failed, pending
