@@ -1,15 +1,21 @@
 // What the event store costs on the simulated PC: loading, sorting and saving a full table of
-// 600 records (what every added event costs), and reading every record of a 100,000-record file
-// (an archive opened as the event file) through the run-time's text files and DOS.
+// 600 records (what every added event costs), what putting that save on the disk adds to it,
+// and reading every record of a 100,000-record file (an archive opened as the event file)
+// through the run-time's text files and DOS.
+//
+//   cmake --build build --target store_bench && build/bench/store_bench
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
@@ -50,12 +56,15 @@ std::string EventFile(int records, uint32_t seed) {
 // whose main runs the measurement.
 class StoreMachine {
  public:
-  StoreMachine() {
+  // syncToDisk: whether DOS puts closed files and renames on the host's disk, as it does for
+  // every drive MORVEL uses.
+  explicit StoreMachine(bool syncToDisk = true) {
     std::string pattern = (std::filesystem::temp_directory_path() / "store-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     bios::InstallBios(machine_);
-    dos_ = std::make_unique<dos::Dos>(machine_, dos::Settings{.driveC = folder_, .date = {1994, 3, 15}});
+    dos_ = std::make_unique<dos::Dos>(
+        machine_, dos::Settings{.driveC = folder_, .date = {1994, 3, 15}, .syncToDisk = syncToDisk});
   }
   ~StoreMachine() {
     dos_.reset();
@@ -65,6 +74,10 @@ class StoreMachine {
 
   void WriteEventFile(const std::string& bytes) const {
     std::ofstream(folder_ / HostName, std::ios::binary) << bytes;
+  }
+  std::string ReadEventFile() const {
+    std::ifstream in(folder_ / HostName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   void Run(const std::function<void(morvel::Morvel&)>& main) {
@@ -99,6 +112,45 @@ void BM_LoadSortSave600(benchmark::State& state) {
     if (m.store().EventCount != 600) state.SkipWithError("the save lost records");
   });
   state.SetItemsProcessed(int64_t(state.iterations()) * 600);
+}
+
+// One sort and save of the unsorted file, timed from the sort to the end of the save.
+double TimedSave(StoreMachine& pc, const std::string& unsorted) {
+  pc.WriteEventFile(unsorted);
+  double seconds = 0;
+  pc.Run([&](morvel::Morvel& m) {
+    auto start = std::chrono::steady_clock::now();
+    morvel::SortEventFile(m);
+    morvel::SaveTable(m);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (m.store().EventCount != 600) throw std::runtime_error("the save lost records");
+  });
+  return seconds;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// What putting a save on the disk costs: the same sort and save of 600 records on a drive that
+// syncs the written file and the renaming folder, and on one that does not, taken in turn so
+// that both meet the same disk; their medians and ratio. The time reported is the synced one.
+void BM_SaveReachingTheDisk600(benchmark::State& state) {
+  StoreMachine synced(true);
+  StoreMachine unsynced(false);
+  const std::string unsorted = EventFile(600, 1993);
+  std::vector<double> on, off;
+  for (auto _ : state) {
+    double withSync = TimedSave(synced, unsorted);
+    off.push_back(TimedSave(unsynced, unsorted));
+    on.push_back(withSync);
+    state.SetIterationTime(withSync);
+  }
+  if (synced.ReadEventFile() != unsynced.ReadEventFile()) state.SkipWithError("the two saves differ");
+  state.counters["synced_ms"] = Median(on) * 1000;
+  state.counters["unsynced_ms"] = Median(off) * 1000;
+  state.counters["ratio"] = Median(off) > 0 ? Median(on) / Median(off) : 0;
 }
 
 // The two sorts alone, on a loaded table shuffled anew each time: what the file work adds is the
@@ -150,5 +202,6 @@ void BM_Read100000Records(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_LoadSortSave600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveReachingTheDisk600)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read100000Records)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "platform/runtime/text_file.h"
 #include "start/morvel.h"
 #include "store/event_file.h"
 
@@ -136,14 +135,7 @@ void RunSeries(Morvel& m, void (*handle)(Morvel&), Step step) {
 void AppendEvent(Morvel& m) {
   StoreState& s = m.store();
   WeekdayOfDate(m);
-  rt::TextFile f(m, s.eventFileRec);
-  // Whatever used the record last (a walk through the file, the append before this one) is
-  // finished first; closing an append is what puts its record on disk.
-  f.CloseIfOpen();
-  f.Assign(s.EventFile);
-  f.Append();
-  f.WriteLn(s.DateBuffer);
-  f.WriteLn(m.dates().WeekdayName.str() + " " + s.TextBuffer.str());
+  AppendToEventFile(m, m.dates().WeekdayName.str() + " " + s.TextBuffer.str());
   ++s.EventCount;
 }
 

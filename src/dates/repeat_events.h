@@ -14,8 +14,9 @@ class Morvel;
 // generator leaves DateBuffer at the date after the last one it handled and TextBuffer
 // scrambled when FileProtected.
 //
-// The records are on disk once the next open of the event file has closed it: the sort that
-// follows every addition does.
+// Each record is written out whole or not at all as it is added (a full disk stops the program
+// with the file as it was); the event file stays open for appending and is closed by the next
+// open of it, the sort that follows every addition.
 
 // The date line DateBuffer and the text line of its weekday and TextBuffer, appended as they
 // stand (no scrambling); EventCount + 1. The event file stays open for appending.

@@ -120,11 +120,7 @@ void CreateNewEventFile(Morvel& m, const std::string& daysText, const std::strin
     ScrambleText(m);
     scrambled = rt::Copy(s.TextBuffer, 1, PasswordLength);
   }
-  rt::TextFile file(m, s.eventFileRec);
-  file.Assign(s.EventFile);
-  file.Rewrite();
-  file.WriteLn(daysText + " " + scrambled);
-  file.Close();
+  CreateEventFile(m, daysText + " " + scrambled);
 }
 
 // Asked until the right password is typed; ESC leaves the visit instead.

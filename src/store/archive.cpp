@@ -87,11 +87,10 @@ void ArchiveEvent(Morvel& m) {
   rt::TextFile archive = Archive(m);
   // 1.
   OpenArchive(m);
-  // 2.
-  archive.Append();
-  // 3.
-  archive.WriteLn(s.DateBuffer);
-  archive.WriteLn(s.TextBuffer);
+  // 2. Behind the archive's last line, whatever wrote it.
+  OpenToAppend(archive);
+  // 3. The record whole or not at all.
+  AppendRecord(m, archive, s.TextBuffer);
   // 4.
   archive.Close();
 }

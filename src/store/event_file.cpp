@@ -10,6 +10,8 @@ namespace {
 constexpr uint16_t MostEvents = 0xFFFF;
 constexpr std::string_view SaveExtension = "$$$";
 constexpr std::string_view OtherSaveExtension = "$$_";
+constexpr size_t DosExtensionLength = 3;
+constexpr std::string_view CrLf = "\r\n";
 
 rt::TextFile EventText(Morvel& m) { return rt::TextFile(m, m.store().eventFileRec); }
 }  // namespace
@@ -18,11 +20,27 @@ std::string SaveFileName(std::string_view eventFile) {
   size_t base = eventFile.find_last_of("\\/:");
   base = base == std::string_view::npos ? 0 : base + 1;
   std::string_view name = eventFile.substr(base);
+  // DOS drops a name's trailing spaces and reads three characters of its extension.
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
   size_t dot = name.find('.');
   std::string_view stem = name.substr(0, dot);
   std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  extension = extension.substr(0, DosExtensionLength);
   std::string_view save = rt::UpCase(extension) == SaveExtension ? OtherSaveExtension : SaveExtension;
   return std::string(eventFile.substr(0, base)) + std::string(stem) + "." + std::string(save);
+}
+
+void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMode mode) {
+  // Read with LF line ends allowed, the header line ends at its first LF or CR LF: an LF alone
+  // is what a header line holding an LF ends at. Otherwise the rest is read at CR LF alone.
+  f.AcceptLfLineEnds();
+  f.Reset(mode);
+  if (header) {
+    f.ReadLn(*header, mode);
+  } else {
+    f.SkipLine(mode);
+  }
+  if (f.LastLineEnd() != rt::LineEnd::Lf) f.AcceptLfLineEnds(false);
 }
 
 void OpenEventFile(Morvel& m, rt::IoMode mode) {
@@ -31,9 +49,44 @@ void OpenEventFile(Morvel& m, rt::IoMode mode) {
   rt::TextFile f = EventText(m);
   f.CloseIfOpen(rt::Untested);
   f.Assign(s.EventFile);
-  f.Reset(mode);
-  f.ReadLn(s.EventFileHeader, mode);
+  OpenWithHeaderLine(f, &s.EventFileHeader, mode);
   s.recordsRead = 0;
+}
+
+void OpenToAppend(rt::TextFile& f) {
+  OpenWithHeaderLine(f, nullptr, rt::Tested);  // the line ends, as the reader will tell them
+  f.Append();
+  f.EndLastLine();
+}
+
+void AppendRecord(Morvel& m, rt::TextFile& f, std::string_view textLine) {
+  std::string record;
+  if (f.FileSize() == 0) record = BuildHeader(m) + std::string(CrLf);
+  record += m.store().DateBuffer.str() + std::string(CrLf) + std::string(textLine) + std::string(CrLf);
+  f.WriteWhole(record);
+}
+
+void AppendToEventFile(Morvel& m, std::string_view textLine) {
+  StoreState& s = m.store();
+  rt::TextFile f = EventText(m);
+  if (!f.IsOpenForOutput() || f.Name() != s.EventFile.view()) {
+    // Whatever used the record last (a walk through the file) is finished first.
+    f.CloseIfOpen();
+    f.Assign(s.EventFile);
+    OpenToAppend(f);
+  }
+  AppendRecord(m, f, textLine);
+}
+
+void CreateEventFile(Morvel& m, std::string_view header) {
+  StoreState& s = m.store();
+  rt::TextFile out(m, s.saveFileRec);
+  out.CloseIfOpen();
+  out.Assign(SaveFileName(s.EventFile));
+  out.Rewrite();
+  out.WriteLn(header);
+  out.Close();
+  out.Rename(s.EventFile);
 }
 
 void ReadEvent(Morvel& m, rt::IoMode mode) {

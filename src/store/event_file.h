@@ -30,12 +30,20 @@ void ScrambleText(Morvel& m);    // every byte of TextBuffer doubled, modulo 256
 void UnscrambleText(Morvel& m);  // TextBuffer from its fifth byte on halved; the prefix stays
 void ScrambleTable(Morvel& m);   // the text of slots 1 to NextSlot - 1 from the fifth byte on
 
+// Line ends: a header MORVEL writes never holds an LF byte (a password of characters below 80h
+// doubles to bytes of 40h-FCh, control characters aside), so a header line that holds one is a
+// file whose lines end in LF alone (one written on Unix). Such a file's lines are read at LF
+// (a CR LF still ends a line too), and the next rewrite writes them with CR LF.
+
 // --- Reading ---
 // Opens EventFile (through eventFileRec) for reading from its start and reads the header line
 // into EventFileHeader, not parsed. Every walk through the event file starts here: it first
 // settles what an interrupted save left (RecoverEventFile, event_table.h), and it restarts the
 // count of records read that lets a rewrite keep what a full table could not hold.
 void OpenEventFile(Morvel& m, rt::IoMode mode = rt::Untested);
+// Opens `f`, assigned to the event file or the archive, for reading from its start and reads
+// its header line into `header` (skips it when null), its line ends told from that line.
+void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMode mode);
 // The next record into DateBuffer (first 10 characters of the date line) and TextBuffer (first
 // 80 of the text line), as stored; the rest of a longer line is skipped, a missing line reads
 // as empty.
@@ -46,9 +54,32 @@ bool EventFileEnded(Morvel& m, rt::IoMode mode = rt::Untested);
 // FFFFh for a larger file). The file stays open for reading.
 void CountEvents(Morvel& m);
 
+// --- Appending: records added at the end of the event file or the archive ---
+// Opens `f`, assigned, for appending a record behind what the reader takes for the last line:
+// a final end mark is dropped and an unfinished last line ended. Tested.
+void OpenToAppend(rt::TextFile& f);
+// DateBuffer and `textLine` as one record at the end of `f` (opened by OpenToAppend), written
+// out at once and whole or not at all: a write that fails, or falls short on a full disk,
+// leaves the file as it was and stops the program with the run-time error. An empty file (days
+// notice 0, no password) gets the line BuildHeader gives before the record.
+void AppendRecord(Morvel& m, rt::TextFile& f, std::string_view textLine);
+// The same on the event file, through eventFileRec. The file stays open for appending, so that
+// the records of a series go on through one open; whatever next opens the event file closes it.
+void AppendToEventFile(Morvel& m, std::string_view textLine);
+
+// --- Creating ---
+// The first-run set-up's new event file, holding the line `header` alone: written beside
+// where it goes (SaveFileName) and then renamed into place, so that a stop at any point leaves
+// either no event file (RecoverEventFile drops a scratch file whose header line is not whole,
+// and the set-up asks again) or the whole file. Tested; an existing file of that name is never
+// replaced: the rename fails.
+void CreateEventFile(Morvel& m, std::string_view header);
+
 // The name an unfinished or unplaced save uses beside the event file: the same name with the
-// extension $$$ ("C:\COMEVENT" -> "C:\COMEVENT.$$$"), or $$_ for a file whose own extension is
-// $$$. Two event files that differ only in their extension share it.
+// extension $$$ ("C:\COMEVENT" -> "C:\COMEVENT.$$$"), or $$_ for a file whose own extension
+// is $$$ as DOS reads it (its first three characters, in upper case), so that the two never
+// name one file. Two event files that differ only in their extension share it. A name too long
+// for the run-time to hold gives a save name too long as well: every use of it fails.
 std::string SaveFileName(std::string_view eventFile);
 
 }  // namespace morvel

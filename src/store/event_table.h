@@ -37,10 +37,11 @@ void SortByTime(Morvel& m);
 // The first gap of both sorts for a SortLimit; 0 when there is nothing to sort.
 int FirstGap(int sortLimit);
 
-// An interrupted SaveTable can leave its new content beside the event file. Called before the
-// event file is opened at the start of a visit: a leftover next to the file is an unfinished
-// save and is deleted; a leftover without the file is a finished one that was not yet put in
-// place, and becomes the file.
+// An interrupted SaveTable (or CreateEventFile) can leave its new content beside the event
+// file, under SaveFileName. Called before the event file is opened at the start of a visit: a
+// leftover next to the file is an unfinished save and is deleted; a leftover without the file
+// whose header line is whole (ended by CR LF) is a finished one that was not yet put in place,
+// and becomes the file; any other is a new file cut short, and is deleted.
 void RecoverEventFile(Morvel& m);
 
 }  // namespace morvel

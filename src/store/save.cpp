@@ -9,40 +9,50 @@
 // the old file deleted and the save file renamed to its name. A stop at any point therefore
 // leaves the old file (with a save file beside it, whole or not) or, between the delete and the
 // rename, the complete save file alone; RecoverEventFile tells the two apart at the next open.
+// The first-run set-up's new file goes the same way (CreateEventFile). DOS puts a written file
+// on the disk when it is closed and a rename when it is done, so a power cut leaves the same.
 // Every operation is untested, as the rewrite always was: a failure stays pending, the steps
 // after it do nothing, and the next tested operation stops the program.
 
 namespace morvel {
 
 namespace {
-constexpr size_t LongestLine = 255;
-
 bool FileExists(Morvel& m, std::string_view name) {
   uint16_t attributes = 0;
   return rt::GetFileAttributes(m, name, attributes) == 0;
 }
 
-// The records of the old file from record `first` on, line for line as they stand; deleted
-// records (empty dates) are skipped as SaveTable skips empty slots.
+// The records of the old file from record `first` on, line for line as they stand, whatever
+// their length; deleted records (empty dates) are skipped as SaveTable skips empty slots.
 void CarryOverRecords(Morvel& m, rt::TextFile& out, uint32_t first) {
   StoreState& s = m.store();
   rt::TextFile in(m, s.eventFileRec);
   in.CloseIfOpen(rt::Untested);
   in.Assign(s.EventFile);
-  in.Reset(rt::Untested);
-  in.SkipLine(rt::Untested);
+  OpenWithHeaderLine(in, nullptr, rt::Untested);
   for (uint32_t record = 1; record < first && !in.Eof(rt::Untested); ++record) {
     in.SkipLine(rt::Untested);
     in.SkipLine(rt::Untested);
   }
   while (!in.Eof(rt::Untested)) {
-    std::string date = in.ReadLn(LongestLine, rt::Untested);
-    std::string text = in.ReadLn(LongestLine, rt::Untested);
+    std::string date = in.ReadWholeLn(rt::Untested);
+    std::string text = in.ReadWholeLn(rt::Untested);
     if (date.empty()) continue;
     out.WriteLn(date, rt::Untested);
     out.WriteLn(text, rt::Untested);
   }
   in.Close(rt::Untested);
+}
+
+// Whether a leftover save file could be a finished one: a save writes its header line first, and
+// every save file a finished save or set-up leaves holds it whole, ended by CR LF. One that does
+// not is a new file whose set-up was cut short.
+bool HeaderWhole(Morvel& m, rt::TextFile& saved) {
+  saved.Reset(rt::Untested);
+  saved.SkipLine(rt::Untested);
+  bool whole = saved.LastLineEnd() == rt::LineEnd::CrLf && !rt::IoPending(m);
+  saved.CloseIfOpen(rt::Untested);
+  return whole;
 }
 
 // The complete save file takes the event file's place.
@@ -85,6 +95,8 @@ void SaveTable(Morvel& m) {
 
 void RecoverEventFile(Morvel& m) {
   StoreState& s = m.store();
+  // The save file is this event file's by its name alone, taken whole (a name too long to hold
+  // names no file) and never the event file's own (SaveFileName).
   std::string saveName = SaveFileName(s.EventFile);
   if (!FileExists(m, saveName)) return;
   // An error already pending is someone else's; one of our own is not worth stopping for: the
@@ -96,9 +108,13 @@ void RecoverEventFile(Morvel& m) {
   if (FileExists(m, s.EventFile)) {
     // The event file is still there: the save never got as far as replacing it.
     saved.Erase(rt::Untested);
-  } else {
-    // The old file was deleted and the complete new one not yet renamed.
+  } else if (HeaderWhole(m, saved)) {
+    // The old file was deleted and the complete new one not yet renamed (or a new file's
+    // set-up had written it whole).
     saved.Rename(s.EventFile, rt::Untested);
+  } else {
+    // A set-up stopped before its file was written: without it the set-up asks again.
+    saved.Erase(rt::Untested);
   }
   if (!pendingBefore) rt::IoResult(m);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,29 +121,67 @@ TEST_F(AtomicSaveTest, TheNextOpenSettlesALeftoverSave) {
   struct Case {
     const char* intent;
     bool eventFile;
-    bool leftover;
-    std::string found;
+    std::optional<std::string> leftover;
+    std::optional<std::string> found;  // none: no event file, so the set-up asks for one
   };
   const std::vector<Case> cases = {
-      {"an unfinished save beside the file is dropped", true, true, Old()},
-      {"a finished save whose old file was already deleted takes its place", false, true, New()},
-      {"nothing left: nothing to do", true, false, Old()},
+      {"an unfinished save beside the file is dropped", true, New().substr(0, 20), Old()},
+      {"a finished save whose old file was already deleted takes its place", false, New(), New()},
+      {"nothing left: nothing to do", true, {}, Old()},
+      {"a new file's whole header line alone becomes the file", false, "14 \r\n", "14 \r\n"},
+      {"an empty new file, cut short by a stop, is dropped", false, "", {}},
+      {"a header line without its CR LF is dropped", false, "14 \r", {}},
+      {"a header without any line end is dropped", false, "14", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
     std::filesystem::remove(Host(HostName));
     std::filesystem::remove(Host(HostSaveName));
     if (c.eventFile) WriteFile(Old());
-    if (c.leftover) WriteFile(c.eventFile ? New().substr(0, 20) : New(), HostSaveName);
-    std::string header;
-    RunMorvel([&](Morvel& m) {
-      OpenEventFile(m, rt::Tested);
-      header = m.store().EventFileHeader.str();
-    });
-    EXPECT_EQ(header, "7 ");
-    EXPECT_EQ(ReadFile(), c.found);
+    if (c.leftover) WriteFile(*c.leftover, HostSaveName);
+    RunMorvel([&](Morvel& m) { RecoverEventFile(m); });
+    EXPECT_EQ(Exists(HostName), c.found.has_value());
+    if (c.found) {
+      EXPECT_EQ(ReadFile(), *c.found);
+    }
     EXPECT_FALSE(Exists(HostSaveName));
   }
+}
+
+// The first-run set-up's new file: a stop at any DOS call leaves no event file (the set-up asks
+// again at the next start) or the whole one, never an empty or headless file.
+TEST_F(AtomicSaveTest, AStopWhileANewFileIsCreatedLeavesNoFileOrTheWholeOne) {
+  int whole = 0;
+  for (int stopAt = 0;; ++stopAt) {
+    SCOPED_TRACE("the machine stops at DOS call " + std::to_string(stopAt) + " of the creation");
+    std::filesystem::remove(Host(HostName));
+    Boot();
+    int calls = 0;
+    bool stopped = false;
+    try {
+      RunMorvel([&](Morvel& m) {
+        machine::Machine& mach = m.machine();
+        machine::FarPtr old = mach.Vector(DosInt);
+        mach.SetVector(DosInt, m.InstallRoutine([&mach, old, &calls, stopAt](machine::Registers& r) {
+          if (calls++ == stopAt) throw machine::MachineStop{9};
+          mach.CallHandler(old, r);
+        }));
+        CreateEventFile(m, "14 ");
+        mach.SetVector(DosInt, old);
+      });
+    } catch (const machine::MachineStop&) {
+      stopped = true;
+    }
+    Boot();
+    RunMorvel([&](Morvel& m) { RecoverEventFile(m); });
+    EXPECT_FALSE(Exists(HostSaveName));
+    if (Exists(HostName)) {
+      EXPECT_EQ(ReadFile(), "14 \r\n");
+      ++whole;
+    }
+    if (!stopped) break;
+  }
+  EXPECT_GE(whole, 2) << "once written whole, the new file is kept";
 }
 
 TEST_F(AtomicSaveTest, AFailedSaveLeavesItsErrorPendingForTheNextTestedOperation) {

@@ -1,10 +1,13 @@
+#include "store/event_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dates/dates.h"
-#include "store/event_file.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/kernel.h"
 #include "store/event_table.h"
 #include "store/store_dos_fixture.h"
 
@@ -28,17 +31,53 @@ TEST_F(EventFileTest, ReadingTheFileGivesHeaderValuesAndRecords) {
       {"a header alone", "14 \r\n", 14, "", {}},
       {"a header with no space and no line end", "30", 30, "", {}},
       {"a protected header", std::string("7 \xC2\xC4\r\n"), 7, "ab", {}},
-      {"two records", "7 \r\n03/15/1993\r\nMon a\r\n03/16/1993\r\nTue b\r\n", 7, "",
+      {"two records",
+       "7 \r\n03/15/1993\r\nMon a\r\n03/16/1993\r\nTue b\r\n",
+       7,
+       "",
        {{"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}}},
-      {"a last line without CR LF still reads", "7 \r\n03/15/1993\r\nMon a", 7, "", {{"03/15/1993", "Mon a"}}},
-      {"a text line is cut to 80 and the rest skipped", "7 \r\n03/15/1993\r\n" + longText + "\r\n03/16/1993\r\nTue b\r\n",
-       7, "", {{"03/15/1993", longText.substr(0, 80)}, {"03/16/1993", "Tue b"}}},
-      {"a date line is cut to 10", "7 \r\n03/15/1993 and more\r\nMon a\r\n", 7, "", {{"03/15/1993", "Mon a"}}},
+      {"a last line without CR LF still reads",
+       "7 \r\n03/15/1993\r\nMon a",
+       7,
+       "",
+       {{"03/15/1993", "Mon a"}}},
+      {"a text line is cut to 80 and the rest skipped",
+       "7 \r\n03/15/1993\r\n" + longText + "\r\n03/16/1993\r\nTue b\r\n",
+       7,
+       "",
+       {{"03/15/1993", longText.substr(0, 80)}, {"03/16/1993", "Tue b"}}},
+      {"a date line is cut to 10",
+       "7 \r\n03/15/1993 and more\r\nMon a\r\n",
+       7,
+       "",
+       {{"03/15/1993", "Mon a"}}},
       {"a missing text line reads empty", "7 \r\n03/15/1993\r\n", 7, "", {{"03/15/1993", ""}}},
-      {"line feeds and 1Ah bytes of a scrambled text are data", std::string("7 \xC2\r\n03/15/1993\r\nMon \x0A\x1A\xC2\r\n"),
-       7, "a", {{"03/15/1993", std::string("Mon \x0A\x1A\xC2")}}},
+      {"line feeds and 1Ah bytes of a scrambled text are data",
+       std::string("7 \xC2\r\n03/15/1993\r\nMon \x0A\x1A\xC2\r\n"),
+       7,
+       "a",
+       {{"03/15/1993", std::string("Mon \x0A\x1A\xC2")}}},
       {"the text of a deleted record is still read", "7 \r\n\r\nMon gone\r\n", 7, "", {{"", "Mon gone"}}},
-      {"a 1Ah mark at the very end is the end", "7 \r\n03/15/1993\r\nMon a\r\n\x1A", 7, "", {{"03/15/1993", "Mon a"}}},
+      {"a header line that holds an LF: the lines end in LF alone, not in a password",
+       "14 \n03/16/1993\nTue Dentist\n03/17/1993\nWed x",
+       14,
+       "",
+       {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed x"}}},
+      {"records appended with CR LF to such a file read the same",
+       "14 \n03/16/1993\nTue a\n03/17/1993\r\nWed b\r\n",
+       14,
+       "",
+       {{"03/16/1993", "Tue a"}, {"03/17/1993", "Wed b"}}},
+      {"an LF in a text of a file with CR LF line ends stays data",
+       "7 \r\n03/15/1993\r\nMon a\nb\r\n",
+       7,
+       "",
+       {{"03/15/1993", "Mon a\nb"}}},
+      {"a 1Ah mark at the very end is the end",
+       "7 \r\n03/15/1993\r\nMon a\r\n\x1A",
+       7,
+       "",
+       {{"03/15/1993", "Mon a"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -109,18 +148,30 @@ TEST_F(EventFileTest, AMissingFileLeavesAnErrorPendingOrStopsATestedOpen) {
 
 TEST_F(EventFileTest, SaveFileNamesSitBesideTheEventFile) {
   struct Case {
+    const char* intent;
     const char* eventFile;
     const char* saveFile;
   };
   const std::vector<Case> cases = {
-      {"c:\\comevent", "c:\\comevent.$$$"},
-      {"C:\\DIR\\EVENTS.EVT", "C:\\DIR\\EVENTS.$$$"},
-      {"MRVARC.EVT", "MRVARC.$$$"},
-      {"c:events", "c:events.$$$"},
-      {"c:\\dir.x\\plain", "c:\\dir.x\\plain.$$$"},
-      {"c:\\odd.$$$", "c:\\odd.$$_"},
+      {"no extension", "c:\\comevent", "c:\\comevent.$$$"},
+      {"an extension is replaced", "C:\\DIR\\EVENTS.EVT", "C:\\DIR\\EVENTS.$$$"},
+      {"no drive", "MRVARC.EVT", "MRVARC.$$$"},
+      {"a drive and no directory", "c:events", "c:events.$$$"},
+      {"a dot in a directory", "c:\\dir.x\\plain", "c:\\dir.x\\plain.$$$"},
+      {"the extension $$$", "c:\\odd.$$$", "c:\\odd.$$_"},
+      {"an extension DOS reads as $$$", "c:\\odd.$$$x", "c:\\odd.$$_"},
+      {"trailing spaces, which DOS drops", "c:\\comevent  ", "c:\\comevent.$$$"},
+      {"trailing spaces after $$$", "c:\\odd.$$$ ", "c:\\odd.$$_"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SaveFileName(c.eventFile), c.saveFile) << c.eventFile;
+  for (const auto& c : cases) {
+    std::string save = SaveFileName(c.eventFile);
+    EXPECT_EQ(save, c.saveFile) << c.intent;
+    // Never the event file itself, as DOS reads the two names.
+    auto event = dos::path::Resolve(c.eventFile, dos::DriveC, "");
+    auto saved = dos::path::Resolve(save, dos::DriveC, "");
+    ASSERT_TRUE(event.ok() && saved.ok()) << c.intent;
+    EXPECT_NE(event.value.Text(), saved.value.Text()) << c.intent;
+  }
 }
 
 }  // namespace

@@ -120,6 +120,19 @@ TEST_F(OverflowTest, TheRewritesOfEveryCommandKeepTheRecordsBeyond600) {
   }
 }
 
+TEST_F(OverflowTest, RecordsBeyond600AreCarriedOverWhateverTheirLength) {
+  std::vector<FileRecord> records = NumberedRecords(602);
+  records[600].text = "Mon " + std::string(300, 'x');           // longer than any line buffer
+  records[601].date = "03/15/1993 with a note after the date";  // longer than a date
+  WriteFile(EventFileBytes("7 ", records));
+  auto result = RunMorvel([](Morvel& m) {
+    LoadTable(m);
+    SaveTable(m);
+  });
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(ReadFile(), EventFileBytes("7 ", records));
+}
+
 TEST_F(OverflowTest, AFullTableIsNoOverflow) {
   for (int n : {599, 600, 601}) {
     SCOPED_TRACE(n);

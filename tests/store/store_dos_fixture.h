@@ -23,10 +23,12 @@ class StoreOnDos {
 
   StoreOnDos() { Boot(); }
 
-  // A new machine on the same drive: what the old one left on disk stays.
-  void Boot() {
+  // A new machine on the same drive: what the old one left on disk stays. `driveBytes`, when
+  // not 0, is all the drive holds (a full disk).
+  void Boot(uint64_t driveBytes = 0) {
     dosMachine.reset();
-    dosMachine = std::make_unique<dos_test::DosMachine>(std::function<void(dos::Settings&)>{}, drive.path());
+    dosMachine = std::make_unique<dos_test::DosMachine>(
+        [driveBytes](dos::Settings& s) { s.driveBytes = driveBytes; }, drive.path());
   }
 
   // Runs body as a program with MORVEL's data segment and the event file named.

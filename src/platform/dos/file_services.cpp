@@ -54,6 +54,19 @@ uint16_t FitInSegment(FarPtr buffer, uint16_t count) {
   return uint16_t(std::min<uint32_t>(count, room));
 }
 
+// The bytes of a write at the file's position that the drive's room can take: overwriting
+// costs nothing, growing the file costs what it grows by.
+uint16_t FitOnDisk(int fd, uint16_t count, uint64_t room) {
+  if (room == HostDrive::Unlimited) return count;
+  struct stat st;
+  off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || ::fstat(fd, &st) != 0) return count;
+  uint64_t end = uint64_t(at) + count;
+  uint64_t size = uint64_t(st.st_size);
+  uint64_t growth = end > size ? end - size : 0;
+  return growth > room ? uint16_t(count - (growth - room)) : count;
+}
+
 bool IsDirectory(const fs::path& p) {
   std::error_code ec;
   return fs::is_directory(p, ec);
@@ -79,9 +92,27 @@ Result<uint16_t> Kernel::GiveHandle(uint8_t file) {
   return Error::TooManyOpenFiles;
 }
 
-void Kernel::Release(uint8_t file) {
+// What was written reaches the disk before the file is closed or committed: a power cut after a
+// save must find the new file whole.
+bool Kernel::SyncData(const OpenFile& f) const {
+  if (!settings_.syncToDisk || f.device || !f.written || f.fd < 0) return true;
+  return ::fsync(f.fd) == 0;
+}
+
+// A rename is on the disk once its folder is: the save's new file must not vanish with the old.
+// A folder that cannot be synced leaves the rename as done; there is nothing to undo.
+void Kernel::SyncDirectory(const fs::path& entry) const {
+  if (!settings_.syncToDisk) return;
+  int fd = ::open(entry.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+bool Kernel::Release(uint8_t file) {
   auto& slot = files_[file];
-  if (!slot || --slot->refs > 0) return;
+  if (!slot || --slot->refs > 0) return true;
+  bool synced = SyncData(*slot);
   if (slot->fd >= 0) ::close(slot->fd);
   if (slot->written && !slot->device) {
     // DOS marks a file changed since its last backup.
@@ -89,6 +120,7 @@ void Kernel::Release(uint8_t file) {
     if (!(bits & attr::Archive)) driveC_.SetAttributes(slot->host, uint8_t((bits & attr::Settable) | attr::Archive));
   }
   slot.reset();
+  return synced;
 }
 
 void Kernel::CloseAllHandles(uint16_t psp) {
@@ -184,8 +216,15 @@ Error Kernel::Close(uint16_t handle) {
   if (!f.device && f.written && f.refs == 1) {
     failed = TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed;
   }
-  Release(file.value);
+  // Data that could not reach the disk fails the close, so that a save keeps the old file.
+  if (!Release(file.value) && !failed) return Error::AccessDenied;
   return failed ? Error::FailOnInt24 : Error::None;
+}
+
+Error Kernel::Commit(uint16_t handle) {
+  auto file = FileOf(handle);
+  if (!file.ok()) return file.error;
+  return SyncData(*files_[file.value]) ? Error::None : Error::AccessDenied;
 }
 
 Result<uint16_t> Kernel::Read(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -219,6 +258,8 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
     if (at < 0 || ::ftruncate(f.fd, at) != 0) return Error::AccessDenied;
     return uint16_t(0);
   }
+  count = FitOnDisk(f.fd, count, driveC_.Room());
+  if (count == 0) return uint16_t(0);
   ssize_t n = ::write(f.fd, m_.memory().Data(buffer.Linear(), count), count);
   if (n < 0) return errno == ENOSPC ? Result<uint16_t>(uint16_t(0)) : Result<uint16_t>(Error::AccessDenied);
   return uint16_t(n);  // short on a full disk, as DOS reports it: no error, fewer bytes
@@ -410,6 +451,8 @@ Error Kernel::Rename(std::string_view fromText, std::string_view toText) {
   if (fs::exists(fs::symlink_status(target.value, ec))) return Error::AccessDenied;
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
   if (::rename(source.value.c_str(), target.value.c_str()) != 0) return Error::AccessDenied;
+  SyncDirectory(target.value);
+  if (source.value.parent_path() != target.value.parent_path()) SyncDirectory(source.value);
   driveC_.Renamed(source.value, target.value);
   return Error::None;
 }

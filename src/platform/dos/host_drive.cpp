@@ -45,7 +45,8 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes) {
   return space;
 }
 
-HostDrive::HostDrive(fs::path root, bool extendedAttributes) : extendedAttributes_(extendedAttributes) {
+HostDrive::HostDrive(fs::path root, bool extendedAttributes, uint64_t capacity)
+    : extendedAttributes_(extendedAttributes), capacity_(capacity) {
   if (root.empty()) throw std::invalid_argument("a DOS drive needs a host folder");
   std::error_code ec;
   fs::create_directories(root, ec);
@@ -166,7 +167,19 @@ void HostDrive::Renamed(const fs::path& from, const fs::path& to) {
 
 void HostDrive::Removed(const fs::path& host) { memoryAttributes_.erase(host.string()); }
 
+uint64_t HostDrive::Room() const {
+  if (capacity_ == 0) return Unlimited;
+  uint64_t used = 0;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (fs::is_regular_file(it->symlink_status(ec))) used += it->file_size(ec);  // links count once
+  }
+  return used < capacity_ ? capacity_ - used : 0;
+}
+
 Result<FreeSpace> HostDrive::Space() const {
+  if (capacity_ != 0) return CapFreeSpace(capacity_, Room());
   struct statvfs vfs;
   if (::statvfs(root_.c_str(), &vfs) != 0) return Error::InvalidDrive;
   return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);

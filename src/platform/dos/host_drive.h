@@ -47,9 +47,13 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes);
 // system has no extended attributes (or they are turned off) those three bits are kept in
 // memory for the life of this drive object only, and lost when the machine ends. A file
 // without a record shows archive.
+// Size: the host folder's own space, or a capacity given in bytes: then the files under the
+// folder may take that much in all, and the free space is what they leave.
 class HostDrive {
  public:
-  HostDrive(std::filesystem::path root, bool extendedAttributes);
+  static constexpr uint64_t Unlimited = UINT64_MAX;
+
+  HostDrive(std::filesystem::path root, bool extendedAttributes, uint64_t capacity = 0);
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -69,6 +73,9 @@ class HostDrive {
   void Removed(const std::filesystem::path& host);
 
   Result<FreeSpace> Space() const;
+  // The bytes files may still grow by: Unlimited without a capacity (the host's own limits
+  // then show when a write is short).
+  uint64_t Room() const;
 
  private:
   bool Inside(const std::filesystem::path& canonical) const;
@@ -78,6 +85,7 @@ class HostDrive {
 
   std::filesystem::path root_;  // canonical
   bool extendedAttributes_;
+  uint64_t capacity_;                                // 0: none
   std::map<std::string, uint8_t> memoryAttributes_;  // hidden, system, archive by host path
 };
 

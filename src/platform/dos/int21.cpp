@@ -23,7 +23,12 @@ constexpr uint16_t NoSpace = 0xFFFF;
 constexpr size_t DirectoryAnswerBytes = 64;
 
 bool LeavesInDos(uint8_t fn) { return fn == 0x33 || fn == 0x50 || fn == 0x51 || fn == 0x62; }
-bool IsFileService(uint8_t fn) { return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x56; }
+bool IsFileService(uint8_t fn) {
+  return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x56 || fn == 0x68;
+}
+bool HasCommit(const DosData& d) {
+  return d.versionMajor > 3 || (d.versionMajor == 3 && d.versionMinor >= 30);
+}
 
 void Fail(Kernel& k, Registers& r, Error e) {
   r.ax = Code(e);
@@ -264,6 +269,13 @@ void Dispatch(Kernel& k, Registers& r) {
       r.bh(d.errorClass);
       r.bl(d.errorAction);
       r.ch(d.errorLocus);
+      break;
+    case 0x68:
+      if (!HasCommit(d)) {
+        r.al(0);
+        break;
+      }
+      Answer(k, r, k.Commit(r.bx));
       break;
     default: r.al(0); break;  // as DOS answers a function it does not have
   }

@@ -91,7 +91,9 @@ ErrorInfo InfoFor(Error e) {
 }  // namespace
 
 Kernel::Kernel(machine::Machine& m, Settings settings)
-    : m_(m), settings_(std::move(settings)), driveC_(settings_.driveC, settings_.extendedAttributes),
+    : m_(m),
+      settings_(std::move(settings)),
+      driveC_(settings_.driveC, settings_.extendedAttributes, settings_.driveBytes),
       files_(MaxOpenFiles) {
   auto& mem = m_.memory();
   mem.Fill(FarPtr{DataSegment, 0}.Linear(), sizeof(DosData), 0);

@@ -7,7 +7,8 @@
 // state (00h, 01h, 02h, 05h, 06h); 34h InDOS address; 36h free space; 3Bh/47h current
 // directory; 3Ch-42h handles; 43h attributes; 44h IOCTL (00h, 01h, 06h, 07h, 08h, 09h, 0Ah);
 // 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 50h/51h/62h current PSP; 56h rename;
-// 59h extended error. Any other function returns AL = 0 and changes nothing else, as DOS does.
+// 59h extended error; 68h commit (from DOS 3.30). Any other function returns AL = 0 and changes
+// nothing else, as DOS does.
 //
 // Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
 // program started by exec runs, while INT 23h and INT 24h run. Console input waits with InDOS at
@@ -126,6 +127,7 @@ class Kernel {
   Result<uint16_t> Create(std::string_view path, uint16_t attributes);
   Result<uint16_t> Open(std::string_view path, uint8_t mode);
   Error Close(uint16_t handle);
+  Error Commit(uint16_t handle);  // 68h: what was written is on the disk
   Result<uint16_t> Read(uint16_t handle, machine::FarPtr buffer, uint16_t count);
   Result<uint16_t> Write(uint16_t handle, machine::FarPtr buffer, uint16_t count);
   Error Delete(std::string_view path);
@@ -180,7 +182,9 @@ class Kernel {
   void BuildRootPsp();
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
   Result<uint16_t> GiveHandle(uint8_t file);
-  void Release(uint8_t file);
+  bool Release(uint8_t file);  // false: the last close could not put the data on the disk
+  bool SyncData(const OpenFile& f) const;
+  void SyncDirectory(const std::filesystem::path& entry) const;
   Result<uint16_t> DeviceRead(OpenFile& f, machine::FarPtr buffer, uint16_t count);
   Result<uint16_t> DeviceWrite(OpenFile& f, machine::FarPtr buffer, uint16_t count);
   Result<uint16_t> PrinterWrite(uint8_t deviceIndex, machine::FarPtr buffer, uint16_t count);

@@ -47,12 +47,20 @@ constexpr ErrorText Texts[] = {
     {162, "hardware failure"},
 };
 
-void CopyName(char (&to)[NameBytes], std::string_view name) {
-  std::memset(to, 0, NameBytes);
-  std::memcpy(to, name.data(), std::min<size_t>(name.size(), NameBytes - 1));
-}
+constexpr std::string_view Elided = "...";
 
 }  // namespace
+
+void HoldName(char (&to)[NameBytes], std::string_view name) {
+  constexpr size_t Room = NameBytes - 1;
+  std::memset(to, 0, NameBytes);
+  if (name.size() <= Room) {
+    std::memcpy(to, name.data(), name.size());
+    return;
+  }
+  std::memcpy(to, Elided.data(), Elided.size());
+  std::memcpy(to + Elided.size(), name.data() + name.size() - (Room - Elided.size()), Room - Elided.size());
+}
 
 std::string_view IoErrorText(uint16_t code) {
   for (const ErrorText& t : Texts) {
@@ -73,7 +81,7 @@ bool IoPending(const Program& p) { return p.runtime().io.pending != 0; }
 void RunError(const Program& p, uint16_t code, std::string_view where) {
   ExitState& e = p.runtime().exit;
   e.errorCode = code;
-  CopyName(e.errorFile, where);
+  HoldName(e.errorFile, where);
   Halt(p, uint8_t(code));
 }
 
@@ -92,7 +100,7 @@ void SetIoError(const Program& p, uint16_t code, std::string_view where) {
   IoState& io = p.runtime().io;
   if (io.pending || code == 0) return;
   io.pending = code;
-  CopyName(io.pendingFile, where);
+  HoldName(io.pendingFile, where);
 }
 
 void FinishIo(const Program& p, IoMode mode) {

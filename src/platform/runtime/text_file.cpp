@@ -20,29 +20,33 @@ constexpr uint8_t CloseFn = 0x3E;
 constexpr uint8_t ReadFn = 0x3F;
 constexpr uint8_t WriteFn = 0x40;
 constexpr uint8_t DeleteFn = 0x41;
-constexpr uint16_t SeekToEnd = 0x4202;
+constexpr uint8_t SeekFn = 0x42;
+constexpr uint8_t FromStart = 0;
+constexpr uint8_t FromHere = 1;
+constexpr uint8_t FromEnd = 2;
 constexpr uint16_t GetAttributesFn = 0x4300;
 constexpr uint16_t SetAttributesFn = 0x4301;
 constexpr uint16_t DeviceInfoFn = 0x4400;
 constexpr uint8_t RenameFn = 0x56;
 constexpr uint8_t ReadAccess = 0;
-constexpr uint8_t WriteAccess = 1;
+constexpr uint8_t ReadWriteAccess = 2;
 constexpr uint16_t IsDevice = 0x0080;
 
-void CopyName(char (&to)[NameBytes], std::string_view name) {
-  std::memset(to, 0, NameBytes);
-  std::memcpy(to, name.data(), std::min<size_t>(name.size(), NameBytes - 1));
+bool NameFits(std::string_view name) {
+  return name.size() < size_t(NameBytes);
 }
 
+// Only for a name that fits.
 FarPtr ScratchName(const Program& p, std::string_view name) {
   IoState& io = p.runtime().io;
-  CopyName(io.scratch, name);
+  HoldName(io.scratch, name);
   return p.AddressOf(io.scratch);
 }
 
 }  // namespace
 
 uint16_t GetFileAttributes(const Program& p, std::string_view name, uint16_t& attributes) {
+  if (!NameFits(name)) return io::PathNotFound;
   FarPtr at = ScratchName(p, name);
   Registers r;
   r.ax = GetAttributesFn;
@@ -54,6 +58,7 @@ uint16_t GetFileAttributes(const Program& p, std::string_view name, uint16_t& at
 }
 
 uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t attributes) {
+  if (!NameFits(name)) return io::PathNotFound;
   FarPtr at = ScratchName(p, name);
   Registers r;
   r.ax = SetAttributesFn;
@@ -80,10 +85,13 @@ uint8_t* TextFile::Bytes() const { return p_.memory().Data(BufferLinear(), rec_.
 void TextFile::Fail(uint16_t code) { SetIoError(p_, code, Name()); }
 
 void TextFile::Assign(std::string_view name) {
-  CopyName(rec_.name, name);
+  HoldName(rec_.name, name);
+  rec_.nameTooLong = !NameFits(name);
   rec_.handle = 0;
   rec_.mode = TextMode::Closed;
   rec_.device = 0;
+  rec_.lfLines = 0;
+  rec_.lastLineEnd = LineEnd::None;
   rec_.bufferSize = TextBufferBytes;
   rec_.bufferPos = rec_.bufferEnd = 0;
   rec_.buffer = {};
@@ -112,17 +120,16 @@ bool TextFile::Require(TextMode wanted, IoMode mode) {
   return false;
 }
 
-void TextFile::Open(uint16_t function, uint8_t access, TextMode to, bool toEnd, IoMode mode) {
-  if (!Start(mode)) return;
+bool TextFile::Open(uint16_t function, uint8_t access, TextMode to, bool toEnd) {
   if (rec_.mode == TextMode::Unassigned) {
     Fail(io::NotAssigned);
-    FinishIo(p_, mode);
-    return;
+    return false;
   }
   if (IsOpen()) CloseHandle();
-  if (IoPending(p_)) {
-    FinishIo(p_, mode);
-    return;
+  if (IoPending(p_)) return false;
+  if (rec_.nameTooLong) {
+    Fail(io::PathNotFound);
+    return false;
   }
   FarPtr name = NameAt();
   Registers r;
@@ -131,47 +138,119 @@ void TextFile::Open(uint16_t function, uint8_t access, TextMode to, bool toEnd, 
   r.cx = 0;  // a new file: no attributes (DOS adds archive)
   r.ds = name.seg;
   r.dx = name.off;
-  uint16_t code = CallDos(p_, r);
-  if (code) {
+  if (uint16_t code = CallDos(p_, r)) {
     Fail(code);
-    FinishIo(p_, mode);
-    return;
+    return false;
   }
   rec_.handle = r.ax;
   rec_.mode = to;
   rec_.bufferPos = rec_.bufferEnd = 0;
   rec_.device = 0;
+  rec_.lastLineEnd = LineEnd::None;
   if (to == TextMode::Output) {
     Registers info;
     info.ax = DeviceInfoFn;
     info.bx = rec_.handle;
     if (CallDos(p_, info) == 0 && (info.dx & IsDevice)) rec_.device = 1;
   }
-  if (toEnd) {
-    Registers seek;
-    seek.ax = SeekToEnd;
-    seek.bx = rec_.handle;
-    seek.cx = seek.dx = 0;
-    if (uint16_t failed = CallDos(p_, seek)) Fail(failed);
+  uint32_t end = 0;
+  return !toEnd || Seek(FromEnd, 0, end);
+}
+
+bool TextFile::Seek(uint8_t origin, int32_t offset, uint32_t& at) {
+  Registers r;
+  r.ah(SeekFn);
+  r.al(origin);
+  r.bx = rec_.handle;
+  r.cx = uint16_t(uint32_t(offset) >> 16);
+  r.dx = uint16_t(offset);
+  if (uint16_t code = CallDos(p_, r)) {
+    Fail(code);
+    return false;
+  }
+  at = uint32_t(r.dx) << 16 | r.ax;
+  return true;
+}
+
+void TextFile::Reset(IoMode mode) {
+  if (!Start(mode)) return;
+  Open(OpenFn, ReadAccess, TextMode::Input, false);
+  FinishIo(p_, mode);
+}
+
+void TextFile::Rewrite(IoMode mode) {
+  if (!Start(mode)) return;
+  Open(CreateFn, 0, TextMode::Output, false);
+  FinishIo(p_, mode);
+}
+
+void TextFile::Append(IoMode mode) {
+  if (!Start(mode)) return;
+  if (Open(OpenFn, ReadWriteAccess, TextMode::Output, true) && !rec_.device) {
+    Tail t;
+    if (ReadTail(t) && t.EndsInEndMark(rec_.lfLines)) CutAt(t.size - 1);
   }
   FinishIo(p_, mode);
 }
 
-void TextFile::Reset(IoMode mode) { Open(OpenFn, ReadAccess, TextMode::Input, false, mode); }
-void TextFile::Rewrite(IoMode mode) { Open(CreateFn, 0, TextMode::Output, false, mode); }
-void TextFile::Append(IoMode mode) { Open(OpenFn, WriteAccess, TextMode::Output, true, mode); }
+void TextFile::EndLastLine(IoMode mode) {
+  if (!Start(mode) || !Require(TextMode::Output, mode)) return;
+  Tail t;
+  if (!rec_.device && Flush() && ReadTail(t) && !t.LineEndsBefore(0, rec_.lfLines)) {
+    PutWhole(t.FromEnd(1) == CarriageReturn ? "\n" : "\r\n");
+  }
+  FinishIo(p_, mode);
+}
+
+// Whether the file without its last k bytes ends where the reader ends a line (CR LF, or also
+// an LF alone), or is nothing at all.
+bool TextFile::Tail::LineEndsBefore(uint32_t k, bool lfLines) const {
+  if (size == k) return true;
+  if (FromEnd(k + 1) != LineFeed) return false;
+  return lfLines || (size >= k + 2 && FromEnd(k + 2) == CarriageReturn);
+}
+
+// The reader's end mark: one 1Ah byte alone at the start of the last line.
+bool TextFile::Tail::EndsInEndMark(bool lfLines) const {
+  return size > 0 && FromEnd(1) == EndMark && LineEndsBefore(1, lfLines);
+}
+
+// The file's size and last bytes; the position is left at the end.
+bool TextFile::ReadTail(Tail& t) {
+  if (!Seek(FromEnd, 0, t.size)) return false;
+  t.count = uint16_t(std::min<uint32_t>(t.size, sizeof t.bytes));
+  if (t.count == 0) return true;
+  uint32_t at = 0;
+  if (!Seek(FromStart, int32_t(t.size - t.count), at)) return false;
+  uint16_t read = 0;
+  uint16_t code = Transfer(ReadFn, 0, t.count, read);
+  if (code == 0 && read != t.count) code = io::DiskReadError;
+  if (code) {
+    Fail(code);
+    return false;
+  }
+  std::memcpy(t.bytes, Bytes(), t.count);
+  return true;
+}
+
+uint16_t TextFile::Transfer(uint8_t function, uint16_t at, uint16_t count, uint16_t& done) {
+  FarPtr buffer = BufferAt(at);
+  Registers r;
+  r.ah(function);
+  r.bx = rec_.handle;
+  r.cx = count;
+  r.ds = buffer.seg;
+  r.dx = buffer.off;
+  uint16_t code = CallDos(p_, r);
+  done = code == 0 ? r.ax : 0;
+  return code;
+}
 
 bool TextFile::Flush() {
   if (rec_.bufferPos == 0) return true;
-  FarPtr from = BufferAt(0);
-  Registers r;
-  r.ah(WriteFn);
-  r.bx = rec_.handle;
-  r.cx = rec_.bufferPos;
-  r.ds = from.seg;
-  r.dx = from.off;
-  uint16_t code = CallDos(p_, r);
-  if (code == 0 && r.ax < rec_.bufferPos) code = io::DiskWriteError;  // the disk is full
+  uint16_t written = 0;
+  uint16_t code = Transfer(WriteFn, 0, rec_.bufferPos, written);
+  if (code == 0 && written < rec_.bufferPos) code = io::DiskWriteError;  // the disk is full
   rec_.bufferPos = 0;
   if (code) Fail(code);
   return code == 0;
@@ -203,6 +282,8 @@ void TextFile::Erase(IoMode mode) {
   if (!Start(mode)) return;
   if (rec_.mode == TextMode::Unassigned) {
     Fail(io::NotAssigned);
+  } else if (rec_.nameTooLong) {
+    Fail(io::PathNotFound);
   } else {
     FarPtr name = NameAt();
     Registers r;
@@ -218,6 +299,8 @@ void TextFile::Rename(std::string_view newName, IoMode mode) {
   if (!Start(mode)) return;
   if (rec_.mode == TextMode::Unassigned) {
     Fail(io::NotAssigned);
+  } else if (rec_.nameTooLong || !NameFits(newName)) {
+    Fail(io::PathNotFound);
   } else {
     FarPtr name = NameAt();
     FarPtr target = ScratchName(p_, newName);
@@ -230,7 +313,7 @@ void TextFile::Rename(std::string_view newName, IoMode mode) {
     if (uint16_t code = CallDos(p_, r)) {
       Fail(code);
     } else {
-      CopyName(rec_.name, newName);
+      HoldName(rec_.name, newName);
     }
   }
   FinishIo(p_, mode);
@@ -246,19 +329,13 @@ bool TextFile::Fill() {
   }
   uint16_t room = uint16_t(rec_.bufferSize - rec_.bufferEnd);
   if (room == 0) return true;
-  FarPtr into = BufferAt(rec_.bufferEnd);
-  Registers r;
-  r.ah(ReadFn);
-  r.bx = rec_.handle;
-  r.cx = room;
-  r.ds = into.seg;
-  r.dx = into.off;
-  if (uint16_t code = CallDos(p_, r)) {
+  uint16_t read = 0;
+  if (uint16_t code = Transfer(ReadFn, rec_.bufferEnd, room, read)) {
     Fail(code);
     return false;
   }
-  rec_.bufferEnd = uint16_t(rec_.bufferEnd + r.ax);
-  return r.ax > 0;
+  rec_.bufferEnd = uint16_t(rec_.bufferEnd + read);
+  return read > 0;
 }
 
 // One 1Ah byte left at the very end: the end-of-file mark, taken as the end.
@@ -269,42 +346,74 @@ bool TextFile::AtEndMark() {
   return true;
 }
 
+// One line, its bytes handed to take(from, count) as they are found; a CR that turns out to be
+// data is handed over on its own.
+template <typename Take>
+size_t TextFile::ScanLine(Take take) {
+  size_t length = 0;
+  rec_.lastLineEnd = LineEnd::None;
+  bool more = rec_.bufferPos < rec_.bufferEnd || Fill();
+  if (!more || AtEndMark()) return 0;
+  static constexpr uint8_t CarriageReturnByte = CarriageReturn;
+  for (;;) {
+    if (rec_.bufferPos == rec_.bufferEnd && !Fill()) break;
+    const uint8_t* from = Bytes() + rec_.bufferPos;
+    size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
+    if (rec_.lfLines) {
+      const auto* lf = static_cast<const uint8_t*>(std::memchr(from, LineFeed, end ? size_t(end - from) : n));
+      if (lf) end = lf;
+    }
+    size_t count = end ? size_t(end - from) : n;
+    if (count) take(from, count);
+    length += count;
+    rec_.bufferPos = uint16_t(rec_.bufferPos + count);
+    if (!end) continue;
+    if (*end == LineFeed) {  // an LF alone, where that ends a line
+      ++rec_.bufferPos;
+      rec_.lastLineEnd = LineEnd::Lf;
+      break;
+    }
+    // A CR ends the line when an LF follows it, or when nothing follows it at all.
+    if (rec_.bufferPos + 1 == rec_.bufferEnd && !Fill()) {
+      rec_.bufferPos = rec_.bufferEnd;
+      break;
+    }
+    if (Bytes()[rec_.bufferPos + 1] == LineFeed) {
+      rec_.bufferPos = uint16_t(rec_.bufferPos + 2);
+      rec_.lastLineEnd = LineEnd::CrLf;
+      break;
+    }
+    take(&CarriageReturnByte, 1);
+    ++length;
+    ++rec_.bufferPos;
+  }
+  return length;
+}
+
 size_t TextFile::ReadLine(char* out, size_t capacity, IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return 0;
-  size_t length = 0;
-  bool more = rec_.bufferPos < rec_.bufferEnd || Fill();
-  if (more && !AtEndMark()) {
-    for (;;) {
-      if (rec_.bufferPos == rec_.bufferEnd && !Fill()) break;
-      const uint8_t* from = Bytes() + rec_.bufferPos;
-      size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
-      const auto* cr = static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
-      size_t take = cr ? size_t(cr - from) : n;
-      size_t copy = std::min(take, capacity - length);
-      if (copy) std::memcpy(out + length, from, copy);
-      length += copy;
-      rec_.bufferPos = uint16_t(rec_.bufferPos + take);
-      if (!cr) continue;
-      // A CR ends the line when an LF follows it, or when nothing follows it at all.
-      if (rec_.bufferPos + 1 == rec_.bufferEnd && !Fill()) {
-        rec_.bufferPos = rec_.bufferEnd;
-        break;
-      }
-      if (Bytes()[rec_.bufferPos + 1] == LineFeed) {
-        rec_.bufferPos = uint16_t(rec_.bufferPos + 2);
-        break;
-      }
-      if (length < capacity) out[length++] = char(CarriageReturn);
-      ++rec_.bufferPos;
-    }
-  }
+  size_t kept = 0;
+  ScanLine([&](const uint8_t* from, size_t n) {
+    size_t copy = std::min(n, capacity - kept);
+    if (copy) std::memcpy(out + kept, from, copy);
+    kept += copy;
+  });
   FinishIo(p_, mode);
-  return length;
+  return kept;
 }
 
 std::string TextFile::ReadLn(size_t capacity, IoMode mode) {
   std::string line(capacity, '\0');
   line.resize(ReadLine(line.data(), capacity, mode));
+  return line;
+}
+
+std::string TextFile::ReadWholeLn(IoMode mode) {
+  std::string line;
+  if (!Start(mode) || !Require(TextMode::Input, mode)) return line;
+  ScanLine([&](const uint8_t* from, size_t n) { line.append(reinterpret_cast<const char*>(from), n); });
+  FinishIo(p_, mode);
   return line;
 }
 
@@ -331,6 +440,63 @@ void TextFile::WriteLn(std::string_view text, IoMode mode) {
   Put("\r\n");
   if (rec_.device && !IoPending(p_)) Flush();
   FinishIo(p_, mode);
+}
+
+// Written at once from where the file stands; a failed or short write leaves nothing of it.
+// Only with no error pending.
+bool TextFile::PutWhole(std::string_view text) {
+  uint32_t start = 0;
+  if (!Flush() || !Seek(FromHere, 0, start)) return false;
+  if (text.empty()) return true;
+  uint16_t code = 0;
+  do {
+    uint16_t n = uint16_t(std::min<size_t>(text.size(), rec_.bufferSize));
+    std::memcpy(Bytes(), text.data(), n);
+    uint16_t written = 0;
+    code = Transfer(WriteFn, 0, n, written);
+    if (code == 0 && written < n) code = io::DiskWriteError;  // the disk is full
+    text.remove_prefix(n);
+  } while (code == 0 && !text.empty());
+  if (code == 0) return true;
+  // Cutting back frees room, so it does not fail for the want of it; should it fail all the
+  // same, the write's own error is the one to report (nothing was pending when it began).
+  if (!rec_.device) {
+    CutAt(start);
+    IoResult(p_);
+  }
+  Fail(code);
+  return false;
+}
+
+// A write of nothing at a position cuts the file there (DOS's truncation).
+bool TextFile::CutAt(uint32_t size) {
+  uint32_t at = 0;
+  if (!Seek(FromStart, int32_t(size), at)) return false;
+  uint16_t written = 0;
+  if (uint16_t code = Transfer(WriteFn, 0, 0, written)) {
+    Fail(code);
+    return false;
+  }
+  return true;
+}
+
+void TextFile::WriteWhole(std::string_view text, IoMode mode) {
+  if (!Start(mode) || !Require(TextMode::Output, mode)) return;
+  PutWhole(text);
+  FinishIo(p_, mode);
+}
+
+uint32_t TextFile::FileSize(IoMode mode) {
+  if (!Start(mode)) return 0;
+  uint32_t here = 0, size = 0, back = 0;
+  if (!IsOpen()) {
+    Fail(io::NotOpen);
+  } else if ((rec_.mode != TextMode::Output || Flush()) && Seek(FromHere, 0, here) &&
+             Seek(FromEnd, 0, size)) {
+    Seek(FromStart, int32_t(here), back);
+  }
+  FinishIo(p_, mode);
+  return size;
 }
 
 bool TextFile::Eof(IoMode mode) {

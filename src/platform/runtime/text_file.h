@@ -14,11 +14,17 @@
 // without CR LF still reads, and a CR that is the very last byte of the file ends its line. One
 // 1Ah byte alone at the start of a line at the very end of the file is DOS's end-of-file mark
 // and reads as the end. ReadLn takes up to the caller's capacity and skips the rest of the line.
-// Reading at the end gives an empty line.
+// Reading at the end gives an empty line. AcceptLfLineEnds makes an LF alone end a line too (a
+// file written on Unix); a CR LF still ends one.
 //
 // WriteLn adds CR LF; nothing marks the end of the file. Output to a device (the printer, the
 // console) goes out at the end of every Write and WriteLn; output to a file when the buffer is
-// full and at Close.
+// full and at Close. WriteWhole goes out at once and whole or not at all. Append drops an end
+// mark that the reader would take as the end, so that what is added is read; EndLastLine ends
+// a last line that has no line end, so that what is added starts a line of its own.
+//
+// Names: a name of up to 79 characters is used as it stands; a longer one is never cut into
+// another file's name: every use of it fails with error 3 (path not found).
 //
 // The buffer is the record's own (TextBufferBytes); SetBuffer gives a closed file a bigger one
 // elsewhere in guest memory (from the heap, say), so that reading a large file takes few DOS
@@ -42,12 +48,17 @@ constexpr uint16_t TextBufferBytes = 1024;
 constexpr uint16_t MaxBufferBytes = 0xFFF0;  // a buffer stays addressable from one segment
 
 enum class TextMode : uint8_t { Unassigned = 0, Closed = 1, Input = 2, Output = 3 };
+// How the last line read ended: at the end of the file, at CR LF, or at an LF alone.
+enum class LineEnd : uint8_t { None = 0, CrLf = 1, Lf = 2 };
 
 #pragma pack(push, 1)
 struct TextFileRec {
   uint16_t handle;
   TextMode mode;
   uint8_t device;  // 1: an output device, written at the end of every Write
+  uint8_t nameTooLong;  // the name assigned did not fit: `name` holds its end, for reports
+  uint8_t lfLines;      // an LF alone ends a line too
+  LineEnd lastLineEnd;  // of the last line read
   uint16_t bufferSize;
   uint16_t bufferPos;  // input: the next byte; output: the bytes waiting
   uint16_t bufferEnd;  // input: the end of what was read
@@ -56,10 +67,10 @@ struct TextFileRec {
   uint8_t bytes[TextBufferBytes];
 };
 #pragma pack(pop)
-static_assert(sizeof(TextFileRec) == 14 + NameBytes + TextBufferBytes);
+static_assert(sizeof(TextFileRec) == 17 + NameBytes + TextBufferBytes);
 
 // The DOS file attributes of a named file (INT 21h function 43h). These report the DOS error
-// (0: done) and never stop the program or touch the pending error.
+// (0: done; 3 for a name too long to hold) and never stop the program or touch the pending error.
 uint16_t GetFileAttributes(const Program& p, std::string_view name, uint16_t& attributes);
 uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t attributes);
 
@@ -67,13 +78,21 @@ class TextFile {
  public:
   TextFile(const Program& p, TextFileRec& rec);
 
-  void Assign(std::string_view name);  // cut to 79 characters; the file is closed
+  void Assign(std::string_view name);  // the file is closed; lines end at CR LF
   // Only while closed; a null buffer (a full heap) leaves the record's own.
   void SetBuffer(machine::FarPtr buffer, uint16_t size);
 
+  // From now on an LF alone ends a line too (Assign turns it off again).
+  void AcceptLfLineEnds(bool accept = true) { rec_.lfLines = accept; }
+
   void Reset(IoMode mode = Tested);    // open for reading from the start
   void Rewrite(IoMode mode = Tested);  // create anew, empty
-  void Append(IoMode mode = Tested);   // open for writing at the end
+  // Open for writing at the end, a final end mark dropped. The file is opened for reading and
+  // writing (its last bytes are read), so a file that can be appended to must be readable.
+  void Append(IoMode mode = Tested);
+  // A file open for output whose last line has no line end gets one: LF after a final CR, else
+  // CR LF. Lines are told as the reader tells them (AcceptLfLineEnds included).
+  void EndLastLine(IoMode mode = Tested);
   void Close(IoMode mode = Tested);
   // Close when open: whatever used the record last is finished (an append reaches the disk).
   void CloseIfOpen(IoMode mode = Tested) {
@@ -90,20 +109,46 @@ class TextFile {
     line = std::string_view(text, ReadLine(text, N, mode));
   }
   std::string ReadLn(size_t capacity = 255, IoMode mode = Tested);
+  std::string ReadWholeLn(IoMode mode = Tested);  // a line of any length
   void SkipLine(IoMode mode = Tested) { ReadLine(nullptr, 0, mode); }
+  // None for a last line the file cut short (and for a read at the end).
+  LineEnd LastLineEnd() const { return rec_.lastLineEnd; }
 
   void Write(std::string_view text, IoMode mode = Tested);
   void WriteLn(std::string_view text = {}, IoMode mode = Tested);
+  // The buffered output, then `text`, written out at once. On a failure or a short write (a full
+  // disk) the file is cut back to its length before `text` and the error is the operation's.
+  void WriteWhole(std::string_view text, IoMode mode = Tested);
   bool Eof(IoMode mode = Tested);
+  // The file's length in bytes, buffered output included (a file open for output flushes it).
+  uint32_t FileSize(IoMode mode = Tested);
 
   std::string_view Name() const;
   bool IsOpen() const { return rec_.mode == TextMode::Input || rec_.mode == TextMode::Output; }
+  bool IsOpenForOutput() const { return rec_.mode == TextMode::Output; }
 
  private:
   bool Start(IoMode mode);  // false when an error is pending: nothing is to be done
   bool Require(TextMode wanted, IoMode mode);
-  void Open(uint16_t function, uint8_t access, TextMode to, bool toEnd, IoMode mode);
+  bool Open(uint16_t function, uint8_t access, TextMode to, bool toEnd);  // false: failed, pending
   bool CloseHandle();
+  // A DOS read or write (function) of `count` bytes at offset `at` of the buffer: the DOS error
+  // (0: done), and in `done` the bytes moved.
+  uint16_t Transfer(uint8_t function, uint16_t at, uint16_t count, uint16_t& done);
+  bool Seek(uint8_t origin, int32_t offset, uint32_t& at);  // false: failed, pending
+  bool PutWhole(std::string_view text);                     // false: failed, pending
+  bool CutAt(uint32_t size);                                // false: failed, pending
+  struct Tail {
+    uint32_t size = 0;
+    uint8_t bytes[3] = {};  // the last `count` bytes of the file
+    uint16_t count = 0;
+    uint8_t FromEnd(uint32_t k) const { return bytes[count - k]; }  // k = 1: the last byte
+    bool LineEndsBefore(uint32_t k, bool lfLines) const;
+    bool EndsInEndMark(bool lfLines) const;
+  };
+  bool ReadTail(Tail& t);  // false: failed, pending
+  template <typename Take>
+  size_t ScanLine(Take take);
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
   uint8_t* Bytes() const;

@@ -333,4 +333,76 @@ TEST(DosFiles, ThePrinterIsWrittenThroughInt17h) {
   EXPECT_EQ(calls, 4) << "a hook on INT 17h sees every byte";
 }
 
+// A drive that holds a given number of bytes: writes past it are short, as on a full disk, and
+// what is cut or deleted is room again.
+TEST(DosFiles, ADriveOfFixedSizeFillsUp) {
+  Files f([](dos::Settings& s) { s.driveBytes = 4096; });
+  auto freeClusters = [&] {
+    Registers r;
+    r.ah(0x36);
+    r.dl(0);
+    return f.Int21(r).bx;
+  };
+  auto seek = [&](uint16_t h, uint16_t to) {
+    Registers r;
+    r.ax = 0x4200;
+    r.bx = h;
+    r.dx = to;
+    f.Int21(r);
+  };
+  uint16_t h = f.Create("DATA").ax;
+  EXPECT_EQ(freeClusters(), 8) << "4096 bytes in 512-byte clusters";
+  EXPECT_EQ(f.WriteText(h, std::string(4000, 'a')).ax, 4000);
+  Registers full = f.WriteText(h, std::string(200, 'b'));
+  EXPECT_FALSE(full.Carry());
+  EXPECT_EQ(full.ax, 96) << "a short write, no error";
+  EXPECT_EQ(f.WriteText(h, "c").ax, 0);
+  EXPECT_EQ(freeClusters(), 0);
+  seek(h, 0);
+  EXPECT_EQ(f.WriteText(h, std::string(100, 'd')).ax, 100) << "writing over the file takes no room";
+  EXPECT_EQ(f.Transfer(0x40, h, 0).ax, 0) << "cut at 100 bytes";
+  EXPECT_EQ(freeClusters(), 7);
+  f.Close(h);
+  EXPECT_EQ(fs::file_size(f.Host("DATA")), 100u);
+  f.Call(0x4100, "DATA");
+  EXPECT_EQ(freeClusters(), 8);
+}
+
+TEST(DosFiles, CommitIsThereFromDos330) {
+  struct Case {
+    const char* intent;
+    uint8_t major, minor;
+    bool commits;
+  };
+  const Case cases[] = {
+      {"DOS 5.0", 5, 0, true},
+      {"DOS 3.30", 3, 30, true},
+      {"DOS 3.20 has no function 68h", 3, 20, false},
+  };
+  for (const Case& c : cases) {
+    Files f([&](dos::Settings& s) {
+      s.versionMajor = c.major;
+      s.versionMinor = c.minor;
+    });
+    uint16_t h = f.Create("DATA").ax;
+    f.WriteText(h, "written");
+    Registers r;
+    r.ax = 0x68FF;
+    r.bx = h;
+    r = f.Int21(r);
+    EXPECT_EQ(r.al(), c.commits ? 0xFF : 0x00) << c.intent << ": AL stays, or reads 0 where 68h is unknown";
+    EXPECT_FALSE(r.Carry()) << c.intent;
+    r.ax = 0x6800;
+    r.bx = 0x99;
+    r.SetCarry(false);
+    r = f.Int21(r);
+    EXPECT_EQ(r.Carry(), c.commits) << c.intent << ": an invalid handle";
+    if (c.commits) {
+      EXPECT_EQ(r.ax, 6) << c.intent;
+    }
+    f.Close(h);
+    EXPECT_EQ(ReadHostFile(f.Host("DATA")), "written") << c.intent;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/dos/dos_fixture.h"
 
 namespace {
@@ -22,12 +28,14 @@ struct ReadCase {
 };
 
 // Reads every line, testing the end before each one.
-std::vector<std::string> ReadAll(DosMachine& d, size_t capacity, uint16_t bufferSize = 0) {
+std::vector<std::string> ReadAll(DosMachine& d, size_t capacity, uint16_t bufferSize = 0,
+                                 bool lfLines = false) {
   std::vector<std::string> lines;
   auto result = d.RunProgram<Data>([&](P& p) {
     rt::TextFile f(p, p.data().file);
     f.Assign("c:\\input.txt");
     if (bufferSize) f.SetBuffer(p.heap().Allocate(bufferSize), bufferSize);
+    f.AcceptLfLineEnds(lfLines);
     f.Reset();
     while (!f.Eof()) lines.push_back(f.ReadLn(capacity));
     f.Close();
@@ -59,6 +67,182 @@ TEST(TextFile, LinesEndAtCrLf) {
     dos_test::WriteHostFile(d.Host("INPUT.TXT"), c.bytes);
     EXPECT_EQ(ReadAll(d, c.capacity), c.lines) << c.intent;
   }
+}
+
+TEST(TextFile, LinesEndAtLfAloneWhenAccepted) {
+  const ReadCase cases[] = {
+      {"LF line ends", "one\ntwo\n", 80, {"one", "two"}},
+      {"CR LF still ends a line", "one\r\ntwo\nthree", 80, {"one", "two", "three"}},
+      {"a lone CR is data", "a\rb\n", 80, {"a\rb"}},
+      {"a 1Ah alone after an LF is the end mark", "a\n\x1A", 80, {"a"}},
+      {"the rest of a long line is skipped up to its LF", "abcdef\nxy\n", 3, {"abc", "xy"}},
+      {"an LF split from its line across two buffer loads",
+       std::string(1024, 'b') + "\nz",
+       2000,
+       {std::string(1024, 'b'), "z"}},
+  };
+  for (const ReadCase& c : cases) {
+    DosMachine d;
+    dos_test::WriteHostFile(d.Host("INPUT.TXT"), c.bytes);
+    EXPECT_EQ(ReadAll(d, c.capacity, 0, true), c.lines) << c.intent;
+  }
+}
+
+TEST(TextFile, TellsHowEachLineEndedAndReadsLinesOfAnyLength) {
+  using rt::LineEnd;
+  const std::string longLine(5000, 'a');
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("INPUT.TXT"), "a\r\nb\nc\r\n" + longLine + "\r\nd\r");
+  std::vector<std::pair<std::string, LineEnd>> lines;
+  d.RunProgram<Data>([&](P& p) {
+    rt::TextFile f(p, p.data().file);
+    f.Assign("input.txt");
+    f.AcceptLfLineEnds();
+    f.Reset();
+    for (int i = 0; i < 2; ++i) {
+      std::string line = f.ReadLn();
+      lines.emplace_back(line, f.LastLineEnd());
+    }
+    f.AcceptLfLineEnds(false);
+    while (!f.Eof()) {
+      std::string line = f.ReadWholeLn();
+      lines.emplace_back(line, f.LastLineEnd());
+    }
+    f.Close();
+  });
+  const std::vector<std::pair<std::string, LineEnd>> expected = {{"a", LineEnd::CrLf},
+                                                                 {"b", LineEnd::Lf},
+                                                                 {"c", LineEnd::CrLf},
+                                                                 {longLine, LineEnd::CrLf},
+                                                                 {"d", LineEnd::None}};
+  EXPECT_EQ(lines, expected) << "a CR that is the file's last byte ends its line, but no line end was there";
+}
+
+// A name of more than 79 characters was cut to its first 79, the name of another file: here
+// `C:\<37 times .\>AB`, of 79 characters, and the same with a C after it.
+TEST(TextFile, ANameTooLongToHoldNamesNoFile) {
+  std::string steps;
+  for (int i = 0; i < 37; ++i) steps += ".\\";
+  const std::string fits = "C:\\" + steps + "AB";
+  const std::string tooLong = fits + "C";
+  ASSERT_EQ(fits.size(), 79u);
+  struct Case {
+    const char* intent;
+    std::function<void(rt::TextFile&)> use;
+  };
+  const Case cases[] = {
+      {"reset", [](rt::TextFile& f) { f.Reset(rt::Untested); }},
+      {"rewrite", [](rt::TextFile& f) { f.Rewrite(rt::Untested); }},
+      {"append", [](rt::TextFile& f) { f.Append(rt::Untested); }},
+      {"erase", [](rt::TextFile& f) { f.Erase(rt::Untested); }},
+      {"rename", [](rt::TextFile& f) { f.Rename("OTHER", rt::Untested); }},
+  };
+  for (const Case& c : cases) {
+    DosMachine d;
+    dos_test::WriteHostFile(d.Host("AB"), "kept");
+    uint16_t code = 0;
+    d.RunProgram<Data>([&](P& p) {
+      rt::TextFile f(p, p.data().file);
+      f.Assign(tooLong);
+      c.use(f);
+      code = rt::IoResult(p);
+    });
+    EXPECT_EQ(code, rt::io::PathNotFound) << c.intent;
+    EXPECT_EQ(dos_test::ReadHostFile(d.Host("AB")), "kept") << c.intent;
+    EXPECT_FALSE(std::filesystem::exists(d.Host("OTHER"))) << c.intent;
+  }
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("AB"), "kept");
+  uint16_t attributes = 0, tooLongAttributes = 0, renamedTo = 0;
+  std::string read;
+  d.RunProgram<Data>([&](P& p) {
+    tooLongAttributes = rt::GetFileAttributes(p, tooLong, attributes);
+    rt::TextFile f(p, p.data().file);
+    f.Assign(fits);
+    f.Reset();
+    read = f.ReadLn();
+    f.Close();
+    f.Rename(tooLong, rt::Untested);
+    renamedTo = rt::IoResult(p);
+  });
+  EXPECT_EQ(tooLongAttributes, rt::io::PathNotFound);
+  EXPECT_EQ(read, "kept") << "79 characters are used as they stand";
+  EXPECT_EQ(renamedTo, rt::io::PathNotFound) << "nor is a new name cut";
+  EXPECT_TRUE(std::filesystem::exists(d.Host("AB")));
+}
+
+TEST(TextFile, AReportKeepsTheEndOfANameTooLongToHold) {
+  const std::string name = "C:\\" + std::string(60, 'D') + "\\" + std::string(30, 'E') + ".$$$";
+  char held[rt::NameBytes];
+  rt::HoldName(held, name);
+  EXPECT_EQ(std::string(held), "..." + name.substr(name.size() - 76));
+  rt::HoldName(held, "C:\\COMEVENT");
+  EXPECT_EQ(std::string(held), "C:\\COMEVENT");
+}
+
+// What is appended must be read as lines of their own: a final end mark goes, and an unfinished
+// last line is ended, as the reader tells lines.
+TEST(TextFile, AppendingStartsALineOfItsOwn) {
+  struct Case {
+    const char* intent;
+    std::string before;
+    bool lfLines;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"an empty file", "", false, "new\r\n"},
+      {"a last line ended", "a\r\n", false, "a\r\nnew\r\n"},
+      {"a last line without its line end", "a", false, "a\r\nnew\r\n"},
+      {"a last line ended by a CR alone", "a\r", false, "a\r\nnew\r\n"},
+      {"the end mark", "a\r\n\x1A", false, "a\r\nnew\r\n"},
+      {"the end mark alone", "\x1A", false, "new\r\n"},
+      {"two 1Ah bytes are a line", "a\r\n\x1A\x1A", false, "a\r\n\x1A\x1A\r\nnew\r\n"},
+      {"a 1Ah ending a line is data", "a\x1A", false, "a\x1A\r\nnew\r\n"},
+      {"an LF alone ends no line", "a\n", false, "a\n\r\nnew\r\n"},
+      {"... unless LF line ends are accepted", "a\n", true, "a\nnew\r\n"},
+      {"an end mark after an LF alone", "a\n\x1A", true, "a\nnew\r\n"},
+      {"an end mark after an LF alone is data where LF ends no line", "a\n\x1A", false, "a\n\x1A\r\nnew\r\n"},
+  };
+  for (const Case& c : cases) {
+    DosMachine d;
+    dos_test::WriteHostFile(d.Host("INPUT.TXT"), c.before);
+    std::vector<std::string> linesBefore = ReadAll(d, 80, 0, c.lfLines);
+    std::filesystem::rename(d.Host("INPUT.TXT"), d.Host("OUT.TXT"));
+    linesBefore.push_back("new");
+    d.RunProgram<Data>([&](P& p) {
+      rt::TextFile f(p, p.data().file);
+      f.Assign("out.txt");
+      f.AcceptLfLineEnds(c.lfLines);
+      f.Append();
+      f.EndLastLine();
+      f.WriteLn("new");
+      f.Close();
+    });
+    EXPECT_EQ(dos_test::ReadHostFile(d.Host("OUT.TXT")), c.after) << c.intent;
+    std::filesystem::rename(d.Host("OUT.TXT"), d.Host("INPUT.TXT"));
+    EXPECT_EQ(ReadAll(d, 80, 0, c.lfLines), linesBefore) << c.intent << ": the old lines and the new one";
+  }
+}
+
+// A full disk: WriteWhole leaves nothing of what did not fit, and what fits goes out at once.
+TEST(TextFile, AWholeWriteIsAllOrNothing) {
+  DosMachine d([](dos::Settings& s) { s.driveBytes = 20; });
+  dos_test::WriteHostFile(d.Host("OUT.TXT"), "a\r\n");
+  uint16_t full = 0;
+  std::string beforeClose;
+  d.RunProgram<Data>([&](P& p) {
+    rt::TextFile f(p, p.data().file);
+    f.Assign("out.txt");
+    f.Append();
+    f.Write("b");
+    f.WriteWhole("0123456789abcdefghij", rt::Untested);
+    full = rt::IoResult(p);
+    f.WriteWhole("cd\r\n");
+    beforeClose = dos_test::ReadHostFile(d.Host("OUT.TXT"));
+    f.Close();
+  });
+  EXPECT_EQ(full, rt::io::DiskWriteError);
+  EXPECT_EQ(beforeClose, "a\r\nbcd\r\n") << "the buffered b first, the too long write not at all";
 }
 
 TEST(TextFile, ABufferFromTheHeapReadsTheSame) {
