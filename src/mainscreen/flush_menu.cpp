@@ -300,16 +300,12 @@ AfterCommand FlushAllOption(Morvel& m) {
       ArchiveEvent(m);
     }
   }
-  // 5. The header keeps DaysNotice as it stands: the file's own after the archive walk, the
-  // last listing's otherwise.
-  rt::TextFile f(m, s.eventFileRec);
-  f.CloseIfOpen();
-  f.Assign(s.EventFile);
-  f.Rewrite();
-  f.WriteLn(BuildHeader(m));
-  f.Close();
-  CountEvents(m);
-  f.Close();
+  // 5. The file keeps its header line alone. The header keeps DaysNotice as it stands: the
+  // file's own after the archive walk, the last listing's otherwise. Written as every save is,
+  // beside the old file, so that a stop half-way never leaves an empty file without a header.
+  ClearTable(m);
+  s.NextSlot = 1;
+  SaveTable(m);
   return AfterCommand::ListAgain;
 }
 
