@@ -95,10 +95,7 @@ void TerminalHost::TrackKeysDown(const KeyEvent& e) {
 
 bool TerminalHost::Give(const KeyEvent& e) {
   bool storesKey = StoresKey(e);
-  if (storesKey && paced_.Full()) {
-    Bell();
-    return false;
-  }
+  if (storesKey && paced_.Full()) return false;
   paced_.Push(ToScanCodes(e, held_), storesKey);
   return true;
 }
@@ -115,8 +112,13 @@ void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
       continue;
     }
     refusingPaste_ = false;
-    if (!e.pasted && pasted_.empty()) {
-      Give(e);
+    bool typedInTurn = !e.pasted && pasted_.empty();
+    if (typedInTurn && Give(e)) continue;
+    // The buffer is full. While the guest is busy, the key is lost, as on a PC; a burst that
+    // arrives while the guest asks for a key (a paste from a terminal that does not mark
+    // pastes, keys sent by another program) is taken like a paste.
+    if (typedInTurn && !guestAsks_) {
+      Bell();
       continue;
     }
     if (pasted_.size() < PasteCapacity) {
@@ -179,6 +181,11 @@ void TerminalHost::Draw(machine::Machine& m) {
 }
 
 void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
+  guestAsks_ = true;
+  struct AskEnds {
+    bool& asks;
+    ~AskEnds() { asks = false; }
+  } askEnds{guestAsks_};
   // A guest blocked in a key wait cannot look at the shift flags between two scan codes.
   bool pausesHeld = kind == machine::WaitKind::KeyPoll;
   auto ready = [&] { return m.ScanCodeQueued() || m.PendingTicks() != 0; };

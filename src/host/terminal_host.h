@@ -25,11 +25,12 @@ namespace host {
 //
 // Keys go to the guest as fast as it takes them. Only a change of the shift state is held for
 // a tick before what follows, and only while the guest polls, since a polling program may be
-// watching the shift flags; a guest blocked in a key wait sees each key as it comes. Typed keys
-// wait, as in the BIOS's buffer, up to PacedQueue::KeyCapacity; a key beyond that rings the
-// bell and is dropped, so a burst never stands between the guest and the next key. A paste
-// goes one key each time the guest asks for one, so that none of it is lost; what is typed
-// behind it waits behind it.
+// watching the shift flags; a guest blocked in a key wait sees each key as it comes. Keys typed
+// while the guest is busy wait, as in the BIOS's buffer, up to PacedQueue::KeyCapacity; a key
+// beyond that rings the bell and is dropped, so a burst never stands between the guest and the
+// next key. A paste goes one key each time the guest asks for one, so that none of it is lost;
+// what is typed behind it waits behind it. So does a burst too big for the buffer that arrives
+// while the guest asks for a key: a paste from a terminal that does not mark pastes.
 //
 // Ctrl-\ is the host's own key: it ends the session at once. So does the end of the
 // terminal's input (a hang-up, also one whose signal is ignored).
@@ -70,7 +71,7 @@ class TerminalHost : public machine::HostLink {
   void ReadInput(std::chrono::milliseconds timeout);
   void TakeEvents(const std::vector<KeyEvent>& events);
   void TrackKeysDown(const KeyEvent& e);
-  // Into the paced queue; false when it was full and the bell rang.
+  // Into the paced queue; false when it was full.
   bool Give(const KeyEvent& e);
   // The guest asks for a key: the paste's next key goes, once the paced queue is empty.
   void FeedPaste();
@@ -85,6 +86,7 @@ class TerminalHost : public machine::HostLink {
   std::deque<KeyEvent> pasted_;  // a paste, and what was typed behind it, not yet given
   bool pasteCut_ = false;        // the bell has rung for what did not fit behind the paste
   bool refusingPaste_ = false;   // the bell has rung for a paste refused behind the size notice
+  bool guestAsks_ = false;       // within Await: the guest asks for a key
   std::set<Key> keysDown_;       // reported pressed (kitty protocol) and not yet released
   std::shared_ptr<Owed> owed_;
   Clock::time_point start_;

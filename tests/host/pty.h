@@ -56,6 +56,17 @@ class Pty {
       done += size_t(n);
     }
   }
+  // What is sent meanwhile is dropped, so that drawing never blocks on a full pty.
+  void Drain(std::chrono::milliseconds for_) const {
+    auto until = std::chrono::steady_clock::now() + for_;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+        char buf[4096];
+        if (::read(master_, buf, sizeof buf) <= 0) return;
+      }
+    }
+  }
   // Input bytes that wait on the terminal, unread (in canonical mode only whole lines count).
   int PendingInput() const {
     int n = 0;

@@ -139,6 +139,23 @@ TEST_F(TerminalHostTest, TypedKeysBeyondFifteenRingTheBellAndTheKeyAfterThemStil
   EXPECT_EQ(Bells(pty.Read()), 40 - PacedQueue::KeyCapacity);
 }
 
+TEST_F(TerminalHostTest, ABurstThatArrivesWhileTheGuestAsksForAKeyIsTakenWhole) {
+  // As a terminal without bracketed paste pastes, or another program types: all in one read.
+  std::string text = Text200();
+  std::string got;
+  std::thread user([&] {
+    std::this_thread::sleep_for(50ms);  // the guest waits by then
+    pty.Type(text);
+  });
+  auto stop = StopOf([&] {
+    while (got.size() < text.size()) got += char(ReadKey(m) & 0xFF);
+  });
+  user.join();
+  EXPECT_EQ(stop, std::nullopt);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(Bells(pty.Read()), 0u);
+}
+
 TEST_F(TerminalHostTest, CtrlBackslashEndsTheSessionAtOnce) {
   struct Case {
     const char* bytes;
