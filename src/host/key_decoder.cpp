@@ -269,9 +269,13 @@ std::vector<KeyEvent> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
   while (pos < pending_.size()) {
     Parsed parsed;
     size_t at = pos;
+    bool pasting = inPaste_;  // the end marker gives no keys, so every key of a paste is marked
     if (!ParseAt(pending_, at, timedOut, parsed)) break;
     pos = at;
-    for (const KeyEvent& e : parsed.keys) Deliver(e, out);
+    for (KeyEvent& e : parsed.keys) {
+      e.pasted = pasting;
+      Deliver(e, out);
+    }
     if (parsed.focusOut) ReleaseModifiers(out);
   }
   pending_.erase(0, pos);

@@ -22,8 +22,8 @@ Substitute DefaultSubstitute();
 
 // Terminal input bytes to key events; no I/O. Knows the legacy encodings (CSI and SS3 keys
 // with the xterm modifier parameter, rxvt and Linux console function keys, control bytes, Alt
-// as an ESC prefix, bracketed paste as typed text, UTF-8 text) and the kitty keyboard
-// protocol, whose true presses and releases of the modifiers it passes on. Printable text
+// as an ESC prefix, bracketed paste as typed text, marked pasted, UTF-8 text) and the kitty
+// keyboard protocol, whose true presses and releases of the modifiers it passes on. Printable text
 // comes as the key that types it; a character no key of the US layout types comes as a
 // Key::None event with its code page 437 byte (or not at all when code page 437 lacks it).
 class KeyDecoder {

@@ -2,22 +2,30 @@
 
 namespace host {
 
-void PacedQueue::Push(const std::vector<ScanStep>& steps) {
+bool PacedQueue::Push(const std::vector<ScanStep>& steps, bool storesKey) {
+  if (storesKey && Full()) return false;
+  size_t before = groups_.size();
   for (const ScanStep& step : steps) {
-    if (!step.bytes.empty()) groups_.push_back(step);
+    if (!step.bytes.empty()) groups_.push_back({step, false});
   }
+  if (storesKey && groups_.size() > before) {
+    groups_.back().endsKey = true;
+    ++keys_;
+  }
+  return true;
 }
 
-bool PacedQueue::ReleaseDue(machine::Machine& m, uint64_t ticksNow) {
+bool PacedQueue::ReleaseDue(machine::Machine& m, uint64_t ticksNow, bool pausesHeld) {
   if (outstanding_) {
     if (m.ScanCodeQueued()) return false;
     outstanding_ = false;
     dueAt_ = ticksNow + lastPause_;
   }
-  if (groups_.empty() || ticksNow < dueAt_) return false;
-  const ScanStep& next = groups_.front();
-  for (uint8_t byte : next.bytes) m.QueueScanCode(byte);
-  lastPause_ = next.pauseTicksAfter;
+  if (groups_.empty() || (pausesHeld && ticksNow < dueAt_)) return false;
+  const Group& next = groups_.front();
+  for (uint8_t byte : next.step.bytes) m.QueueScanCode(byte);
+  lastPause_ = next.step.pauseTicksAfter;
+  if (next.endsKey) --keys_;
   outstanding_ = true;
   groups_.pop_front();
   return true;

@@ -23,8 +23,6 @@ constexpr uint8_t IntensityBit = 0x08;
 constexpr int AnsiForeground = 30;
 constexpr int AnsiBrightForeground = 90;
 constexpr int AnsiBackground = 40;
-constexpr int SgrBlink = 5;
-constexpr int SgrNoBlink = 25;
 
 struct Rgb {
   uint8_t r, g, b;
@@ -91,9 +89,12 @@ Renderer::Renderer(Options options) : options_(options) {}
 
 std::string Renderer::Render(const Frame& frame, TerminalSize size) {
   std::string out;
+  blinking_ = false;
+  tooSmall_ = false;
   if (frame.graphics) {
     RenderNotice(GraphicsNotice(frame.mode), size, out);
   } else if (size.columns < frame.columns || size.rows < frame.rows) {
+    tooSmall_ = true;
     RenderNotice(SizeNotice(frame, size), size, out);
   } else {
     RenderText(frame, size, out);
@@ -117,14 +118,21 @@ void Renderer::RenderNotice(std::string_view notice, TerminalSize size, std::str
 }
 
 void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& out) {
+  appearance_.resize(frame.cells.size());
+  for (size_t i = 0; i < frame.cells.size(); ++i) {
+    blinking_ = blinking_ || (frame.cells[i].attr & BlinkBit) != 0;
+    appearance_[i] = Appearance(frame.cells[i]);
+  }
+  const std::vector<Cell>& cells = appearance_;
+
   bool full = shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns ||
               shadowRows_ != frame.rows;
   drawing_ = false;
   if (full) {
-    out.reserve(frame.cells.size() * 8 + 256);
+    out.reserve(cells.size() * 8 + 256);
     BeginDrawing(out);
     ClearScreen(out);
-    shadow_ = frame.cells;
+    shadow_ = cells;
     shadowColumns_ = frame.columns;
     shadowRows_ = frame.rows;
     shown_ = Shown::Text;
@@ -136,15 +144,15 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
     int column = 0;
     while (column < frame.columns) {
       size_t i = rowStart + size_t(column);
-      if (!full && frame.cells[i] == shadow_[i]) {
+      if (!full && cells[i] == shadow_[i]) {
         ++column;
         continue;
       }
       BeginDrawing(out);
       AppendCursorTo(row, column, out);
-      for (; column < frame.columns && (full || frame.cells[i] != shadow_[i]); ++column, ++i) {
-        AppendCell(frame.cells[i], out);
-        shadow_[i] = frame.cells[i];
+      for (; column < frame.columns && (full || cells[i] != shadow_[i]); ++column, ++i) {
+        AppendCell(cells[i], out);
+        shadow_[i] = cells[i];
       }
     }
   }
@@ -188,6 +196,13 @@ void Renderer::ClearScreen(std::string& out) {
   pen_ = Pen{};
 }
 
+Cell Renderer::Appearance(Cell cell) const {
+  if (!(cell.attr & BlinkBit)) return cell;
+  uint8_t background = cell.attr & BackgroundBits;
+  cell.attr = blinkShown_ ? uint8_t(cell.attr & ~BlinkBit) : uint8_t(background | (background >> 4));
+  return cell;
+}
+
 void Renderer::AppendCell(Cell cell, std::string& out) {
   AppendPen(cell, out);
   out += Cp437ToUtf8(cell.ch);
@@ -196,8 +211,7 @@ void Renderer::AppendCell(Cell cell, std::string& out) {
 void Renderer::AppendPen(Cell cell, std::string& out) {
   int foreground = cell.attr & ForegroundBits;
   int background = (cell.attr & BackgroundBits) >> 4;
-  bool blink = (cell.attr & BlinkBit) != 0;
-  if (foreground == pen_.foreground && background == pen_.background && blink == pen_.blink) return;
+  if (foreground == pen_.foreground && background == pen_.background) return;
 
   out += "\x1b[";
   bool first = true;
@@ -213,12 +227,8 @@ void Renderer::AppendPen(Cell cell, std::string& out) {
     separate();
     AppendColour(background, true, out);
   }
-  if (blink != pen_.blink) {
-    separate();
-    AppendNumber(blink ? SgrBlink : SgrNoBlink, out);
-  }
   out += 'm';
-  pen_ = {foreground, background, blink};
+  pen_ = {foreground, background};
 }
 
 void Renderer::AppendColour(int pcColour, bool background, std::string& out) const {

@@ -15,6 +15,11 @@ namespace host {
 //
 // A graphics mode, or a terminal smaller than the guest's screen, is shown as a one-line notice
 // instead; the frame comes back as soon as it can be shown again.
+//
+// Blinking is the renderer's own, as the display adapter's is: a cell whose attribute has bit 7
+// set shows its colours in the blink's visible half and its background alone (the character
+// drawn in the background colour) in the other half, so it blinks in terminals that ignore
+// SGR 5 too. The caller keeps the time and says which half it is.
 class Renderer {
  public:
   struct Options {
@@ -25,6 +30,13 @@ class Renderer {
   Renderer() : Renderer(Options{}) {}
 
   std::string Render(const Frame& frame, TerminalSize size);
+
+  // Which half of the blink the next Render shows; the visible half until told otherwise.
+  void SetBlinkShown(bool shown) { blinkShown_ = shown; }
+  // The last Render drew blinking cells: the caller must render again when the half changes.
+  bool Blinking() const { return blinking_; }
+  // The last Render showed the notice of a terminal too small for the guest's screen.
+  bool TooSmall() const { return shown_ == Shown::Notice && tooSmall_; }
 
   // The terminal's screen is no longer what was sent (after a resize, a suspend, or anything
   // else that wrote to it): the next Render clears it and draws everything.
@@ -41,7 +53,6 @@ class Renderer {
     static constexpr int NoColour = -1;
     int foreground = NoColour;
     int background = NoColour;
-    bool blink = false;
   };
 
   void RenderNotice(std::string_view notice, TerminalSize size, std::string& out);
@@ -49,6 +60,8 @@ class Renderer {
   void BeginSync(std::string& out);
   void BeginDrawing(std::string& out);
   void ClearScreen(std::string& out);
+  // The cell as this half of the blink shows it, with the blink bit cleared.
+  Cell Appearance(Cell cell) const;
   void AppendCell(Cell cell, std::string& out);
   void AppendPen(Cell cell, std::string& out);
   void AppendColour(int pcColour, bool background, std::string& out) const;
@@ -59,7 +72,11 @@ class Renderer {
   std::string notice_;
   int shadowColumns_ = 0;
   int shadowRows_ = 0;
-  std::vector<Cell> shadow_;  // what the terminal shows of the guest's screen
+  std::vector<Cell> shadow_;      // what the terminal shows of the guest's screen, as Appearance gives it
+  std::vector<Cell> appearance_;  // the frame being rendered, as Appearance gives it
+  bool blinkShown_ = true;
+  bool blinking_ = false;
+  bool tooSmall_ = false;
   Pen pen_;
   bool drawing_ = false;     // the frame being built has begun its synchronized update
   bool cursorShown_ = true;  // as far as we know: a fresh terminal shows its cursor

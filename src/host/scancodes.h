@@ -67,7 +67,8 @@ struct KeyEvent {
   Key key = Key::None;
   Modifiers mods{};  // what must be held for the guest to see this key; ignored for a modifier key
   KeyAction action = KeyAction::Tap;
-  uint8_t text = 0;  // with Key::None: the character typed, in code page 437
+  uint8_t text = 0;     // with Key::None: the character typed, in code page 437
+  bool pasted = false;  // typed by a paste rather than by a key
   bool operator==(const KeyEvent&) const = default;
 };
 

@@ -37,8 +37,5 @@ std::string DosCommandLine(const std::string& program, const std::vector<std::st
 
 constexpr int UsageErrorStatus = 2;
 constexpr int FaultStatus = 70;
-// Ctrl-\ in the terminal ends the machine at once with this status: 128 + SIGQUIT, what a
-// shell reports for a program that Ctrl-\ ended.
-constexpr int EndKeyStatus = 131;
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -20,6 +21,11 @@ constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
 constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr std::string_view ShowCursor = "\x1b[?25h";
 constexpr std::string_view ResetPen = "\x1b[0m";
+// xterm sends Alt (its Meta) with a letter as the letter with bit 7 set, not as ESC and the
+// letter, unless mode 1036 is set; the user's own setting is saved first and put back.
+constexpr std::string_view SaveMetaMode = "\x1b[?1036s";
+constexpr std::string_view MetaSendsEscape = "\x1b[?1036h";
+constexpr std::string_view RestoreMetaMode = "\x1b[?1036r";
 // CAN ends whatever control sequence a write cut short, so what follows is read as meant; a
 // frame cut short also leaves its synchronized update open.
 constexpr std::string_view CancelSequence = "\x18";
@@ -115,6 +121,8 @@ void Enter(Terminal::State& s) {
   SafeText t;
   t.Add(EnterAlternateScreen);
   t.Add(HideCursor);
+  t.Add(SaveMetaMode);
+  t.Add(MetaSendsEscape);
   if (s.reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
   if (s.reports & BracketedPaste) t.Add(BracketedPasteOn);
   if (s.reports & FocusReports) t.Add(FocusReportsOn);
@@ -123,7 +131,8 @@ void Enter(Terminal::State& s) {
 }
 
 // The keyboard protocol is popped while still on the alternate screen, whose stack it was
-// pushed on; the terminal's modes come back last, after every byte is out.
+// pushed on; the terminal's modes come back last, after every byte is out, and the input that
+// is still pending goes with them (answers and reports meant for us, keys typed at the end).
 void Leave(Terminal::State& s) {
   if (!s.entered) return;
   SafeText t;
@@ -132,11 +141,12 @@ void Leave(Terminal::State& s) {
   if (s.reports & KeyboardProtocol) t.Add(PopKeyboardFlags);
   if (s.reports & BracketedPaste) t.Add(BracketedPasteOff);
   if (s.reports & FocusReports) t.Add(FocusReportsOff);
+  t.Add(RestoreMetaMode);
   t.Add(LeaveAlternateScreen);
   t.Add(ShowCursor);
   t.Add(ResetPen);
   Send(s.fd, t);
-  tcsetattr(s.fd, TCSADRAIN, &s.saved);
+  tcsetattr(s.fd, TCSAFLUSH, &s.saved);
   s.entered = 0;
 }
 
@@ -289,6 +299,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path) {
 Terminal::Terminal(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Terminal::~Terminal() {
+  Settle();
   {
     SignalBlock block(AllHandledSet());
     Leave(*state_);
@@ -300,6 +311,25 @@ Terminal::~Terminal() {
   ::close(state_->wakeRead);
   ::close(state_->wakeWrite);
   ::close(state_->fd);
+}
+
+void Terminal::Settle() {
+  std::shared_ptr<OwedInput> owed = owed_.lock();
+  if (!owed || !state_->entered) return;
+  auto until = Clock::now() + SettleTimeout;
+  while (!owed->Settled()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{state_->fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, int(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLIN)) return;  // the time is up, or the terminal hung up
+    char bytes[512];
+    ssize_t n = ::read(state_->fd, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    owed->Take(std::string_view(bytes, size_t(n)));
+  }
 }
 
 void Terminal::Write(std::string_view bytes) {

@@ -9,10 +9,12 @@
 namespace host {
 
 // The host terminal, taken over for the length of a run: raw mode, the alternate screen, the
-// cursor hidden, and given back as it was on every way out — normal end, exit(), the signals
-// that end a process (INT, TERM, HUP, QUIT, PIPE) and the fatal ones (SEGV, BUS, FPE, ILL, ABRT,
-// which are then raised again with their default action). A suspend (TSTP) gives the terminal
-// back, stops, and on resuming takes it again and asks for a full redraw; so does a resize.
+// cursor hidden, Meta sent as an ESC prefix (xterm's mode 1036, saved and put back), and given
+// back as it was on every way out — normal end, exit(), the signals that end a process (INT,
+// TERM, HUP, QUIT, PIPE) and the fatal ones (SEGV, BUS, FPE, ILL, ABRT, which are then raised
+// again with their default action). A suspend (TSTP) gives the terminal back, stops, and on
+// resuming takes it again and asks for a full redraw; so does a resize. Input still pending when
+// the terminal is given back is discarded, so that none of it reaches the shell as typed text.
 //
 // A run's loop:
 //   if (term.TakeRedrawRequest()) renderer.Invalidate();
@@ -22,6 +24,18 @@ class Terminal {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration FrameInterval = std::chrono::microseconds(1'000'000 / 60);
+  // How long the end of a run waits for input the terminal still owes.
+  static constexpr std::chrono::milliseconds SettleTimeout{300};
+
+  // Input the terminal still owes when it is given back: the answers to queries sent, the
+  // release reports of keys still held. Arriving after the end of the run, it would reach the
+  // shell as typed text.
+  class OwedInput {
+   public:
+    virtual ~OwedInput() = default;
+    virtual bool Settled() const = 0;               // nothing more is owed
+    virtual void Take(std::string_view bytes) = 0;  // input read while waiting for it
+  };
 
   // Takes over the terminal at path (the controlling terminal unless a test passes a pty).
   // Only one terminal can be open at a time. Null, with error set, when it cannot be opened.
@@ -54,13 +68,20 @@ class Terminal {
   void EnableFocusReports();    // CSI ?1004h ... CSI ?1004l
   bool KeyboardProtocolPushed() const;
 
+  // Before the terminal is given back at the end of the run (not on a signal), its input is
+  // read, up to SettleTimeout, until owed is settled or the terminal hangs up. Only while owed
+  // lives.
+  void SetOwedInput(std::weak_ptr<OwedInput> owed) { owed_ = std::move(owed); }
+
   struct State;  // what the signal handlers see
 
  private:
   explicit Terminal(std::unique_ptr<State> state);
   void EnableReport(int report);
+  void Settle();
 
   std::unique_ptr<State> state_;
+  std::weak_ptr<OwedInput> owed_;
   bool framed_ = false;
   Clock::time_point lastFrame_{};
 };

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "host/frame.h"
+#include "platform/machine/fault.h"
 
 namespace host {
 
@@ -17,17 +19,42 @@ constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 constexpr uint32_t QuickPolls = 64;
 constexpr std::chrono::milliseconds NoWait{0};
 constexpr const char* AskKeyboardProtocol = "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
+constexpr const char* BellCode = "\a";
+
+// Ctrl-\, the host's key that ends the session: the byte 1Ch, or the kitty protocol's report.
+bool IsStopKey(const KeyEvent& e) {
+  return e.key == Key::Backslash && e.mods == Modifiers{.ctrl = true} && e.action != KeyAction::Release &&
+         !e.pasted;
+}
+
+// A key that the BIOS would store in its buffer, rather than a shift state change or a release.
+bool StoresKey(const KeyEvent& e) {
+  return e.key != Key::None && !IsModifier(e.key) && e.action != KeyAction::Release;
+}
 }  // namespace
+
+// What the terminal still owes at the end: the answer to the start-up query, and the release
+// reports of keys it reported pressed.
+struct TerminalHost::Owed : Terminal::OwedInput {
+  explicit Owed(TerminalHost& host) : host(host) {}
+  bool Settled() const override { return host.decoder_.AttributesReplied() && host.keysDown_.empty(); }
+  void Take(std::string_view bytes) override {
+    for (const KeyEvent& e : host.decoder_.Feed(bytes, host.NowMs(Clock::now()))) host.TrackKeysDown(e);
+  }
+  TerminalHost& host;
+};
 
 TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substitute, bool trueColour)
     : terminal_(terminal),
       renderer_(Renderer::Options{.trueColour = trueColour}),
       decoder_(std::move(substitute)),
+      owed_(std::make_shared<Owed>(*this)),
       start_(Clock::now()) {
   terminal_.EnableBracketedPaste();
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
   terminal_.Write(AskKeyboardProtocol);
+  terminal_.SetOwedInput(owed_);
 }
 
 uint64_t TerminalHost::TicksNow(Clock::time_point now) const {
@@ -39,40 +66,105 @@ uint64_t TerminalHost::NowMs(Clock::time_point now) const {
   return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count());
 }
 
+bool TerminalHost::BlinkShownAt(Clock::time_point now) const {
+  return (NowMs(now) / uint64_t(BlinkHalf.count())) % 2 == 0;
+}
+
 std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now) const {
   uint64_t nowMs = NowMs(now);
   auto msUntilTick = [&](uint64_t tick) -> uint64_t {
     uint64_t atMs = uint64_t(double(tick) * 1000.0 / TicksPerSecond) + 1;
     return atMs > nowMs ? atMs - nowMs : 0;
   };
-  uint64_t wait = msUntilTick(ticksGiven_ + 1);  // the frame needs no wake-up: a waiting guest draws nothing
+  // The frame needs no wake-up of its own: a waiting guest draws nothing. A blink does, but
+  // only while blinking cells are shown.
+  uint64_t wait = msUntilTick(ticksGiven_ + 1);
   if (auto flush = decoder_.FlushDue()) wait = std::min(wait, *flush > nowMs ? *flush - nowMs : 0);
   if (auto due = paced_.DueAt()) wait = std::min(wait, msUntilTick(*due));
+  if (renderer_.Blinking()) {
+    uint64_t half = uint64_t(BlinkHalf.count());
+    wait = std::min(wait, half - nowMs % half);
+  }
   return std::chrono::milliseconds(wait);
 }
 
+void TerminalHost::TrackKeysDown(const KeyEvent& e) {
+  if (e.action == KeyAction::Press) keysDown_.insert(e.key);
+  if (e.action == KeyAction::Release) keysDown_.erase(e.key);
+}
+
+bool TerminalHost::Give(const KeyEvent& e) {
+  bool storesKey = StoresKey(e);
+  if (storesKey && paced_.Full()) return false;
+  paced_.Push(ToScanCodes(e, held_), storesKey);
+  return true;
+}
+
 void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
-  for (const KeyEvent& e : events) paced_.Push(ToScanCodes(e, held_));
+  for (const KeyEvent& e : events) {
+    TrackKeysDown(e);
+    if (IsStopKey(e)) throw machine::MachineStop{StopKeyStatus};
+    // Behind the notice that the terminal is too small nothing reaches the guest unseen; a
+    // key's release still goes, so that nothing stays held down.
+    if (renderer_.TooSmall() && e.action != KeyAction::Release) {
+      if (StoresKey(e) && !(e.pasted && refusingPaste_)) Bell();  // a paste rings once
+      refusingPaste_ = e.pasted;
+      continue;
+    }
+    refusingPaste_ = false;
+    bool typedInTurn = !e.pasted && pasted_.empty();
+    if (typedInTurn && Give(e)) continue;
+    // The buffer is full. While the guest is busy, the key is lost, as on a PC; a burst that
+    // arrives while the guest asks for a key (a paste from a terminal that does not mark
+    // pastes, keys sent by another program) is taken like a paste.
+    if (typedInTurn && !guestAsks_) {
+      Bell();
+      continue;
+    }
+    if (pasted_.size() < PasteCapacity) {
+      pasted_.push_back(e);
+    } else if (!pasteCut_) {
+      Bell();
+      pasteCut_ = true;
+    }
+  }
+}
+
+void TerminalHost::FeedPaste() {
+  while (paced_.Empty() && !pasted_.empty()) {
+    KeyEvent e = pasted_.front();
+    pasted_.pop_front();
+    Give(e);
+  }
+  if (pasted_.empty()) pasteCut_ = false;
 }
 
 void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
   pollfd fds[2] = {{terminal_.InputFd(), POLLIN, 0}, {terminal_.WakeFd(), POLLIN, 0}};
-  if (::poll(fds, 2, int(timeout.count())) > 0 && (fds[0].revents & POLLIN)) {
-    char bytes[512];
-    ssize_t n = ::read(terminal_.InputFd(), bytes, sizeof bytes);
-    if (n > 0) TakeEvents(decoder_.Feed(std::string_view(bytes, size_t(n)), NowMs(Clock::now())));
+  if (::poll(fds, 2, int(timeout.count())) > 0) {
+    if (fds[0].revents & POLLIN) {
+      char bytes[512];
+      ssize_t n = ::read(terminal_.InputFd(), bytes, sizeof bytes);
+      if (n > 0) {
+        TakeEvents(decoder_.Feed(std::string_view(bytes, size_t(n)), NowMs(Clock::now())));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        throw machine::MachineStop{HangUpStatus};  // the terminal's input has ended
+      }
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw machine::MachineStop{HangUpStatus};
+    }
   }
   TakeEvents(decoder_.Flush(NowMs(Clock::now())));
 }
 
-void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeout) {
+void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld) {
   ReadInput(timeout);
   uint64_t ticks = TicksNow(Clock::now());
   if (ticks > ticksGiven_) {
     m.AddTicks(uint32_t(ticks - ticksGiven_));
     ticksGiven_ = ticks;
   }
-  paced_.ReleaseDue(m, ticksGiven_);
+  paced_.ReleaseDue(m, ticksGiven_, pausesHeld);
   MaybeDraw(m);
 }
 
@@ -83,26 +175,36 @@ void TerminalHost::MaybeDraw(machine::Machine& m) {
 }
 
 void TerminalHost::Draw(machine::Machine& m) {
+  renderer_.SetBlinkShown(BlinkShownAt(Clock::now()));
   std::string bytes = renderer_.Render(CaptureFrame(m), terminal_.Size());
   if (!bytes.empty()) terminal_.Write(bytes);
 }
 
 void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
-  if (kind == machine::WaitKind::KeyPoll && ++emptyPolls_ < QuickPolls) {
-    Service(m, NoWait);
-    return;
-  }
+  guestAsks_ = true;
+  struct AskEnds {
+    bool& asks;
+    ~AskEnds() { asks = false; }
+  } askEnds{guestAsks_};
+  // A guest blocked in a key wait cannot look at the shift flags between two scan codes.
+  bool pausesHeld = kind == machine::WaitKind::KeyPoll;
+  auto ready = [&] { return m.ScanCodeQueued() || m.PendingTicks() != 0; };
+  FeedPaste();
+  Service(m, NoWait, pausesHeld);
+  if (ready()) return;
+  if (kind == machine::WaitKind::KeyPoll && ++emptyPolls_ < QuickPolls) return;
   emptyPolls_ = 0;
   // The guest has drawn all it will until something arrives: show it now, then sleep until a
-  // key, a tick or a paced key is due; a tick or a key ends the wait.
+  // key, a tick, a paced key or a blink is due; a tick or a key ends the wait.
   Draw(m);
-  while (!m.ScanCodeQueued() && m.PendingTicks() == 0) {
+  while (!ready()) {
     ReadInput(UntilSomethingDue(Clock::now()));
-    Service(m, NoWait);
+    FeedPaste();
+    Service(m, NoWait, pausesHeld);
   }
 }
 
-void TerminalHost::Poll(machine::Machine& m) { Service(m, NoWait); }
+void TerminalHost::Poll(machine::Machine& m) { Service(m, NoWait, true); }
 
 void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {
   Draw(m);
@@ -110,11 +212,11 @@ void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {
   for (auto now = Clock::now(); now < until; now = Clock::now()) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
     ReadInput(std::min(left, UntilSomethingDue(now)));
-    Service(m, NoWait);
+    Service(m, NoWait, true);
     m.Poll();
   }
 }
 
-void TerminalHost::Bell() { terminal_.Write("\a"); }
+void TerminalHost::Bell() { terminal_.Write(BellCode); }
 
 }  // namespace host

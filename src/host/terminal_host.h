@@ -1,7 +1,11 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +19,32 @@
 namespace host {
 
 // The machine in a real terminal, in real time: the timer ticks at 18.2 Hz by the host's clock,
-// keys are decoded from the terminal and sent paced as scan codes, and the screen is drawn at
-// most 60 times a second. A guest waiting for a key sleeps in poll() until a key, a tick or a
-// redraw is due, so an idle machine uses no CPU to speak of.
+// keys are decoded from the terminal and sent as scan codes, and the screen is drawn at most 60
+// times a second. A guest waiting for a key sleeps in poll() until a key, a tick, a paced key
+// or a blink is due, so an idle machine uses no CPU to speak of.
+//
+// Keys go to the guest as fast as it takes them. Only a change of the shift state is held for
+// a tick before what follows, and only while the guest polls, since a polling program may be
+// watching the shift flags; a guest blocked in a key wait sees each key as it comes. Keys typed
+// while the guest is busy wait, as in the BIOS's buffer, up to PacedQueue::KeyCapacity; a key
+// beyond that rings the bell and is dropped, so a burst never stands between the guest and the
+// next key. A paste goes one key each time the guest asks for one, so that none of it is lost;
+// what is typed behind it waits behind it. So does a burst too big for the buffer that arrives
+// while the guest asks for a key: a paste from a terminal that does not mark pastes.
+//
+// Ctrl-\ is the host's own key: it ends the session at once. So does the end of the
+// terminal's input (a hang-up, also one whose signal is ignored).
 class TerminalHost : public machine::HostLink {
  public:
+  // The exit statuses of those two ends, as a shell reports a quit and a hang-up.
+  static constexpr int StopKeyStatus = 131;
+  static constexpr int HangUpStatus = 129;
+  // How many keys of a paste (and keys typed behind it) may wait; more ring the bell.
+  static constexpr size_t PasteCapacity = 4096;
+  // Each half of the blink of a cell whose attribute has bit 7 set: about twice a second, as
+  // the display adapter blinks.
+  static constexpr std::chrono::milliseconds BlinkHalf{250};
+
   TerminalHost(Terminal& terminal, std::optional<Substitute> substitute, bool trueColour);
 
   void Await(machine::Machine& m, machine::WaitKind kind) override;
@@ -35,13 +60,21 @@ class TerminalHost : public machine::HostLink {
 
  private:
   using Clock = std::chrono::steady_clock;
+  struct Owed;
 
   uint64_t TicksNow(Clock::time_point now) const;
   uint64_t NowMs(Clock::time_point now) const;
-  // Brings the machine up to date: ticks passed, input read (waiting up to timeout), keys released.
-  void Service(machine::Machine& m, std::chrono::milliseconds timeout);
+  bool BlinkShownAt(Clock::time_point now) const;
+  // Brings the machine up to date: ticks passed, input read (waiting up to timeout), keys
+  // released (their pauses waited for when pausesHeld), the screen drawn when a frame is due.
+  void Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld);
   void ReadInput(std::chrono::milliseconds timeout);
   void TakeEvents(const std::vector<KeyEvent>& events);
+  void TrackKeysDown(const KeyEvent& e);
+  // Into the paced queue; false when it was full.
+  bool Give(const KeyEvent& e);
+  // The guest asks for a key: the paste's next key goes, once the paced queue is empty.
+  void FeedPaste();
   void MaybeDraw(machine::Machine& m);
   std::chrono::milliseconds UntilSomethingDue(Clock::time_point now) const;
 
@@ -50,6 +83,12 @@ class TerminalHost : public machine::HostLink {
   KeyDecoder decoder_;
   PacedQueue paced_;
   ModifierState held_;
+  std::deque<KeyEvent> pasted_;  // a paste, and what was typed behind it, not yet given
+  bool pasteCut_ = false;        // the bell has rung for what did not fit behind the paste
+  bool refusingPaste_ = false;   // the bell has rung for a paste refused behind the size notice
+  bool guestAsks_ = false;       // within Await: the guest asks for a key
+  std::set<Key> keysDown_;       // reported pressed (kitty protocol) and not yet released
+  std::shared_ptr<Owed> owed_;
   Clock::time_point start_;
   uint64_t ticksGiven_ = 0;
   uint32_t emptyPolls_ = 0;

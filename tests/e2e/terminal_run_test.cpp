@@ -1,10 +1,13 @@
-// The real morvel binary in a real terminal (tmux): the first-run set-up, an event added for
-// today and shown in today's colour, and ESC giving the shell's screen back as it was.
+// The real binaries in a real terminal (tmux): the first-run set-up, an event added for today
+// and shown in today's colour, ESC giving the shell's screen back as it was; a paste, the host's
+// key that ends a session, and quick exits that leave nothing behind for the shell.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "support/tmux.h"
@@ -82,6 +85,80 @@ TEST(TerminalRun, RunTimeErrorIsShownAfterTheTerminalIsBack) {
   EXPECT_NE(at, std::string::npos) << back;
   EXPECT_EQ(back.find(report, at + 1), std::string::npos) << "shown twice:\n" << back;
   std::filesystem::remove_all(drive);
+}
+
+// A drive C: with an event file of one event, removed at the end.
+struct Drive {
+  explicit Drive(const std::string& name)
+      : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path);
+    std::ofstream(path / "COMEVENT", std::ios::binary) << "14 \r\n03/16/1993\r\nTue dentist\r\n";
+  }
+  ~Drive() {
+    std::error_code ec;
+    std::filesystem::permissions(path / "COMEVENT", std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+TEST(TerminalRun, APasteReachesTheAddDialogWhole) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive("morvel-e2e-paste");
+  Tmux tmux(90, 30);
+  tmux.Start(MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
+             " --date 1993-03-15; echo EXITED $?; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Tue dentist")) << tmux.Capture();
+  tmux.Send("F2");
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
+  // Longer than the field: its first 64 characters are the event, the rest is read and dropped.
+  std::string text;
+  while (text.size() < 200) text += "Call Mr. O'Neil (555-0199) about the X-ray & BRING forms; ";
+  text.resize(200);
+  tmux.Paste(text);
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon " + text.substr(0, 30))) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+  std::ifstream file(drive.path / "COMEVENT", std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("03/15/1993\r\nMon " + text.substr(0, 64) + "\r\n"), std::string::npos) << saved;
+}
+
+TEST(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive("morvel-e2e-stop");
+  Tmux tmux(90, 30);
+  tmux.Start("echo SHELL-SCREEN-MARK; " MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
+             " --date 1993-03-15; echo EXITED $?; stty -a | grep -o ' icanon'; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Tue dentist")) << tmux.Capture();
+  tmux.Send("F2");  // in the middle of a dialog
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event")) << tmux.Capture();
+  tmux.Send("'C-\\'");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 131")) << tmux.Capture();
+  std::string back = tmux.Capture();
+  EXPECT_NE(back.find("SHELL-SCREEN-MARK"), std::string::npos) << back;
+  EXPECT_NE(back.find(" icanon"), std::string::npos) << "the terminal's modes are back: " << back;
+}
+
+TEST(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  Drive drive("morvel-e2e-quick");
+  Tmux tmux(90, 30);
+  // Each run asks the terminal for its keyboard protocol and ends before the answer can come;
+  // whatever the shell then reads is printed between the brackets.
+  std::string runs = "for i in 1 2 3 4 5 6 7 8 9 10; do " MORVEL_BINARY_DIR "/morvel --drive-c " +
+                     drive.path.string() + " -c >/dev/null 2>&1; " MORVEL_BINARY_DIR
+                     "/mrvconv --drive-c " + drive.path.string() + " >/dev/null 2>&1; done";
+  tmux.Start(runs + "; read -r -t 1 leaked; echo \"LEFT[$leaked]\"; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("LEFT[", 20000)) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("LEFT[]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("1;2c"), std::string::npos) << "an answer was echoed: " << screen;
 }
 
 }  // namespace

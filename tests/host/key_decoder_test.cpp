@@ -26,6 +26,15 @@ KeyEvent R(Key key, Modifiers mods = None) {
 KeyEvent Text(uint8_t cp437) {
   return {.key = Key::None, .text = cp437};
 }
+// The key as a paste types it.
+KeyEvent Pasted(KeyEvent e) {
+  e.pasted = true;
+  return e;
+}
+std::vector<KeyEvent> Pasted(std::vector<KeyEvent> events) {
+  for (KeyEvent& e : events) e.pasted = true;
+  return events;
+}
 
 const std::vector<KeyEvent> HotKeyChord = {P(Key::LeftCtrl), P(Key::LeftShift), R(Key::LeftShift),
                                            R(Key::LeftCtrl)};
@@ -117,18 +126,20 @@ TEST(KeyDecoder, LegacyBytes) {
 
 TEST(KeyDecoder, BracketedPasteIsTypedText) {
   const std::vector<Case> cases = {
-      {"\x1b[200~Hi!\x1b[201~", {T(Key::H, Shift), T(Key::I), T(Key::Digit1, Shift)}, "pasted characters"},
+      {"\x1b[200~Hi!\x1b[201~", Pasted({T(Key::H, Shift), T(Key::I), T(Key::Digit1, Shift)}),
+       "pasted characters"},
       {"\x1b[200~a\r\nb\nc\rd\x1b[201~",
-       {T(Key::A), T(Key::Enter), T(Key::B), T(Key::Enter), T(Key::C), T(Key::Enter), T(Key::D)},
+       Pasted({T(Key::A), T(Key::Enter), T(Key::B), T(Key::Enter), T(Key::C), T(Key::Enter), T(Key::D)}),
        "CR LF, LF and CR each one Enter"},
       {"\x1b[200~\t\x01\x1d"
        "x\x1b[201~",
-       {T(Key::Tab), T(Key::X)},
+       Pasted({T(Key::Tab), T(Key::X)}),
        "Tab stays; other control bytes, the substitute key's among them, are dropped"},
-      {"\x1b[200~\x1b[A\x1b[201~",
-       {T(Key::LeftBracket), T(Key::A, Shift)},
+      {"\x1b[200~\x1b[A\x1b[201~", Pasted({T(Key::LeftBracket), T(Key::A, Shift)}),
        "a sequence inside a paste is text; only its ESC is dropped"},
-      {"\x1b[200~\xc3\xa9\x1b[201~x", {Text(0x82), T(Key::X)}, "UTF-8 in a paste; keys after it as keys"},
+      {"y\x1b[200~\xc3\xa9\x1b[201~x",
+       {T(Key::Y), Pasted(Text(0x82)), T(Key::X)},
+       "UTF-8 in a paste; keys before and after it are typed, not pasted"},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder;
@@ -246,9 +257,11 @@ TEST(KeyDecoder, EscapeTimeoutAndSplitSequences) {
       {{{"\x1b[1;5", 0}, {"", Timeout, true}}, {}, "a sequence cut short is dropped"},
       {{{"\xc3", 0}, {"\xa9", 5}}, {Text(0x82)}, "a UTF-8 character split over two reads"},
       {{{"\x1b[200~ab\x1b[20", 0}, {"", 10 * Timeout, true}, {"1~c", 20 * Timeout}},
-       {T(Key::A), T(Key::B), T(Key::C)},
+       {Pasted(T(Key::A)), Pasted(T(Key::B)), T(Key::C)},
        "a paste is never timed out, even at its end marker"},
-      {{{"\x1b[200~a\x1b", 0}, {"x\x1b[201~", 5}}, {T(Key::A), T(Key::X)}, "an ESC in a paste is no Alt"},
+      {{{"\x1b[200~a\x1b", 0}, {"x\x1b[201~", 5}},
+       Pasted({T(Key::A), T(Key::X)}),
+       "an ESC in a paste is no Alt"},
   };
   for (const TimedCase& c : cases) {
     KeyDecoder decoder;

@@ -84,5 +84,45 @@ TEST(PacedQueue, APauseOutlastsAnEmptyQueue) {
   EXPECT_TRUE(queue.ReleaseDue(m, 1));
 }
 
+TEST(PacedQueue, AGuestInAKeyWaitIsGivenEachGroupWithoutThePause) {
+  machine::Machine m;
+  KeyboardRecorder keyboard(m);
+  PacedQueue queue;
+  queue.Push(CtrlUp);
+  EXPECT_TRUE(queue.ReleaseDue(m, 0, false));
+  m.Poll();
+  EXPECT_TRUE(queue.ReleaseDue(m, 0, false)) << "Ctrl taken: the grey key at once, in the same tick";
+  EXPECT_FALSE(queue.ReleaseDue(m, 0, false)) << "but never before the machine took the group before";
+  for (int i = 0; i < 4; ++i) m.Poll();
+  EXPECT_FALSE(queue.ReleaseDue(m, 0, true)) << "a polling guest waits for the pause, counted from now";
+  EXPECT_TRUE(queue.ReleaseDue(m, 0, false)) << "a waiting guest need not";
+}
+
+TEST(PacedQueue, HoldsFifteenKeysAsTheBiosBufferDoes) {
+  machine::Machine m;
+  KeyboardRecorder keyboard(m);
+  PacedQueue queue;
+  const std::vector<ScanStep> letter = {{{0x1E, 0x9E}, 0}};
+  const std::vector<ScanStep> capital = {{{0x2A}, 1}, {{0x1E, 0x9E}, 1}, {{0xAA}, 1}};
+  for (size_t i = 0; i + 1 < PacedQueue::KeyCapacity; ++i) EXPECT_TRUE(queue.Push(letter, true));
+  EXPECT_TRUE(queue.Push(capital, true)) << "the fifteenth key, however many groups it has";
+  EXPECT_TRUE(queue.Full());
+  EXPECT_FALSE(queue.Push(letter, true)) << "the sixteenth is refused";
+  EXPECT_TRUE(queue.Push({{{0x1D}, 1}})) << "a modifier going down is never refused";
+  EXPECT_TRUE(queue.Push({{{0x9E}, 0}})) << "nor a key coming up";
+
+  EXPECT_TRUE(queue.ReleaseDue(m, 0));
+  EXPECT_FALSE(queue.Full()) << "a key's slot is free once its last group has gone";
+  for (uint64_t tick = 0; !queue.Empty(); ++tick) {
+    while (m.ScanCodeQueued()) m.Poll();
+    queue.ReleaseDue(m, tick);
+  }
+  while (m.ScanCodeQueued()) m.Poll();
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i + 1 < PacedQueue::KeyCapacity; ++i) expected.insert(expected.end(), {0x1E, 0x9E});
+  expected.insert(expected.end(), {0x2A, 0x1E, 0x9E, 0xAA, 0x1D, 0x9E});
+  EXPECT_EQ(keyboard.Bytes(), expected);
+}
+
 }  // namespace
 }  // namespace host

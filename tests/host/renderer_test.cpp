@@ -56,8 +56,11 @@ const std::vector<ChangeCase>& ChangeCases() {
       {"a new glyph in the same colours needs no SGR", {{12, 40, {'A', 0x1F}}}, "\x1b[13;41HA"},
       {"only the foreground changes", {{12, 40, {0x18, 0x1E}}}, "\x1b[13;41H\x1b[93m\xe2\x86\x91"},
       {"only the background changes", {{12, 40, {' ', 0x4F}}}, "\x1b[13;41H\x1b[41m "},
-      {"only blinking changes", {{12, 40, {' ', 0x9F}}}, "\x1b[13;41H\x1b[5m "},
-      {"all three fields in one SGR", {{12, 40, {'x', 0xC2}}}, "\x1b[13;41H\x1b[32;41;5mx"},
+      {"both colours in one SGR", {{12, 40, {'x', 0x42}}}, "\x1b[13;41H\x1b[32;41mx"},
+      {"a blinking cell in the blink's visible half: its colours, no SGR 5",
+       {{12, 40, {'x', 0xC2}}},
+       "\x1b[13;41H\x1b[32;41mx"},
+      {"setting only the blink bit changes nothing in the visible half", {{12, 40, {' ', 0x9F}}}, ""},
       {"adjacent cells are one run",
        {{3, 10, {'a', 0x1F}}, {3, 11, {'b', 0x1F}}, {3, 12, {'c', 0x1F}}},
        "\x1b[4;11Habc"},
@@ -82,7 +85,8 @@ TEST(Renderer, SendsOnlyChangedCellsAndChangedPenFields) {
     host::Renderer r;
     Frame before = BlueScreen();
     r.Render(before, Size80x25);
-    EXPECT_EQ(r.Render(Changed(before, c.changes), Size80x25), Wrapped(c.body)) << c.intent;
+    std::string expected = c.body.empty() ? "" : Wrapped(c.body);
+    EXPECT_EQ(r.Render(Changed(before, c.changes), Size80x25), expected) << c.intent;
   }
 }
 
@@ -125,8 +129,30 @@ TEST(Renderer, TheNoticeIsNotSentAgainUntilSomethingChanges) {
   host::Renderer r;
   Frame f = BlueScreen();
   ASSERT_NE(r.Render(f, {70, 20}).find("this one is 70x20"), std::string::npos);
+  EXPECT_TRUE(r.TooSmall());
   EXPECT_EQ(r.Render(f, {70, 20}), "");
+  EXPECT_TRUE(r.TooSmall()) << "still shown";
   EXPECT_NE(r.Render(f, {70, 21}).find("this one is 70x21"), std::string::npos);
+  r.Render(f, Size80x25);
+  EXPECT_FALSE(r.TooSmall()) << "the frame is back";
+  Frame graphics;
+  graphics.graphics = true;
+  r.Render(graphics, {70, 20});
+  EXPECT_FALSE(r.TooSmall()) << "the graphics notice is no size notice";
+}
+
+TEST(Renderer, ABlinkRedrawsOnlyTheBlinkingCells) {
+  host::Renderer r;
+  Frame f = BlueScreen();
+  f.At(3, 10) = {'1', 0x9E};
+  f.At(3, 11) = {'5', 0x9E};
+  r.Render(f, Size80x25);
+  r.SetBlinkShown(false);
+  EXPECT_EQ(r.Render(f, Size80x25), Wrapped("\x1b[4;11H\x1b[34m15"));
+  f.At(3, 10).attr = 0x1E;
+  f.At(3, 11).attr = 0x1E;
+  EXPECT_NE(r.Render(f, Size80x25), "");
+  EXPECT_FALSE(r.Blinking()) << "no blinking cell left: no more blink wake-ups";
 }
 
 #ifdef MORVEL_HAVE_VTERM
@@ -192,8 +218,8 @@ class Vterm {
   return ::testing::AssertionSuccess();
 }
 
-// The terminal shows every cell of the frame: its glyph, its colours as palette indices and its
-// blinking.
+// The terminal shows every cell of the frame: its glyph and its colours as palette indices, a
+// blinking cell as in the blink's visible half; no cell is left to the terminal's own blinking.
 ::testing::AssertionResult Shows(const Vterm& vt, const Frame& f) {
   for (int row = 0; row < f.rows; ++row) {
     for (int column = 0; column < f.columns; ++column) {
@@ -205,7 +231,7 @@ class Vterm {
       if (got.chars[0] != host::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
       if (!IsIndexed(got.fg, AnsiOf[want.attr & 0x0F])) return where() << "foreground";
       if (!IsIndexed(got.bg, AnsiOf[(want.attr >> 4) & 0x07])) return where() << "background";
-      if (got.attrs.blink != (want.attr >> 7)) return where() << "blink";
+      if (got.attrs.blink) return where() << "SGR 5";
     }
   }
   return ::testing::AssertionSuccess();
@@ -281,16 +307,43 @@ TEST(RendererVterm, TrueColourGivesTheVgaPalette) {
   }
 }
 
-TEST(RendererVterm, BitSevenBlinksAndStopsBlinking) {
-  Frame f(80, 25);
-  f.At(0, 0) = {'*', 0x8E};
-  f.At(0, 1) = {'*', 0x0E};
-  f.At(0, 2) = {'*', 0xCE};
-  Vterm vt;
-  vt.Feed(host::Renderer().Render(f, Size80x25));
-  EXPECT_TRUE(Shows(vt, f));
-  EXPECT_TRUE(vt.At(0, 0).attrs.blink);
-  EXPECT_FALSE(vt.At(0, 1).attrs.blink);
+// The blink is drawn by the renderer, half by half, so it shows in terminals that ignore SGR 5.
+TEST(RendererVterm, BitSevenBlinksBetweenTheColoursAndTheBackground) {
+  struct Case {
+    Cell cell;
+    int hiddenForeground;  // the ANSI foreground in the hidden half
+    const char* intent;
+  };
+  const Case cases[] = {
+      {{'*', 0x8E}, 0, "yellow on black: black on black"},
+      {{'*', 0xCE}, 1, "yellow on red: red on red"},
+      {{'7', 0xF1}, 7, "blue on white: white on white, the intensity gone with the colour"},
+      {{'*', 0x0E}, 11, "bit 7 clear: the colours in both halves"},
+  };
+  for (const Case& c : cases) {
+    Frame f(80, 25);
+    f.At(0, 5) = c.cell;
+    host::Renderer r;
+    Vterm vt;
+    vt.Feed(r.Render(f, Size80x25));
+    EXPECT_TRUE(Shows(vt, f)) << c.intent;
+    EXPECT_EQ(r.Blinking(), (c.cell.attr & 0x80) != 0) << c.intent;
+
+    r.SetBlinkShown(false);
+    std::string hidden = r.Render(f, Size80x25);
+    vt.Feed(hidden);
+    EXPECT_EQ(vt.Char(0, 5), char32_t(c.cell.ch)) << c.intent << ": the character stays";
+    EXPECT_TRUE(IsIndexed(vt.At(0, 5).fg, c.hiddenForeground)) << c.intent;
+    EXPECT_TRUE(IsIndexed(vt.At(0, 5).bg, AnsiOf[(c.cell.attr >> 4) & 0x07])) << c.intent;
+    EXPECT_FALSE(vt.At(0, 5).attrs.blink) << c.intent;
+    if (!(c.cell.attr & 0x80)) {
+      EXPECT_EQ(hidden, "") << c.intent << ": nothing to redraw";
+    }
+
+    r.SetBlinkShown(true);
+    vt.Feed(r.Render(f, Size80x25));
+    EXPECT_TRUE(Shows(vt, f)) << c.intent << ": and back";
+  }
 }
 
 TEST(RendererVterm, CursorWhereAndWhenTheGuestShowsIt) {

@@ -13,72 +13,19 @@
 
 #include <string>
 
+#include "host/pty.h"
+
 namespace {
 
-constexpr std::string_view Enter = "\x1b[?1049h\x1b[?25l";
-constexpr std::string_view EnterWithKeyboard = "\x1b[?1049h\x1b[?25l\x1b[>15u";
-constexpr std::string_view Leave = "\x18\x1b[?2026l\x1b[?1049l\x1b[?25h\x1b[0m";
+// Meta as an ESC prefix (xterm's mode 1036): the user's setting saved, the mode set; put back
+// on leaving.
+constexpr std::string_view Enter = "\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view EnterWithKeyboard = "\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1b[>15u";
+constexpr std::string_view Leave = "\x18\x1b[?2026l\x1b[?1036r\x1b[?1049l\x1b[?25h\x1b[0m";
 // The keyboard protocol is popped before the alternate screen is left.
-constexpr std::string_view LeaveWithKeyboard = "\x18\x1b[?2026l\x1b[<u\x1b[?1049l\x1b[?25h\x1b[0m";
+constexpr std::string_view LeaveWithKeyboard = "\x18\x1b[?2026l\x1b[<u\x1b[?1036r\x1b[?1049l\x1b[?25h\x1b[0m";
 
-// A pseudo-terminal standing in for the user's: the terminal under test opens its slave side,
-// the test reads what was sent from the master side and looks at the slave's modes.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = ptsname(master_);
-    // A slave held open keeps the pty's modes between the terminal's opens and closes.
-    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-    tcgetattr(slave_, &original_);
-  }
-  ~Pty() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  bool Ok() const { return slave_ >= 0; }
-  const char* Path() const { return path_.c_str(); }
-
-  // Everything sent so far.
-  std::string Read() {
-    std::string got;
-    pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
-      char buf[512];
-      ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, size_t(n));
-    }
-    return got;
-  }
-  termios Modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-  bool ModesAsAtStart() const {
-    termios t = Modes();
-    return t.c_iflag == original_.c_iflag && t.c_oflag == original_.c_oflag &&
-           t.c_lflag == original_.c_lflag && t.c_cflag == original_.c_cflag;
-  }
-  bool Raw() const {
-    termios t = Modes();
-    return !(t.c_lflag & (ICANON | ECHO | ISIG)) && !(t.c_oflag & OPOST) && !(t.c_iflag & ICRNL);
-  }
-  void SetSize(unsigned short columns, unsigned short rows) {
-    winsize w{};
-    w.ws_col = columns;
-    w.ws_row = rows;
-    ioctl(master_, TIOCSWINSZ, &w);
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-  termios original_{};
-};
+using host::testing::Pty;
 
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
@@ -102,6 +49,19 @@ TEST(Terminal, TakesOverAndGivesBackInOrder) {
   }
   EXPECT_EQ(pty.Read(), LeaveWithKeyboard);
   EXPECT_TRUE(pty.ModesAsAtStart());
+}
+
+TEST(Terminal, InputStillPendingIsDiscardedWhenTheTerminalIsGivenBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string error;
+  auto t = host::Terminal::Open(error, pty.Path());
+  ASSERT_TRUE(t) << error;
+  pty.Type("\x1b[?1;2cls\r");  // a late answer and keys typed at the end: not for the shell
+  ASSERT_TRUE(pty.WaitForPendingInput(10));
+  t.reset();
+  EXPECT_TRUE(pty.ModesAsAtStart());
+  EXPECT_EQ(pty.TakeInput(), "");
 }
 
 TEST(Terminal, RefusesWhatItCannotTakeOver) {

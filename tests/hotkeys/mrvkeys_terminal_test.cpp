@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/key_decoder.h"
+#include "host/pty.h"
 #include "host/terminal.h"
 #include "host/terminal_host.h"
 #include "hotkeys/mrvkeys_run.h"
@@ -28,51 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using hotkeys_test::MrvkeysRun;
 
-// A pseudo-terminal standing in for the user's: the terminal host opens its slave side; the
-// test types on the master side and takes away what is drawn.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    path_ = ptsname(master_);
-    slave_ = ::open(path_.c_str(), O_RDWR | O_NOCTTY);
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  ~Pty() {
-    if (slave_ >= 0) ::close(slave_);
-    if (master_ >= 0) ::close(master_);
-  }
-  bool Ok() const { return slave_ >= 0; }
-  const char* Path() const { return path_.c_str(); }
-
-  void Type(std::string_view bytes) const {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-      if (n <= 0) return;
-      done += size_t(n);
-    }
-  }
-  // What was drawn meanwhile is dropped, so that drawing never blocks on a full pty.
-  void Drain(std::chrono::milliseconds for_) const {
-    auto until = std::chrono::steady_clock::now() + for_;
-    while (std::chrono::steady_clock::now() < until) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
-        char buf[4096];
-        if (::read(master_, buf, sizeof buf) <= 0) return;
-      }
-    }
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
+using host::testing::Pty;
 
 // The terminal host, with a deadline after which the machine stops as when keys run out.
 class DeadlineHost : public machine::HostLink {
@@ -130,6 +87,7 @@ TEST(MrvkeysTerminal, LoneModifiersAndChordsReachTheDialog) {
     SCOPED_TRACE(c.intent);
     Pty pty;
     ASSERT_TRUE(pty.Ok());
+    pty.SetSize(80, 25);
     std::string error;
     std::unique_ptr<host::Terminal> terminal = host::Terminal::Open(error, pty.Path());
     ASSERT_TRUE(terminal) << error;

@@ -47,6 +47,11 @@ void Tmux::Start(const std::string& command) {
 
 void Tmux::Send(const std::string& keys) { Run("send-keys -t 0 " + keys); }
 
+void Tmux::Paste(const std::string& text) {
+  Run("set-buffer -- " + Quoted(text));
+  Run("paste-buffer -p -t 0");
+}
+
 std::string Tmux::Capture(bool escapes) { return Run(escapes ? "capture-pane -p -e -t 0" : "capture-pane -p -t 0"); }
 
 bool Tmux::WaitFor(const std::string& text, int timeoutMs) {

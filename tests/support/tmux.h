@@ -18,6 +18,8 @@ class Tmux {
   void Start(const std::string& command);
   // tmux send-keys arguments, as tmux spells keys ("Escape", "C-]", "-l text").
   void Send(const std::string& keys);
+  // Pastes text as a terminal does: bracketed when the program has asked for that.
+  void Paste(const std::string& text);
   // The screen's text; with escapes, the colours as SGR sequences too.
   std::string Capture(bool escapes = false);
   // Waits until the screen holds text, up to timeoutMs; the last capture either way.

@@ -1,0 +1,68 @@
+// The real mrvkeys binary run headless on key scripts, as a user's automation runs it: the
+// modifier chords of the README, written as they stand, with no TICKS between their tokens.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct BinaryRun {
+  int status = -1;
+  std::string screen;  // what --screen printed
+};
+
+BinaryRun RunMrvkeys(const std::filesystem::path& drive, const std::string& script) {
+  std::string command = MORVEL_BINARY_DIR "/mrvkeys --drive-c " + drive.string() + " --screen --keys '" +
+                        script + "' 2>/dev/null";
+  BinaryRun run;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return run;
+  std::array<char, 4096> buf;
+  for (size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) run.screen.append(buf.data(), n);
+  int status = ::pclose(p);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(KeyScriptRun, ModifierChordsWorkAsWrittenWithoutTicks) {
+  struct Case {
+    const char* script;
+    int status;
+    const char* file;  // MRVHOTK.CFG afterwards; empty: none written
+    const char* intent;
+  };
+  const Case cases[] = {
+      {"+CTRL +LSHIFT -LSHIFT -CTRL ENTER \"y\"", 0, "042A\r\nCTRL-Left Shift\r\n",
+       "MORVEL's default hot key, Ctrl held then left Shift"},
+      {"+CTRL +ALT -ALT -CTRL \"q\" \"y\"", 0, "0C10\r\nCTRL-ALT-Q\r\n",
+       "Ctrl, then Alt, then Q: each shift key is seen at its own prompt"},
+      {"+CTRL +ALT +LSHIFT -LSHIFT -ALT -CTRL \"y\"", 0, "0C2A\r\nCTRL-ALT-Left Shift\r\n",
+       "three shift keys held one after another"},
+      {"+CTRL +ALT -ALT -CTRL \"q\" ENTER \"y\"", 3, "",
+       "Q is the third key, so ENTER answers \"Is this correct?\": the dialog starts again and "
+       "\"y\" is typed at its first prompt"},
+  };
+  for (const Case& c : cases) {
+    auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-keys-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(drive);
+    BinaryRun run = RunMrvkeys(drive, c.script);
+    EXPECT_EQ(run.status, c.status) << c.intent << "\n" << run.screen;
+    EXPECT_EQ(Read(drive / "MRVHOTK.CFG"), c.file) << c.intent << "\n" << run.screen;
+    std::filesystem::remove_all(drive);
+  }
+}
+
+}  // namespace

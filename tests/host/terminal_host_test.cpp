@@ -1,0 +1,304 @@
+// The terminal host over a pseudo-terminal, on a machine with its BIOS: how typed and pasted
+// keys reach the guest, the host's own key, a terminal that goes away or is too small, the
+// blink, and what the terminal still owes when the run ends.
+#include "host/terminal_host.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "host/pty.h"
+#include "platform/bios/bios.h"
+#include "platform/machine/machine.h"
+
+namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Pty;
+
+constexpr std::string_view LegacyAnswer = "\x1b[?62;22c";  // DA1 alone: no kitty protocol
+constexpr std::string_view PasteBegin = "\x1b[200~";
+constexpr std::string_view PasteEnd = "\x1b[201~";
+constexpr uint16_t EscWord = 0x011B;
+
+uint16_t ReadKey(machine::Machine& m) {
+  machine::Registers r;
+  r.ah(0x00);
+  m.Interrupt(0x16, r);
+  return r.ax;
+}
+
+size_t Bells(const std::string& output) { return size_t(std::count(output.begin(), output.end(), '\a')); }
+
+// The status the machine stopped with, or nullopt when body ran to its end.
+template <typename Body>
+std::optional<int> StopOf(Body body) {
+  try {
+    body();
+  } catch (const machine::MachineStop& stop) {
+    return stop.exitStatus;
+  }
+  return std::nullopt;
+}
+
+// A terminal host on a pty of 80 x 25 whose terminal has answered the start-up query as a
+// terminal without the kitty protocol. Should a guest wait for a key that never comes, a
+// watchdog types Ctrl-\ after ten seconds, so the test fails instead of hanging.
+class TerminalHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok());
+    pty.SetSize(80, 25);
+    std::string error;
+    terminal = Terminal::Open(error, pty.Path());
+    ASSERT_TRUE(terminal) << error;
+    bios::InstallBios(m);
+    host = std::make_unique<TerminalHost>(*terminal, DefaultSubstitute(), false);
+    m.SetHost(host.get());
+    pty.Type(LegacyAnswer);
+    ASSERT_TRUE(pty.WaitForPendingInput(int(LegacyAnswer.size())));
+    m.Poll();    // the answer read
+    pty.Read();  // what taking over sent
+    watchdog = std::thread([this] {
+      std::unique_lock lock(mutex);
+      if (!done.wait_for(lock, 10s, [this] { return finished; })) pty.Type("\x1c");
+    });
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(mutex);
+      finished = true;
+    }
+    done.notify_all();
+    if (watchdog.joinable()) watchdog.join();
+    m.SetHost(nullptr);
+    terminal.reset();
+  }
+
+  Pty pty;
+  std::unique_ptr<Terminal> terminal;
+  machine::Machine m;
+  std::unique_ptr<TerminalHost> host;
+  std::thread watchdog;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+};
+
+// 200 characters with capitals and shifted symbols, each of which a key types.
+std::string Text200() {
+  std::string text;
+  while (text.size() < 200) text += "Dentist at 3pm (Dr. Smith, Room 12B): bring X-rays & forms! ";
+  text.resize(200);
+  return text;
+}
+
+TEST_F(TerminalHostTest, APasteReachesAGuestThatReadsSlowlyWholeAndInOrder) {
+  std::string text = Text200();
+  std::string bytes = std::string(PasteBegin) + text + std::string(PasteEnd);
+  pty.Type(bytes);
+  ASSERT_TRUE(pty.WaitForPendingInput(int(bytes.size())));
+  std::string got;
+  auto stop = StopOf([&] {
+    while (got.size() < text.size()) {
+      got += char(ReadKey(m) & 0xFF);
+      // Busy between keys, with poll points: the paste waits for the guest to ask again
+      // rather than filling the BIOS's buffer of 15 keys.
+      for (int i = 0; i < 50; ++i) m.Poll();
+    }
+  });
+  EXPECT_EQ(stop, std::nullopt);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(Bells(pty.Read()), 0u) << "no key of the paste was refused";
+}
+
+TEST_F(TerminalHostTest, TypedKeysBeyondFifteenRingTheBellAndTheKeyAfterThemStillComes) {
+  pty.Type(std::string(40, 'a'));
+  ASSERT_TRUE(pty.WaitForPendingInput(40));
+  std::vector<uint16_t> keys;
+  auto stop = StopOf([&] {
+    m.Poll();  // the burst is read at once while the guest is busy
+    pty.Type("\x1b");
+    while (keys.empty() || keys.back() != EscWord) keys.push_back(ReadKey(m));
+  });
+  EXPECT_EQ(stop, std::nullopt);
+  std::vector<uint16_t> expected(PacedQueue::KeyCapacity + 1, 0x1E61);  // 'a' ...
+  expected.back() = EscWord;
+  EXPECT_EQ(keys, expected) << "ESC comes straight after the fifteen keys that fitted";
+  EXPECT_EQ(Bells(pty.Read()), 40 - PacedQueue::KeyCapacity);
+}
+
+TEST_F(TerminalHostTest, ABurstThatArrivesWhileTheGuestAsksForAKeyIsTakenWhole) {
+  // As a terminal without bracketed paste pastes, or another program types: all in one read.
+  std::string text = Text200();
+  std::string got;
+  std::thread user([&] {
+    std::this_thread::sleep_for(50ms);  // the guest waits by then
+    pty.Type(text);
+  });
+  auto stop = StopOf([&] {
+    while (got.size() < text.size()) got += char(ReadKey(m) & 0xFF);
+  });
+  user.join();
+  EXPECT_EQ(stop, std::nullopt);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(Bells(pty.Read()), 0u);
+}
+
+TEST_F(TerminalHostTest, CtrlBackslashEndsTheSessionAtOnce) {
+  struct Case {
+    const char* bytes;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {"\x1c", "the byte 1Ch of a legacy terminal"},
+      {"\x1b[92;5u", "the kitty protocol's Ctrl-\\"},
+      {"ab\x1c", "behind keys the guest has not read yet"},
+  };
+  for (const Case& c : cases) {
+    pty.Type(c.bytes);
+    EXPECT_EQ(StopOf([&] {
+                for (;;) ReadKey(m);
+              }),
+              TerminalHost::StopKeyStatus)
+        << c.intent;
+    pty.Read();
+  }
+}
+
+TEST_F(TerminalHostTest, KeysBehindTheSizeNoticeRingTheBellAndReachNothing) {
+  pty.SetSize(70, 20);
+  host->Draw(m);
+  ASSERT_NE(pty.Read().find("needs a terminal of at least 80x25"), std::string::npos);
+  pty.Type("x\x1b[200~pasted\x1b[201~");
+  ASSERT_TRUE(pty.WaitForPendingInput(19));
+  uint16_t key = 0;
+  auto stop = StopOf([&] {
+    m.Poll();
+    EXPECT_EQ(Bells(pty.Read()), 2u) << "one for the key, one for the paste";
+    pty.SetSize(80, 25);
+    raise(SIGWINCH);
+    std::this_thread::sleep_for(Terminal::FrameInterval * 2);
+    m.Poll();  // the screen comes back
+    pty.Type("y");
+    key = ReadKey(m);
+  });
+  EXPECT_EQ(stop, std::nullopt);
+  EXPECT_EQ(key, 0x1579) << "the first key the guest gets is the one typed once the screen is back";
+}
+
+TEST(TerminalHost, TheEndOfTheTerminalsInputEndsTheSessionAsAHangUpDoes) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  pid_t child = fork();
+  if (child == 0) {
+    pty.CloseMaster();  // the parent's copy is the terminal's only one
+    alarm(10);          // a host that spins instead is killed, and the test fails
+    std::string error;
+    auto terminal = Terminal::Open(error, pty.Path());
+    if (!terminal) _exit(98);
+    machine::Machine m;
+    bios::InstallBios(m);
+    TerminalHost host(*terminal, DefaultSubstitute(), false);
+    m.SetHost(&host);
+    std::optional<int> stop = StopOf([&] {
+      for (;;) ReadKey(m);
+    });
+    m.SetHost(nullptr);
+    terminal.reset();
+    _exit(stop.value_or(97));
+  }
+  std::this_thread::sleep_for(100ms);
+  pty.Read();
+  pty.CloseMaster();  // the terminal goes away; no SIGHUP reaches a process it does not control
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), TerminalHost::HangUpStatus);
+}
+
+TEST(TerminalHost, WhatTheTerminalOwesIsReadBeforeItIsGivenBack) {
+  struct Case {
+    std::string beforeTheEnd;  // typed while the guest runs
+    std::string afterTheEnd;   // typed a moment after the run ended
+    const char* intent;
+  };
+  const Case cases[] = {
+      {"", std::string(LegacyAnswer), "a quick exit: the start-up query answered late"},
+      {"\x1b[?15u\x1b[97u", "\x1b[97;1:3u" + std::string(LegacyAnswer),
+       "kitty: the release of the key that ended the program comes after the end"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    std::string error;
+    auto terminal = Terminal::Open(error, pty.Path());
+    ASSERT_TRUE(terminal) << error;
+    machine::Machine m;
+    bios::InstallBios(m);
+    {
+      TerminalHost host(*terminal, DefaultSubstitute(), false);
+      m.SetHost(&host);
+      if (!c.beforeTheEnd.empty()) {
+        pty.Type(c.beforeTheEnd);
+        EXPECT_EQ(ReadKey(m), 0x1E61) << c.intent;
+      }
+      m.SetHost(nullptr);
+      std::thread late([&] {
+        std::this_thread::sleep_for(100ms);
+        pty.Type(c.afterTheEnd);
+      });
+      terminal.reset();
+      late.join();
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(pty.TakeInput(), "") << c.intent << ": nothing is left for the shell";
+    std::string sent = pty.Read();
+    EXPECT_NE(sent.find("\x1b[?1049l"), std::string::npos) << c.intent << ": the terminal was given back";
+  }
+}
+
+// The output sent while the guest waits for a key for the given time.
+std::string SentWhileWaiting(Pty& pty, machine::Machine& m, std::chrono::milliseconds wait) {
+  std::string sent;
+  std::thread user([&] {
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) sent += pty.Read(10);
+    pty.Type("q");
+  });
+  ReadKey(m);
+  user.join();
+  return sent;
+}
+
+TEST_F(TerminalHostTest, BlinkingCellsBlinkWhileShownAndNothingIsSentWithoutThem) {
+  constexpr machine::FarPtr FirstCell{0xB800, 0}, FirstAttribute{0xB800, 1};
+  m.memory().SetByte(FirstCell, '*');
+  m.memory().SetByte(FirstAttribute, 0x8E);  // yellow on black, blinking
+  std::string blinking = SentWhileWaiting(pty, m, 1200ms);
+  size_t frames = 0;
+  for (size_t at = 0; (at = blinking.find("\x1b[?2026h", at)) != std::string::npos; ++at) ++frames;
+  // The first frame, then a change of half every 250 ms.
+  EXPECT_GE(frames, 4u) << "the first frame and at least three halves of the blink";
+  EXPECT_NE(blinking.find("\x1b[1;1H\x1b[30m*"), std::string::npos) << "black on black: the hidden half";
+
+  m.memory().SetByte(FirstAttribute, 0x0E);
+  std::string still = SentWhileWaiting(pty, m, 800ms);
+  frames = 0;
+  for (size_t at = 0; (at = still.find("\x1b[?2026h", at)) != std::string::npos; ++at) ++frames;
+  EXPECT_LE(frames, 1u) << "no blinking cell: no frame after the one without the blink";
+}
+
+}  // namespace
+}  // namespace host
