@@ -2,21 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_program.h"
 #include "host/session.h"
-#include "platform/dos/dos.h"
 #include "start/start_program.h"
-
-namespace {
-
-int RunMorvel(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
-  return dos.Run(host::DosCommandLine("MORVEL", options.programArgs));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("morvel", args, RunMorvel);
+  return host::RunSession("morvel", args, [](machine::Machine& m, const host::Options& options) {
+    return host::RunOnDos(m, options, "MORVEL", morvel::Image());
+  });
 }

@@ -4,20 +4,12 @@
 #include <vector>
 
 #include "convert/mrvconv.h"
+#include "host/dos_program.h"
 #include "host/session.h"
-#include "platform/dos/dos.h"
-
-namespace {
-
-int RunMrvconv(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  dos.InstallProgram("C:\\MRVCONV.EXE", convert::Image());
-  return dos.Run(host::DosCommandLine("MRVCONV", options.programArgs));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("mrvconv", args, RunMrvconv);
+  return host::RunSession("mrvconv", args, [](machine::Machine& m, const host::Options& options) {
+    return host::RunOnDos(m, options, "MRVCONV", convert::Image());
+  });
 }

@@ -3,21 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_program.h"
 #include "host/session.h"
 #include "hotkeys/mrvkeys.h"
-#include "platform/dos/dos.h"
-
-namespace {
-
-int RunMrvkeys(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  dos.InstallProgram("C:\\MRVKEYS.EXE", hotkeys::Image());
-  return dos.Run(host::DosCommandLine("MRVKEYS", options.programArgs));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession("mrvkeys", args, RunMrvkeys);
+  return host::RunSession("mrvkeys", args, [](machine::Machine& m, const host::Options& options) {
+    return host::RunOnDos(m, options, "MRVKEYS", hotkeys::Image());
+  });
 }

@@ -8,6 +8,7 @@
 #include "host/key_script.h"
 #include "host/script_host.h"
 #include "platform/bios/bios.h"
+#include "platform/shell/shell.h"
 #include "start/start_program.h"
 
 namespace testing_support {
@@ -71,9 +72,10 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   int status;
   {
     dos::Dos dos(m, {.driveC = drive.path(), .date = date});
+    shell::Install(dos);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
     try {
-      status = dos.Run(args.empty() ? "MORVEL" : "MORVEL " + args);
+      status = shell::Run(dos, args.empty() ? "MORVEL" : "MORVEL " + args);
     } catch (const machine::MachineStop& stop) {
       status = stop.exitStatus;
     }

@@ -7,7 +7,6 @@
 #include "platform/bios/bda.h"
 #include "platform/dos/calendar.h"
 #include "platform/dos/memory_blocks.h"
-#include "platform/shell/shell.h"
 
 namespace dos {
 
@@ -294,30 +293,5 @@ Error Kernel::SetToday(Date date) {
   d.day = date.day;
   return Error::None;
 }
-
-// --- The facade.
-
-Dos::Dos(machine::Machine& m, Settings settings) : kernel_(std::make_unique<Kernel>(m, std::move(settings))) {
-  kernel_->InstallProgram(shell::CommandPath, shell::CommandInterpreter());
-}
-
-Dos::~Dos() = default;
-
-void Dos::InstallProgram(std::string_view dosPath, ProgramImage image) {
-  kernel_->InstallProgram(dosPath, std::move(image));
-}
-
-void Dos::AddDevice(std::string_view name) { kernel_->AddDevice(name); }
-
-int Dos::Run(std::string_view commandLine) {
-  ExecResult result = kernel_->HostExec(shell::CommandPath, std::string(shell::RunSwitch) + " " + std::string(commandLine));
-  return result.error ? shell::CannotStart : result.exitCode;
-}
-
-ExecResult Dos::Exec(std::string_view dosPath, std::string_view tail) { return kernel_->HostExec(dosPath, tail); }
-
-FarPtr Dos::InDosAddress() const { return {DataSegment, InDosOffset}; }
-FarPtr Dos::CriticalErrorAddress() const { return kernel_->CriticalErrorAddress(); }
-uint16_t Dos::CurrentPsp() const { return kernel_->CurrentPsp(); }
 
 }  // namespace dos

@@ -300,4 +300,11 @@ dos::ProgramImage CommandInterpreter() {
   return image;
 }
 
+void Install(dos::Dos& dos) { dos.InstallProgram(CommandPath, CommandInterpreter()); }
+
+int Run(dos::Dos& dos, std::string_view commandLine) {
+  dos::ExecResult result = dos.Exec(CommandPath, std::string(RunSwitch) + " " + std::string(commandLine));
+  return result.error ? CannotStart : result.exitCode;
+}
+
 }  // namespace shell

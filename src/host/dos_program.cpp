@@ -1,0 +1,16 @@
+#include "host/dos_program.h"
+
+#include "host/session.h"
+#include "platform/dos/dos.h"
+#include "platform/shell/shell.h"
+
+namespace host {
+
+int RunOnDos(machine::Machine& m, const Options& options, const std::string& name, dos::ProgramImage image) {
+  dos::Dos dos(m, DosSettingsFor(options));
+  shell::Install(dos);
+  dos.InstallProgram("C:\\" + name + ".EXE", std::move(image));
+  return shell::Run(dos, DosCommandLine(name, options.programArgs));
+}
+
+}  // namespace host
