@@ -5,13 +5,15 @@
 #include <functional>
 
 #include "mainscreen/colours.h"
+#include "platform/bios/scan_codes.h"
 #include "support/morvel_fixture.h"
 
 namespace {
 
 using testing_support::MorvelOnBareMachine;
 
-constexpr uint8_t F2 = 0x3C, Up = 0x48, F10 = 0x44;
+namespace scan = bios::keyboard::scan;
+constexpr uint8_t F2 = scan::F2, Up = scan::Up, F10 = scan::F10;
 
 TEST(ReadKeyStroke, ExtendedAndPlainKeys) {
   MorvelOnBareMachine pc;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/interrupts.h"
+#include "platform/dos/interrupts.h"
 #include "platform/machine/fault.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
@@ -10,9 +12,6 @@
 
 namespace morvel::testing {
 namespace {
-
-constexpr uint8_t DiskInt = 0x13;
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t WriteSectors = 0x03;
 constexpr uint8_t WriteProtectedStatus = 0x03;
 
@@ -67,7 +66,7 @@ TEST_F(AtomicSaveTest, AWriteFailureAtAnyPointLeavesTheOldFileOrTheNewOne) {
     WriteFile(Old());
     int writes = 0;
     bool failed = false;
-    SortAndSave(DiskInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+    SortAndSave(bios::DiskInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
       if (r.ah() == WriteSectors && writes++ >= failFrom) {
         failed = true;
         r.ah(WriteProtectedStatus);
@@ -97,7 +96,7 @@ TEST_F(AtomicSaveTest, AStopAtAnyPointLeavesTheOldFileOrTheNewOne) {
     int calls = 0;
     bool stopped = false;
     try {
-      SortAndSave(DosInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+      SortAndSave(dos::DosInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
         if (calls++ == stopAt) throw machine::MachineStop{9};
         mach.CallHandler(old, r);
       });
@@ -150,14 +149,14 @@ TEST_F(AtomicSaveTest, AFailedSaveLeavesItsErrorPendingForTheNextTestedOperation
   auto result = RunMorvel([&](Morvel& m) {
     SortEventFile(m);
     machine::Machine& mach = m.machine();
-    machine::FarPtr old = mach.Vector(DiskInt);
-    mach.SetVector(DiskInt, m.InstallRoutine([&mach, old](machine::Registers& r) {
+    machine::FarPtr old = mach.Vector(bios::DiskInt);
+    mach.SetVector(bios::DiskInt, m.InstallRoutine([&mach, old](machine::Registers& r) {
       if (r.ah() != WriteSectors) return mach.CallHandler(old, r);
       r.ah(WriteProtectedStatus);
       r.SetCarry(true);
     }));
     SaveTable(m);
-    mach.SetVector(DiskInt, old);
+    mach.SetVector(bios::DiskInt, old);
     pending = rt::IoPending(m);
     OpenEventFile(m, rt::Tested);
   });

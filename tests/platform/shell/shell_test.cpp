@@ -28,7 +28,7 @@ void Exit(Machine& m, uint8_t code) {
   Registers r;
   r.ah(0x4C);
   r.al(code);
-  m.Interrupt(0x21, r);
+  m.Interrupt(dos::DosInt, r);
 }
 
 TEST(Shell, RunsACommandAndEndsWithItsExitCode) {
@@ -57,7 +57,7 @@ TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
     Registers r;
     r.ax = 0x3100;
     r.dx = 0x10;
-    m.Interrupt(0x21, r);
+    m.Interrupt(dos::DosInt, r);
   }));
   int runs = 0;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram&) {
