@@ -37,7 +37,7 @@ dos::ProgramImage CommandInterpreter();
 void Install(dos::Dos& dos);
 // Hands a command line to the interpreter installed there ("/C command line") and gives its
 // exit code: the program's, or CannotStart; when the program stayed resident, the code of the
-// interpreter's EXIT. The host's way to run a program as a user at the prompt would.
+// interpreter's EXIT. How the host runs a program, as a user would at the prompt.
 int Run(dos::Dos& dos, std::string_view commandLine);
 
 }  // namespace shell
