@@ -16,16 +16,6 @@ case $what in
   *) echo "usage: $0 morvel|all" >&2; exit 2 ;;
 esac
 
-# Runs a command with its output kept in a log; on failure shows the log and fails.
-quietly() {
-  local log status=0
-  log=$(mktemp)
-  "$@" >"$log" 2>&1 || status=$?
-  ((status == 0)) || cat "$log" >&2
-  rm -f "$log"
-  return "$status"
-}
-
 # Builds with the build's output kept in a log, shown only when the build fails. The first line
 # of real work (not ninja's check of the globbed source folders) says $1, when it is not empty.
 build_quietly() {
@@ -47,20 +37,7 @@ build_quietly() {
   return "$status"
 }
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing ${missing[*]} (first run only)..." >&2
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=(sudo)
-    sudo -v  # asks for the password, if any, before the output is kept aside
-  fi
-  quietly "${sudo[@]}" apt-get update -q
-  quietly "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
-fi
+"$root/scripts/install_packages.sh" "${packages[@]}"
 
 first=
 [ -x "$build/morvel" ] || first=1
@@ -81,7 +58,7 @@ if [ -f "$cache" ] && [ -n "${MORVEL_WERROR:-}" ] && ! in_force "MORVEL_WERROR:B
 fi
 
 if [ "$what" = morvel ]; then
-  ((${#settings[@]} == 0)) || quietly cmake -S "$root" -B "$build" "${settings[@]}"
+  ((${#settings[@]} == 0)) || build_quietly "" cmake -S "$root" -B "$build" "${settings[@]}"
   build_quietly "$([ -n "$first" ] || echo "Building MORVEL...")" cmake --build "$build" --target morvel
 else
   ((${#settings[@]} == 0)) || cmake -S "$root" -B "$build" "${settings[@]}" >&2

@@ -5,6 +5,8 @@
 
 #include "dates/calendar.h"
 #include "mainscreen/key_input.h"
+#include "platform/bios/scan_codes.h"
+#include "platform/dos/interrupts.h"
 #include "platform/machine/registers.h"
 #include "platform/runtime/console.h"
 #include "start/morvel.h"
@@ -56,10 +58,7 @@ constexpr char Side = '\xB3';
 
 constexpr uint8_t Blink = 0x80;
 
-constexpr uint8_t UpKey = 0x48;
-constexpr uint8_t DownKey = 0x50;
-constexpr uint8_t LeftKey = 0x4B;
-constexpr uint8_t RightKey = 0x4D;
+namespace scan = bios::keyboard::scan;
 
 constexpr int MonthsInYear = 12;
 constexpr CalendarMonth FirstMonth{1980, 1};
@@ -69,8 +68,6 @@ constexpr std::string_view MonthNames[MonthsInYear] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day
 
 // Months counted from January of year 0, so that steps and limits are plain differences.
@@ -85,7 +82,7 @@ uint8_t BoxAttr(const ColourSettings& c, uint8_t foreground) {
 CalendarDay TodayFromClock(Morvel& m) {
   machine::Registers r;
   r.ah(GetDate);
-  m.machine().Interrupt(DosInt, r);
+  m.machine().Interrupt(dos::DosInt, r);
   return {r.cx, r.dh(), r.dl()};
 }
 
@@ -120,10 +117,10 @@ MonthNameLength MonthNameAndLength(CalendarMonth shown) {
 CalendarMonth StepMonth(CalendarMonth shown, uint8_t scanCode) {
   int32_t index = MonthIndex(shown);
   switch (scanCode) {
-    case UpKey: --index; break;
-    case DownKey: ++index; break;
-    case LeftKey: index -= MonthsInYear; break;
-    case RightKey: index += MonthsInYear; break;
+    case scan::Up: --index; break;
+    case scan::Down: ++index; break;
+    case scan::Left: index -= MonthsInYear; break;
+    case scan::Right: index += MonthsInYear; break;
     default: return shown;
   }
   if (index < MonthIndex(FirstMonth) || index > MonthIndex(LastMonth)) return shown;
@@ -193,9 +190,9 @@ void ShowCalendar(Morvel& m) {
       if (in.LastKey == EscKey) break;
       continue;
     }
-    uint8_t scan = uint8_t(in.LastKey);
-    if (scan != UpKey && scan != DownKey && scan != LeftKey && scan != RightKey) continue;
-    shown = StepMonth(shown, scan);
+    uint8_t key = uint8_t(in.LastKey);
+    if (key != scan::Up && key != scan::Down && key != scan::Left && key != scan::Right) continue;
+    shown = StepMonth(shown, key);
     DrawMonth(m, shown, today);
   }
   // 9. The window goes back before the cursor: setting a window homes the cursor.

@@ -1,11 +1,11 @@
 #include "dates/dates.h"
+#include "platform/dos/interrupts.h"
 #include "platform/machine/registers.h"
 #include "start/morvel.h"
 
 namespace morvel {
 
 namespace {
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day, AL day of week (0 = Sunday)
 constexpr int YearField = 7;
 constexpr int YearWidth = 4;
@@ -18,7 +18,7 @@ void RefreshToday(Morvel& m) {
   // 1.
   machine::Registers r;
   r.ah(GetDate);
-  m.machine().Interrupt(DosInt, r);
+  m.machine().Interrupt(dos::DosInt, r);
   // 2.
   std::string month = TwoDigits(r.dh());
   std::string day = TwoDigits(r.dl());

@@ -2,18 +2,14 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_program.h"
 #include "host/session.h"
-#include "platform/dos/dos.h"
-#include "platform/drivers/drivers.h"
 #include "start/start_program.h"
 
 namespace {
 
 int RunMorvel(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  drivers::InstallDrivers(m);
-  dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
-  return dos.Run(host::DosCommandLine("MORVEL", options.programArgs));
+  return host::RunOnDos(m, options, "MORVEL", morvel::Image());
 }
 
 // What the main screen and the program start read of the command line (reminder_screen.cpp,

@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "convert/mrvconv.h"
+#include "host/dos_program.h"
 #include "host/session.h"
-#include "platform/dos/dos.h"
-#include "platform/drivers/drivers.h"
 
 namespace {
 
 int RunMrvconv(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  drivers::InstallDrivers(m);
-  dos.InstallProgram("C:\\MRVCONV.EXE", convert::Image());
-  return dos.Run(host::DosCommandLine("MRVCONV", options.programArgs));
+  return host::RunOnDos(m, options, "MRVCONV", convert::Image());
 }
 
 constexpr const char* OwnArguments =

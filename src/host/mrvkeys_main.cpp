@@ -3,18 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "host/dos_program.h"
 #include "host/session.h"
 #include "hotkeys/mrvkeys.h"
-#include "platform/dos/dos.h"
-#include "platform/drivers/drivers.h"
 
 namespace {
 
 int RunMrvkeys(machine::Machine& m, const host::Options& options) {
-  dos::Dos dos(m, host::DosSettingsFor(options));
-  drivers::InstallDrivers(m);
-  dos.InstallProgram("C:\\MRVKEYS.EXE", hotkeys::Image());
-  return dos.Run(host::DosCommandLine("MRVKEYS", options.programArgs));
+  return host::RunOnDos(m, options, "MRVKEYS", hotkeys::Image());
 }
 
 constexpr const char* OwnArguments =

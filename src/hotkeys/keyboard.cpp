@@ -1,12 +1,12 @@
 #include "hotkeys/keyboard.h"
 
+#include "platform/bios/interrupts.h"
+
 namespace hotkeys {
 
 namespace {
 constexpr machine::FarPtr KeyboardFlags{0x0040, 0x0017};
 constexpr uint8_t NumLockBit = 0x20;  // any bit the BIOS keeps would do; this one harms nothing
-
-constexpr uint8_t KeyboardInt = 0x16;
 constexpr uint8_t ReadKeyFn = 0x00;
 constexpr uint8_t KeyWaitingFn = 0x01;
 constexpr uint8_t ReadEnhancedFn = 0x10;
@@ -15,7 +15,7 @@ constexpr uint8_t ShiftStatusEnhancedFn = 0x12;
 uint8_t ShiftStatusEnhanced(const rt::Program& p) {
   machine::Registers r;
   r.ah(ShiftStatusEnhancedFn);
-  p.machine().Interrupt(KeyboardInt, r);
+  p.machine().Interrupt(bios::KeyboardInt, r);
   return r.al();
 }
 }  // namespace
@@ -38,7 +38,7 @@ bool EnhancedKeyboardTest(const rt::Program& p) {
 bool KeyWaiting(const rt::Program& p) {
   machine::Registers r;
   r.ah(KeyWaitingFn);
-  p.machine().Interrupt(KeyboardInt, r);
+  p.machine().Interrupt(bios::KeyboardInt, r);
   return !r.Zero();
 }
 
@@ -47,7 +47,7 @@ uint16_t ReadKeyWord(const rt::Program& p, bool enhanced) {
   do {
     r = {};
     r.ah(enhanced ? ReadEnhancedFn : ReadKeyFn);
-    p.machine().Interrupt(KeyboardInt, r);
+    p.machine().Interrupt(bios::KeyboardInt, r);
   } while (r.ax == 0);
   return r.ax;
 }

@@ -8,12 +8,13 @@
 #include "listview/editor_rows.h"
 #include "mainscreen/key_input.h"
 #include "mainscreen/reminder_screen.h"
+#include "mainscreen/screen_layout.h"
+#include "platform/bios/interrupts.h"
 #include "platform/runtime/console.h"
 #include "start/morvel.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"
-#include "mainscreen/screen_layout.h"
 
 // The editor's screen: the title row as the main screen left it, the today field on row 2, the
 // 19-row editing window on rows 3-21, row 22 empty and the help lines on rows 23-25.
@@ -33,8 +34,6 @@ constexpr int NoticeBottom = 23;
 constexpr int NoticeRow = 22;  // screen row 23
 constexpr std::string_view UpdatingText = "Updating event file.....";
 constexpr std::string_view EmptyBar = "          ";  // a deleted slot's bar: a date's width
-
-constexpr uint8_t VideoInt = 0x10;
 constexpr uint8_t ScrollUpFn = 0x06;
 constexpr uint8_t ScrollDownFn = 0x07;
 
@@ -168,7 +167,7 @@ void ScrollEditWindow(Morvel& m, Scroll direction) {
   r.cl(uint8_t(con.WindowLeft() - 1));
   r.dh(uint8_t(con.WindowBottom() - 1));
   r.dl(uint8_t(con.WindowRight() - 1));
-  m.machine().Interrupt(VideoInt, r);
+  m.machine().Interrupt(bios::VideoInt, r);
 }
 
 void DrawSlots(Morvel& m, int first, int last) {

@@ -10,6 +10,7 @@
 #include "listview/editor.h"
 #include "listview/editor_rows.h"
 #include "mainscreen/key_input.h"
+#include "platform/bios/scan_codes.h"
 #include "platform/runtime/console.h"
 #include "start/morvel.h"
 
@@ -37,21 +38,15 @@ constexpr char Separator = '/';
 
 constexpr std::string_view WeekdayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+// The extended keys the editor takes, by the scan code of their key words: the keys themselves
+// by the keyboard's names, the combinations by the editor's.
 namespace scan {
-constexpr uint8_t ShiftTab = 0x0F;
-constexpr uint8_t AltI = 0x17;
-constexpr uint8_t AltA = 0x1E;
-constexpr uint8_t AltD = 0x20;
-constexpr uint8_t AltC = 0x2E;
-constexpr uint8_t Home = 0x47;
-constexpr uint8_t Up = 0x48;
-constexpr uint8_t PgUp = 0x49;
-constexpr uint8_t Left = 0x4B;
-constexpr uint8_t Right = 0x4D;
-constexpr uint8_t End = 0x4F;
-constexpr uint8_t Down = 0x50;
-constexpr uint8_t PgDn = 0x51;
-constexpr uint8_t Del = 0x53;
+using namespace bios::keyboard::scan;
+constexpr uint8_t ShiftTab = Tab;
+constexpr uint8_t AltI = I;
+constexpr uint8_t AltA = A;
+constexpr uint8_t AltD = D;
+constexpr uint8_t AltC = C;
 }  // namespace scan
 
 bool IsDigit(char c) {
@@ -280,14 +275,14 @@ struct ExtendedAction {
 constexpr ExtendedAction ExtendedKeys[] = {
     {scan::Up, Up},
     {scan::Down, Down},
-    {scan::PgUp, [](Morvel& m) { return PageKey(m, scan::PgUp); }},
-    {scan::PgDn, [](Morvel& m) { return PageKey(m, scan::PgDn); }},
+    {scan::PageUp, [](Morvel& m) { return PageKey(m, scan::PageUp); }},
+    {scan::PageDown, [](Morvel& m) { return PageKey(m, scan::PageDown); }},
     {scan::Home, [](Morvel& m) { return PageKey(m, scan::Home); }},
     {scan::End, [](Morvel& m) { return PageKey(m, scan::End); }},
     {scan::Left, Left},
     {scan::Right, Right},
     {scan::ShiftTab, ShiftTab},
-    {scan::Del, DeleteCharacter},
+    {scan::Delete, DeleteCharacter},
     {scan::AltD, DeleteEvent},
     {scan::AltI, IncrementYear},
     {scan::AltC, Calendar},
@@ -322,12 +317,12 @@ std::optional<EditorPage> PageKeyTarget(uint8_t scanCode, int pageTop, int pageB
     return EditorPage{top, bottom, bar, std::clamp(row, 1, EditRows)};
   };
   switch (scanCode) {
-    case scan::PgUp: {
+    case scan::PageUp: {
       if (barSlot == 1) return std::nullopt;
       int top = std::max(pageTop - EditRows, 1);
       return page(top, top + EditRows - 1, top, 1);
     }
-    case scan::PgDn: {
+    case scan::PageDown: {
       if (barSlot >= eventCount) return std::nullopt;
       // The old page's last slot heads the new one.
       int top = pageBottom;

@@ -1,6 +1,7 @@
 #include "video/screen.h"
 
 #include "platform/bios/bda.h"
+#include "platform/bios/interrupts.h"
 #include "start/morvel.h"
 
 namespace morvel {
@@ -9,8 +10,6 @@ namespace {
 namespace bda = bios::bda;
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t VideoInt = 0x10;
 constexpr uint16_t GetVideoMode = 0x0F00;
 constexpr uint16_t SaveRestoreState = 0x1C00;  // VGA only
 constexpr uint16_t AlternateSelect = 0x1200;
@@ -55,7 +54,7 @@ void IoDelay(machine::Machine& mach) { mach.Out(DelayPort, 0); }
 void DetectVideo(Morvel& m) {
   VideoState& v = m.video();
   machine::Machine& mach = m.machine();
-  Registers r = mach.Interrupt(VideoInt, GetVideoMode);
+  Registers r = mach.Interrupt(bios::VideoInt, GetVideoMode);
   v.videoMode = r.al();
   v.screenColumns = r.ah();
   v.activePage = r.bh();
@@ -69,7 +68,7 @@ void DetectVideo(Morvel& m) {
   r = {};
   r.ax = SaveRestoreState;
   r.cx = 0xFFFF;
-  mach.Interrupt(VideoInt, r);
+  mach.Interrupt(bios::VideoInt, r);
   if (r.al() == 0x1C) {
     v.displayType = DisplayKind::Vga;
     v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
@@ -78,7 +77,7 @@ void DetectVideo(Morvel& m) {
   r = {};
   r.ax = AlternateSelect;
   r.bl(EnableVideoAccess);
-  mach.Interrupt(VideoInt, r);
+  mach.Interrupt(bios::VideoInt, r);
   if (r.al() == 0x12) {
     v.displayType = DisplayKind::Mcga;
     return finish();
@@ -87,7 +86,7 @@ void DetectVideo(Morvel& m) {
   r.ax = AlternateSelect;
   r.bx = EgaInformation;
   r.cx = 0xFFFF;
-  mach.Interrupt(VideoInt, r);
+  mach.Interrupt(bios::VideoInt, r);
   if (ActiveEga(r, v.videoMode)) {
     v.displayType = DisplayKind::Ega;
     v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);

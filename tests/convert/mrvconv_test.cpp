@@ -13,6 +13,7 @@
 #include "platform/bios/disk_bios.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fixture.h"
+#include "platform/shell/shell.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ struct ConvertRun {
     bios::InstallBios(m);
     if (writeProtected) bios::SetDiskFault(m, 0x80, bios::disk::WriteProtected);
     dos::Dos dos(m, {.driveC = drive.path(), .date = {1993, 3, 15}});
+    shell::Install(dos);
     dos.InstallProgram("C:\\MRVCONV.EXE", convert::Image());
-    int status = dos.Run("MRVCONV");
+    int status = shell::Run(dos, "MRVCONV");
     screen = host::CaptureFrame(m);
     return status;
   }

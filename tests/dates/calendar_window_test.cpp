@@ -9,6 +9,7 @@
 
 #include "dates/clock_fixture.h"
 #include "mainscreen/colours.h"
+#include "platform/bios/scan_codes.h"
 #include "platform/machine/fault.h"
 #include "support/morvel_run.h"
 #include "video/screen.h"
@@ -19,8 +20,9 @@ namespace {
 using testing_support::EventFile;
 using testing_support::MorvelRun;
 
-constexpr uint8_t UpScan = 0x48, DownScan = 0x50, LeftScan = 0x4B, RightScan = 0x4D;
-constexpr uint8_t HomeScan = 0x47, F1Scan = 0x3B, EscScan = 0x01, AltCScan = 0x2E;
+namespace scan = bios::keyboard::scan;
+constexpr uint8_t UpScan = scan::Up, DownScan = scan::Down, LeftScan = scan::Left, RightScan = scan::Right;
+constexpr uint8_t HomeScan = scan::Home, F1Scan = scan::F1, EscScan = scan::Escape, AltCScan = scan::C;
 // The default calendar colours on blue: light grey days, white weekends, today blinking.
 constexpr uint8_t DayAttr = 0x17, WeekendAttr = 0x1F, TodayAttr = 0x97;
 

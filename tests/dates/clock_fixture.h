@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "dates/dates.h"
+#include "platform/dos/interrupts.h"
 #include "support/morvel_fixture.h"
 
 namespace morvel::testing {
@@ -11,7 +12,6 @@ namespace morvel::testing {
 class MorvelWithClock : public testing_support::MorvelOnBareMachine {
  public:
   static constexpr machine::FarPtr ClockRoutine{0x9000, 0x0000};
-  static constexpr uint8_t DosInt = 0x21;
   static constexpr uint8_t GetDate = 0x2A;
 
   struct Clock {
@@ -29,7 +29,7 @@ class MorvelWithClock : public testing_support::MorvelOnBareMachine {
       r.dl(clock.day);
       r.al(clock.weekday);
     });
-    mach.SetVector(DosInt, ClockRoutine);
+    mach.SetVector(dos::DosInt, ClockRoutine);
   }
 
   // Sets the system date and refreshes today's values from it.

@@ -216,12 +216,12 @@ TEST_F(DatesTest, RefreshTodayBuildsTheTodayTextsFromTheDosDate) {
 TEST_F(DatesTest, RefreshTodayAsksDosThroughTheLiveVector) {
   int calls = 0;
   constexpr machine::FarPtr hook{0x9000, 0x0010};
-  machine::FarPtr old = mach.Vector(0x21);
+  machine::FarPtr old = mach.Vector(dos::DosInt);
   mach.InstallRoutine(hook, [&](machine::Registers& r) {
     ++calls;
     mach.CallHandler(old, r);
   });
-  mach.SetVector(0x21, hook);
+  mach.SetVector(dos::DosInt, hook);
   RefreshToday(m);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(m.dates().TodayText.str(), "03/15/1993");

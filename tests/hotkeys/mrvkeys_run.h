@@ -15,6 +15,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fixture.h"
 #include "platform/machine/machine.h"
+#include "platform/shell/shell.h"
 
 namespace hotkeys_test {
 
@@ -37,10 +38,11 @@ class MrvkeysRun {
     int status;
     {
       dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
+      shell::Install(dos);
       dos.InstallProgram("C:\\MRVKEYS.EXE", hotkeys::Image());
       if (flagsAtStart) m.memory().SetByte(KeyboardFlags, *flagsAtStart);
       try {
-        status = dos.Run("MRVKEYS");
+        status = shell::Run(dos, "MRVKEYS");
       } catch (const machine::MachineStop& stop) {
         status = stop.exitStatus;
       }

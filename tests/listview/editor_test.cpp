@@ -13,6 +13,7 @@
 #include "dates/dates.h"
 #include "mainscreen/colours.h"
 #include "mainscreen/key_input.h"
+#include "platform/bios/scan_codes.h"
 #include "start/morvel.h"
 #include "store/event_file.h"
 #include "support/morvel_dos_fixture.h"
@@ -320,7 +321,8 @@ TEST(Editor, Paging) {
 }
 
 TEST(Editor, PageKeysThatDoNothingOrLandShort) {
-  constexpr uint8_t Home = 0x47, PgUp = 0x49, End = 0x4F, PgDn = 0x51;
+  namespace scan = bios::keyboard::scan;
+  constexpr uint8_t Home = scan::Home, PgUp = scan::PageUp, End = scan::End, PgDn = scan::PageDown;
   struct Case {
     const char* intent;
     uint8_t key;

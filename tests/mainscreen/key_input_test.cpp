@@ -5,13 +5,16 @@
 #include <functional>
 
 #include "mainscreen/colours.h"
+#include "platform/bios/scan_codes.h"
 #include "support/morvel_fixture.h"
 
 namespace {
 
 using testing_support::MorvelOnBareMachine;
 
-constexpr uint8_t F2 = 0x3C, Up = 0x48, F10 = 0x44, Tab = 0x0F, Ctrl = 0x1D, J = 0x24, Z = 0x2C;
+namespace scan = bios::keyboard::scan;
+constexpr uint8_t F2 = scan::F2, Up = scan::Up, F10 = scan::F10, Tab = scan::Tab, Ctrl = scan::Ctrl, J = scan::J,
+                  Z = scan::Z;
 constexpr uint8_t Break = 0x80;
 
 void PressWithCtrl(MorvelOnBareMachine& pc, uint8_t scan) {

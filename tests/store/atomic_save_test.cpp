@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/interrupts.h"
+#include "platform/dos/interrupts.h"
 #include "platform/machine/fault.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
@@ -11,9 +13,6 @@
 
 namespace morvel::testing {
 namespace {
-
-constexpr uint8_t DiskInt = 0x13;
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t WriteSectors = 0x03;
 constexpr uint8_t WriteProtectedStatus = 0x03;
 
@@ -68,7 +67,7 @@ TEST_F(AtomicSaveTest, AWriteFailureAtAnyPointLeavesTheOldFileOrTheNewOne) {
     WriteFile(Old());
     int writes = 0;
     bool failed = false;
-    SortAndSave(DiskInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+    SortAndSave(bios::DiskInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
       if (r.ah() == WriteSectors && writes++ >= failFrom) {
         failed = true;
         r.ah(WriteProtectedStatus);
@@ -98,7 +97,7 @@ TEST_F(AtomicSaveTest, AStopAtAnyPointLeavesTheOldFileOrTheNewOne) {
     int calls = 0;
     bool stopped = false;
     try {
-      SortAndSave(DosInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
+      SortAndSave(dos::DosInt, [&](machine::Machine& mach, machine::FarPtr old, machine::Registers& r) {
         if (calls++ == stopAt) throw machine::MachineStop{9};
         mach.CallHandler(old, r);
       });
@@ -161,13 +160,13 @@ TEST_F(AtomicSaveTest, AStopWhileANewFileIsCreatedLeavesNoFileOrTheWholeOne) {
     try {
       RunMorvel([&](Morvel& m) {
         machine::Machine& mach = m.machine();
-        machine::FarPtr old = mach.Vector(DosInt);
-        mach.SetVector(DosInt, m.InstallRoutine([&mach, old, &calls, stopAt](machine::Registers& r) {
+        machine::FarPtr old = mach.Vector(dos::DosInt);
+        mach.SetVector(dos::DosInt, m.InstallRoutine([&mach, old, &calls, stopAt](machine::Registers& r) {
           if (calls++ == stopAt) throw machine::MachineStop{9};
           mach.CallHandler(old, r);
         }));
         CreateEventFile(m, "14 ");
-        mach.SetVector(DosInt, old);
+        mach.SetVector(dos::DosInt, old);
       });
     } catch (const machine::MachineStop&) {
       stopped = true;
@@ -189,14 +188,14 @@ TEST_F(AtomicSaveTest, AFailedSaveLeavesItsErrorPendingForTheNextTestedOperation
   auto result = RunMorvel([&](Morvel& m) {
     SortEventFile(m);
     machine::Machine& mach = m.machine();
-    machine::FarPtr old = mach.Vector(DiskInt);
-    mach.SetVector(DiskInt, m.InstallRoutine([&mach, old](machine::Registers& r) {
+    machine::FarPtr old = mach.Vector(bios::DiskInt);
+    mach.SetVector(bios::DiskInt, m.InstallRoutine([&mach, old](machine::Registers& r) {
       if (r.ah() != WriteSectors) return mach.CallHandler(old, r);
       r.ah(WriteProtectedStatus);
       r.SetCarry(true);
     }));
     SaveTable(m);
-    mach.SetVector(DiskInt, old);
+    mach.SetVector(bios::DiskInt, old);
     pending = rt::IoPending(m);
     OpenEventFile(m, rt::Tested);
   });

@@ -9,6 +9,7 @@
 #include "host/script_host.h"
 #include "platform/bios/bios.h"
 #include "platform/drivers/drivers.h"
+#include "platform/shell/shell.h"
 #include "start/start_program.h"
 
 namespace testing_support {
@@ -73,9 +74,10 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   {
     dos::Dos dos(m, {.driveC = drive.path(), .date = date});
     drivers::InstallDrivers(m);
+    shell::Install(dos);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
     try {
-      status = dos.Run(args.empty() ? "MORVEL" : "MORVEL " + args);
+      status = shell::Run(dos, args.empty() ? "MORVEL" : "MORVEL " + args);
     } catch (const machine::MachineStop& stop) {
       status = stop.exitStatus;
     }

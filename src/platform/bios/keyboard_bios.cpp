@@ -4,6 +4,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
+#include "platform/bios/interrupts.h"
 #include "platform/bios/keyboard_tables.h"
 
 namespace bios {
@@ -17,11 +18,6 @@ using machine::Registers;
 
 constexpr FarPtr KeyboardHandlerEntry{RomSegment, KeyboardRoutines + 0x000};
 constexpr FarPtr KeyServiceEntry{RomSegment, KeyboardRoutines + 0x100};
-
-constexpr uint8_t KeyboardIrqVector = 0x09;
-constexpr uint8_t KeyServiceVector = 0x16;
-constexpr uint8_t BreakVector = 0x1B;
-constexpr uint8_t PrintScreenVector = 0x05;
 
 constexpr uint8_t KeyboardAcknowledge = 0x80;  // port 61h bit 7: pulsed to take the byte (XT)
 constexpr uint8_t SpeakerBits = 0x03;          // port 61h bits 0-1: timer gate and speaker data
@@ -140,7 +136,7 @@ void CtrlBreak(Machine& m) {
   EmptyBuffer(mem);
   mem.SetByte(bda::BreakFlag, uint8_t(mem.Byte(bda::BreakFlag) | BreakPressed));
   Registers r;
-  m.Interrupt(BreakVector, r);
+  m.Interrupt(CtrlBreakInt, r);
   StoreKey(mem, BreakKey);
 }
 
@@ -165,7 +161,7 @@ void KeyboardHandler(Machine& m) {
   m.Out(machine::port::PicCommand, machine::Pic::EndOfInterrupt);
   if (step.action == keyboard::KeyAction::PrintScreen) {
     Registers r;
-    m.Interrupt(PrintScreenVector, r);
+    m.Interrupt(PrintScreenInt, r);
   }
   if (step.action == keyboard::KeyAction::Pause) WaitWhilePaused(m);
 }
@@ -237,8 +233,8 @@ void InstallKeyboardBios(Machine& m) {
 
   m.InstallRoutine(KeyboardHandlerEntry, [&m](Registers&) { KeyboardHandler(m); });
   m.InstallRoutine(KeyServiceEntry, [&m](Registers& r) { KeyService(m, r); });
-  m.SetVector(KeyboardIrqVector, KeyboardHandlerEntry);
-  m.SetVector(KeyServiceVector, KeyServiceEntry);
+  m.SetVector(KeyboardIrqInt, KeyboardHandlerEntry);
+  m.SetVector(KeyboardInt, KeyServiceEntry);
 }
 
 }  // namespace bios

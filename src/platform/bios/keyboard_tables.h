@@ -2,51 +2,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/bios/scan_codes.h"
+
 // The BIOS keyboard handler's decoding, free of any machine: what a byte read from port 60h
 // does to the shift and lock flags, and which (scan code, character) word a key stores in the
 // ring buffer. The handler in keyboard_bios.cpp only moves these values in and out of the data
 // area, so the tables and the flag logic are tested on their own.
 namespace bios::keyboard {
-
-// Hardware scan codes of the keys the handler treats specially (set 1, as port 60h gives them).
-namespace scan {
-constexpr uint8_t Escape = 0x01;
-constexpr uint8_t Backspace = 0x0E;
-constexpr uint8_t Tab = 0x0F;
-constexpr uint8_t Enter = 0x1C;
-constexpr uint8_t Ctrl = 0x1D;
-constexpr uint8_t LeftShift = 0x2A;
-constexpr uint8_t Slash = 0x35;
-constexpr uint8_t RightShift = 0x36;
-constexpr uint8_t KeypadStar = 0x37;  // E0 37 is Print Screen
-constexpr uint8_t Alt = 0x38;
-constexpr uint8_t Space = 0x39;
-constexpr uint8_t CapsLock = 0x3A;
-constexpr uint8_t F1 = 0x3B;
-constexpr uint8_t F10 = 0x44;
-constexpr uint8_t NumLock = 0x45;
-constexpr uint8_t ScrollLock = 0x46;  // E0 46 is Ctrl-Break
-constexpr uint8_t Home = 0x47;
-constexpr uint8_t Up = 0x48;
-constexpr uint8_t PageUp = 0x49;
-constexpr uint8_t KeypadMinus = 0x4A;
-constexpr uint8_t Left = 0x4B;
-constexpr uint8_t Centre = 0x4C;
-constexpr uint8_t Right = 0x4D;
-constexpr uint8_t KeypadPlus = 0x4E;
-constexpr uint8_t End = 0x4F;
-constexpr uint8_t Down = 0x50;
-constexpr uint8_t PageDown = 0x51;
-constexpr uint8_t Insert = 0x52;
-constexpr uint8_t Delete = 0x53;
-constexpr uint8_t SysReq = 0x54;  // what an enhanced keyboard sends for Alt-Print Screen
-constexpr uint8_t F11 = 0x57;
-constexpr uint8_t F12 = 0x58;
-
-constexpr uint8_t Release = 0x80;      // bit 7 of a byte: the key went up
-constexpr uint8_t GreyPrefix = 0xE0;   // the next byte is a grey key (or right Ctrl/Alt)
-constexpr uint8_t PausePrefix = 0xE1;  // E1 1D 45 E1 9D C5: the Pause key
-}  // namespace scan
 
 // Characters the enhanced BIOS puts in a stored word to mark it.
 constexpr uint8_t GreyMarker = 0xE0;  // a grey key: character E0h instead of 00h

@@ -6,6 +6,7 @@
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/disk_bios.h"
+#include "platform/bios/interrupts.h"
 
 namespace bios {
 
@@ -24,11 +25,6 @@ constexpr FarPtr PrinterEntry{RomSegment, ServiceRoutines + 0x300};
 // One status byte per drive: 00h-03h, then 80h-83h.
 constexpr FarPtr DiskFaultTable{RomSegment, ServiceRoutines + 0xF00};
 constexpr uint8_t DriveSlots = 8;
-
-constexpr uint8_t PrintScreenVector = 0x05;
-constexpr uint8_t DiskVector = 0x13;
-constexpr uint8_t SerialVector = 0x14;
-constexpr uint8_t PrinterVector = 0x17;
 
 // --- INT 17h printer.
 
@@ -109,7 +105,7 @@ bool PrintThroughBios(Machine& m, uint8_t ch) {
   r.ah(uint8_t(PrinterFunction::Print));
   r.al(ch);
   r.dx = 0;
-  m.Interrupt(PrinterVector, r);
+  m.Interrupt(PrinterInt, r);
   return !(r.ah() & PrinterErrors);
 }
 
@@ -224,10 +220,10 @@ void InstallServiceBios(Machine& m) {
   m.InstallRoutine(DiskEntry, [&m](Registers& r) { DiskService(m, r); });
   m.InstallRoutine(SerialEntry, [](Registers& r) { SerialService(r); });
   m.InstallRoutine(PrinterEntry, [&m](Registers& r) { PrinterService(m, r); });
-  m.SetVector(PrintScreenVector, PrintScreenEntry);
-  m.SetVector(DiskVector, DiskEntry);
-  m.SetVector(SerialVector, SerialEntry);
-  m.SetVector(PrinterVector, PrinterEntry);
+  m.SetVector(PrintScreenInt, PrintScreenEntry);
+  m.SetVector(DiskInt, DiskEntry);
+  m.SetVector(SerialInt, SerialEntry);
+  m.SetVector(PrinterInt, PrinterEntry);
 }
 
 }  // namespace bios

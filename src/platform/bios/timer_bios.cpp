@@ -2,6 +2,7 @@
 // and hands each tick to programs through INT 1Ch.
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
+#include "platform/bios/interrupts.h"
 
 namespace bios {
 
@@ -12,8 +13,6 @@ using machine::Machine;
 using machine::Registers;
 
 constexpr FarPtr TimerHandlerEntry{RomSegment, TimerRoutines + 0x000};
-constexpr uint8_t TimerIrqVector = 0x08;
-constexpr uint8_t UserTickVector = 0x1C;
 
 // 1800B0h ticks make 24 hours: at that count the day is over and the count starts again.
 constexpr uint32_t TicksPerDay = 0x1800B0;
@@ -38,7 +37,7 @@ void TimerHandler(Machine& m) {
   mem.SetDword(bda::TimerTicks, next.ticks);
   if (next.passedMidnight) mem.SetByte(bda::TimerOverflow, MidnightPassed);
   Registers r;
-  m.Interrupt(UserTickVector, r);
+  m.Interrupt(UserTickInt, r);
   m.Out(machine::port::PicCommand, machine::Pic::EndOfInterrupt);
 }
 
@@ -48,7 +47,7 @@ void InstallTimerBios(Machine& m) {
   m.memory().SetDword(bda::TimerTicks, 0);
   m.memory().SetByte(bda::TimerOverflow, 0);
   m.InstallRoutine(TimerHandlerEntry, [&m](Registers&) { TimerHandler(m); });
-  m.SetVector(TimerIrqVector, TimerHandlerEntry);
+  m.SetVector(TimerIrqInt, TimerHandlerEntry);
 }
 
 }  // namespace bios

@@ -8,6 +8,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
+#include "platform/bios/interrupts.h"
 #include "platform/bios/video_adapters.h"
 #include "platform/bios/video_answers.h"
 #include "platform/bios/video_text.h"
@@ -20,7 +21,6 @@ using namespace video;
 using machine::Crtc;
 
 constexpr machine::FarPtr VideoEntry{RomSegment, VideoRoutines};
-constexpr uint8_t VideoInterrupt = 0x10;
 
 // INT 10h functions, in AH
 namespace fn {
@@ -477,7 +477,7 @@ void PowerOn(machine::Machine& m) {
 
 void InstallVideoBios(machine::Machine& m) {
   m.InstallRoutine(VideoEntry, [&m](machine::Registers& r) { VideoInterruptHandler(m, r); });
-  m.SetVector(VideoInterrupt, VideoEntry);
+  m.SetVector(VideoInt, VideoEntry);
   PowerOn(m);
 }
 

@@ -1,6 +1,8 @@
 // The console functions 01h-0Ch and the CON device: keys through INT 16h by the vector with the
 // INT 28h idle call while waiting, output through INT 29h by the vector.
 #include "platform/bios/bda.h"
+#include "platform/bios/interrupts.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/kernel.h"
 
 namespace dos {
@@ -9,11 +11,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t KeyboardInt = 0x16;
-constexpr uint8_t IdleInt = 0x28;
-constexpr uint8_t FastOutputInt = 0x29;
-constexpr uint8_t VideoInt = 0x10;
 constexpr uint8_t ReadKeyFn = 0x00;
 constexpr uint8_t CheckKeyFn = 0x01;
 constexpr uint8_t GetCursorFn = 0x03;
@@ -38,7 +35,7 @@ uint16_t Kernel::WaitKey() {
   for (;;) {
     Registers check;
     check.ah(CheckKeyFn);
-    m_.Interrupt(KeyboardInt, check);
+    m_.Interrupt(bios::KeyboardInt, check);
     if (!check.Zero()) break;
     // Idle: resident programs may run while DOS waits, but not inside a critical error.
     if (CriticalErrorFlag() == 0) {
@@ -48,7 +45,7 @@ uint16_t Kernel::WaitKey() {
   }
   Registers read;
   read.ah(ReadKeyFn);
-  m_.Interrupt(KeyboardInt, read);
+  m_.Interrupt(bios::KeyboardInt, read);
   return read.ax;
 }
 
@@ -91,11 +88,11 @@ std::optional<uint8_t> Kernel::DirectInput() {
   }
   Registers check;
   check.ah(CheckKeyFn);
-  m_.Interrupt(KeyboardInt, check);
+  m_.Interrupt(bios::KeyboardInt, check);
   if (check.Zero()) return std::nullopt;
   Registers read;
   read.ah(ReadKeyFn);
-  m_.Interrupt(KeyboardInt, read);
+  m_.Interrupt(bios::KeyboardInt, read);
   uint8_t ch = read.al();
   if (read.ax != BreakKey && (ch == 0 || (ch == ExtendedPrefix && read.ah() != 0))) {
     d.pendingScan = read.ah();
@@ -109,12 +106,12 @@ bool Kernel::InputReady() {
   if (data().hasPendingScan) return true;
   Registers check;
   check.ah(CheckKeyFn);
-  m_.Interrupt(KeyboardInt, check);
+  m_.Interrupt(bios::KeyboardInt, check);
   if (check.Zero()) return false;
   if (check.ax == BreakKey || check.al() == CtrlC) {
     Registers read;
     read.ah(ReadKeyFn);
-    m_.Interrupt(KeyboardInt, read);
+    m_.Interrupt(bios::KeyboardInt, read);
     ControlC();
     return false;
   }
@@ -129,7 +126,7 @@ void Kernel::FlushInput() {
   while (mem.Word(bios::bda::KeyBufferHead) != mem.Word(bios::bda::KeyBufferTail)) {
     Registers read;
     read.ah(ReadKeyFn);
-    m_.Interrupt(KeyboardInt, read);
+    m_.Interrupt(bios::KeyboardInt, read);
   }
 }
 
@@ -191,7 +188,7 @@ void Kernel::WriteChar(uint8_t c) {
     Registers where;
     where.ah(GetCursorFn);
     where.bh(m_.memory().Byte(bios::bda::ActivePage));
-    m_.Interrupt(VideoInt, where);
+    m_.Interrupt(bios::VideoInt, where);
     int spaces = TabStop - where.dl() % TabStop;
     for (int i = 0; i < spaces; ++i) WriteChar(' ');
     return;

@@ -1,5 +1,7 @@
 // Critical errors (INT 24h) and Ctrl-C (INT 23h): raised through their vectors, answered as the
 // handler says. The default INT 24h handler is the one the command interpreter gives DOS.
+#include "platform/bios/interrupts.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/kernel.h"
 
 namespace dos {
@@ -8,11 +10,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t DiskInt = 0x13;
-constexpr uint8_t BreakInt = 0x23;
-constexpr uint8_t CriticalInt = 0x24;
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t ReadSectors = 0x02;
 constexpr uint8_t WriteSectors = 0x03;
 constexpr uint8_t FirstHardDisk = 0x80;
@@ -120,7 +117,7 @@ DiskOutcome Kernel::TouchDisk(uint8_t drive, bool write, DiskArea area) {
     r.dl(uint8_t(FirstHardDisk + (drive - DriveC)));
     r.es = DataSegment;
     r.bx = uint16_t(offsetof(DosData, sectorBuffer));
-    m_.Interrupt(DiskInt, r);
+    m_.Interrupt(bios::DiskInt, r);
     if (!r.Carry()) return DiskOutcome::Proceed;
     uint8_t ah = uint8_t((write ? WriteOperation : 0) | uint8_t(area) << AreaShift | FailAllowed | RetryAllowed |
                          IgnoreAllowed);

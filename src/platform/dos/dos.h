@@ -1,12 +1,13 @@
 #pragma once
 // DOS for the simulated PC: the INT 21h kernel and its companions, installed on a machine whose
-// BIOS is in place (bios::InstallBios).
+// BIOS is in place (bios::InstallBios). A command interpreter is a program like any other,
+// installed and started as one.
 //
 //   machine::Machine m;
 //   bios::InstallBios(m);
 //   dos::Dos dos(m, {.driveC = "/path/to/folder", .date = {1994, 3, 15}});
 //   dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
-//   int status = dos.Run("MORVEL -c");   // through the shell, C:\COMMAND.COM
+//   dos::ExecResult result = dos.Exec("C:\\MORVEL.EXE", " -c");
 //
 // What it installs:
 // - INT 21h (the functions listed in kernel.h), INT 20h (terminate), INT 23h (Ctrl-C: ends the
@@ -19,16 +20,13 @@
 //   conventional memory.
 // - Drive C: on Settings::driveC (see host_drive.h for names, containment and attributes);
 //   devices CON, NUL, PRN, LPT1, AUX, COM1 and those added with AddDevice.
-// - The command interpreter as C:\COMMAND.COM.
 //
 // Programs are native: InstallProgram puts a program image on drive C: (it needs no host file);
 // exec finds it there by its DOS path.
 //
-// Running: Run hands a command line to the command interpreter, which runs it and ends with the
-// program's exit code; when the program stayed resident (function 31h) the interpreter shows its
-// prompt "C:\>" and reads commands until `exit`. Run returns the interpreter's exit code.
-// machine::MachineStop (the host ending the machine, or a key script running out) and
-// machine::Fault pass through.
+// Running: Exec starts a program as function 4B00h does from the current PSP and reports how it
+// ended, as function 4Dh does. machine::MachineStop (the host ending the machine, or a key script
+// running out) and machine::Fault pass through.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -81,7 +79,6 @@ class Dos {
   // expanded memory manager's "EMMXXXX0" is one).
   void AddDevice(std::string_view name);
 
-  int Run(std::string_view commandLine);
   // Function 4B00h from the current PSP, then 4Dh.
   ExecResult Exec(std::string_view dosPath, std::string_view tail);
 

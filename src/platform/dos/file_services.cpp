@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/bios/interrupts.h"
 #include "platform/dos/kernel.h"
 
 namespace dos {
@@ -25,8 +26,8 @@ constexpr uint8_t WriteAccess = 1;
 constexpr uint8_t ReadWriteAccess = 2;
 constexpr uint8_t NoInherit = 0x80;
 
-constexpr uint8_t PrinterInt = 0x17;
-constexpr uint8_t SerialInt = 0x14;
+using bios::PrinterInt;
+using bios::SerialInt;
 constexpr uint8_t PrintChar = 0x00;
 constexpr uint8_t PrinterStatusFn = 0x02;
 constexpr uint8_t SerialSend = 0x01;

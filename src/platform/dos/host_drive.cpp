@@ -21,6 +21,11 @@ constexpr uint16_t SectorSize = 512;
 constexpr uint16_t MaxSectorsPerCluster = 64;
 constexpr uint64_t MaxClusters = 0xFFFE;
 constexpr uint8_t RecordedBits = attr::Hidden | attr::System | attr::Archive;
+constexpr uint8_t RecordedDirectoryBits = RecordedBits | attr::ReadOnly;
+
+uint8_t RecordedFor(bool directory) {
+  return directory ? RecordedDirectoryBits : RecordedBits;
+}
 
 std::string UpperCase(std::string s) {
   for (char& c : s) {
@@ -105,8 +110,7 @@ Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) co
 }
 
 bool HostDrive::ReadOnly(const fs::path& host) const {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+  return Attributes(host) & attr::ReadOnly;
 }
 
 uint8_t HostDrive::Attributes(const fs::path& host) const {
@@ -128,8 +132,8 @@ uint8_t HostDrive::Attributes(const fs::path& host) const {
     auto it = memoryAttributes_.find(host.string());
     if (it != memoryAttributes_.end()) recorded = it->second;
   }
-  uint8_t bits = recorded >= 0 ? uint8_t(recorded & RecordedBits) : (directory ? 0 : attr::Archive);
-  if (!(st.st_mode & S_IWUSR)) bits |= attr::ReadOnly;
+  uint8_t bits = recorded >= 0 ? uint8_t(recorded & RecordedFor(directory)) : (directory ? 0 : attr::Archive);
+  if (!directory && !(st.st_mode & S_IWUSR)) bits |= attr::ReadOnly;
   if (directory) bits |= attr::Directory;
   return bits;
 }
@@ -146,14 +150,21 @@ Error HostDrive::SetAttributes(const fs::path& host, uint8_t attributes) {
   if (attributes & ~attr::Settable) return Error::AccessDenied;
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return Error::FileNotFound;
+  bool directory = S_ISDIR(st.st_mode);
   mode_t mode = st.st_mode & 07777;
-  mode = (attributes & attr::ReadOnly) ? mode_t(mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : mode_t(mode | S_IWUSR);
-  if (::chmod(host.c_str(), mode) != 0) return Error::AccessDenied;
-  uint8_t record = uint8_t(attributes | (S_ISDIR(st.st_mode) ? attr::Directory : 0));
+  // Only write permission lets a user set an extended attribute: a file is made writable (which
+  // also shows that its permissions may be changed at all) before its record is written, and
+  // loses the permission after when it is to be read-only.
+  if (!directory && ::chmod(host.c_str(), mode | S_IWUSR) != 0) return Error::AccessDenied;
+  uint8_t record = uint8_t(attributes | (directory ? attr::Directory : 0));
   if (WriteAttributeRecord(host, record)) {
     memoryAttributes_.erase(host.string());
   } else {
-    memoryAttributes_[host.string()] = uint8_t(attributes & RecordedBits);
+    memoryAttributes_[host.string()] = uint8_t(attributes & RecordedFor(directory));
+  }
+  bool readOnlyFile = !directory && (attributes & attr::ReadOnly);
+  if (readOnlyFile && ::chmod(host.c_str(), mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+    return Error::AccessDenied;
   }
   return Error::None;
 }

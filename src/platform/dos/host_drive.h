@@ -41,12 +41,14 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes);
 // Containment: every step of a path is resolved with its links followed; a step that leads
 // outside the folder, or a link that leads nowhere, is refused with error 5, so no DOS path
 // reaches beyond the folder.
-// Attributes: read-only is the host's owner write permission, so other tools see it. Hidden,
-// system and archive live in the extended attribute user.DOSATTRIB as text "0x" and hex digits
-// (the form other DOS-on-Linux tools use; the value written holds all four bits). Where the file
-// system has no extended attributes (or they are turned off) those three bits are kept in
-// memory for the life of this drive object only, and lost when the machine ends. A file
-// without a record shows archive.
+// Attributes: a file's read-only is the host's owner write permission, so other tools see it.
+// Hidden, system and archive live in the extended attribute user.DOSATTRIB as text "0x" and hex
+// digits (the form other DOS-on-Linux tools use; the value written holds all four bits). A
+// directory's read-only lives there too, and its host permissions are left alone: DOS creates
+// files in a read-only directory, which a host directory without write permission would refuse.
+// Where the file system has no extended attributes (or they are turned off) the recorded bits
+// are kept in memory for the life of this drive object only, and lost when the machine ends. A
+// file without a record shows archive.
 // Size: the host folder's own space, or a capacity given in bytes: then the files under the
 // folder may take that much in all, and the free space is what they leave.
 class HostDrive {

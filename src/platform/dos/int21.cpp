@@ -109,22 +109,76 @@ void Ioctl(Kernel& k, Registers& r) {
   }
 }
 
+// 2Ah: the date, and the day of the week in AL (0 = Sunday).
+void GetDate(Kernel& k, Registers& r) {
+  Date today = k.Today();
+  r.cx = today.year;
+  r.dh(today.month);
+  r.dl(today.day);
+  r.al(calendar::Weekday(today));
+}
+
+// 2Ch: the time of day, from the BIOS's tick count, to the hundredth of a second it can give.
+void GetTime(Kernel& k, Registers& r) {
+  calendar::Time now = calendar::FromTicks(k.machine().memory().Dword(bios::bda::TimerTicks));
+  r.ch(now.hour);
+  r.cl(now.minute);
+  r.dh(now.second);
+  r.dl(now.hundredths);
+}
+
+// 30h: AL major, AH minor; BH the OEM number, or from DOS 5 on, when AL = 01h asks for it, the
+// version flag (00h: DOS is not in ROM); BL:CX the user's serial number, none.
+void GetVersion(Kernel& k, Registers& r) {
+  const DosData& d = k.data();
+  bool flagAsked = r.al() == 0x01 && d.versionMajor >= 5;
+  r.bh(flagAsked ? 0 : MicrosoftOem);
+  r.al(d.versionMajor);
+  r.ah(d.versionMinor);
+  r.bl(0);
+  r.cx = 0;
+}
+
+// 34h: ES:BX at the InDOS flag, which resident programs watch.
+void GetInDosAddress(Registers& r) {
+  r.es = DataSegment;
+  r.bx = InDosOffset;
+}
+
+// 59h: the last error with its class (BH), suggested action (BL) and locus (CH).
+void GetExtendedError(Kernel& k, Registers& r) {
+  const DosData& d = k.data();
+  r.ax = d.lastError;
+  r.bh(d.errorClass);
+  r.bl(d.errorAction);
+  r.ch(d.errorLocus);
+}
+
 void Dispatch(Kernel& k, Registers& r) {
   machine::Machine& m = k.machine();
   DosData& d = k.data();
   uint16_t largest = 0;
   switch (r.ah()) {
-    case 0x00: k.Terminate(0, ExitType::Normal);
-    case 0x01: r.al(k.ReadCharWithEcho()); break;
-    case 0x02:
+    case 0x00:  // end the program
+      k.Terminate(0, ExitType::Normal);
+    case 0x01:  // read a key, with echo
+      r.al(k.ReadCharWithEcho());
+      break;
+    case 0x02:  // write a character
       k.CheckBreakPending();
       k.WriteChar(r.dl());
       r.al(r.dl());
       break;
-    case 0x03: r.al(k.AuxInput()); break;
-    case 0x04: k.AuxOutput(r.dl()); break;
-    case 0x05: k.PrinterOutput(r.dl()); break;
-    case 0x06:
+    case 0x03:  // read from AUX
+      r.al(k.AuxInput());
+      break;
+    case 0x04:  // write to AUX
+      k.AuxOutput(r.dl());
+      break;
+    case 0x05:  // write to the printer
+      k.PrinterOutput(r.dl());
+      break;
+    case 0x06:  // direct console input (DL = FFh) or output
       if (r.dl() == DirectInputRequest) {
         auto ch = k.DirectInput();
         r.al(ch.value_or(0));
@@ -134,16 +188,24 @@ void Dispatch(Kernel& k, Registers& r) {
         r.al(r.dl());
       }
       break;
-    case 0x07: r.al(k.ReadChar(false)); break;
-    case 0x08: r.al(k.ReadChar(true)); break;
-    case 0x09:
+    case 0x07:  // read a key, no echo, no Ctrl-C check
+      r.al(k.ReadChar(false));
+      break;
+    case 0x08:  // read a key, no echo
+      r.al(k.ReadChar(true));
+      break;
+    case 0x09:  // write a text that ends in "$"
       k.CheckBreakPending();
       k.WriteDollarText({r.ds, r.dx});
       r.al('$');
       break;
-    case 0x0A: k.ReadLine({r.ds, r.dx}); break;
-    case 0x0B: r.al(k.InputReady() ? Ready : 0); break;
-    case 0x0C: {
+    case 0x0A:  // read a line
+      k.ReadLine({r.ds, r.dx});
+      break;
+    case 0x0B:  // is a key waiting?
+      r.al(k.InputReady() ? Ready : 0);
+      break;
+    case 0x0C: {  // empty the keyboard buffer, then the input function in AL
       k.FlushInput();
       uint8_t then = r.al();
       if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
@@ -152,55 +214,52 @@ void Dispatch(Kernel& k, Registers& r) {
       }
       break;
     }
-    case 0x0D: break;  // nothing is held back: every write went to the host at once
-    case 0x0E:
+    case 0x0D:  // reset the disks: nothing is held back, every write went to the host at once
+      break;
+    case 0x0E:  // select a drive
       k.SelectDrive(r.dl());
       r.al(LastDrive);
       break;
-    case 0x19: r.al(d.currentDrive); break;
-    case 0x1A: d.dta = {r.ds, r.dx}; break;
-    case 0x25: m.SetVector(r.al(), {r.ds, r.dx}); break;
-    case 0x2A: {
-      Date today = k.Today();
-      r.cx = today.year;
-      r.dh(today.month);
-      r.dl(today.day);
-      r.al(calendar::Weekday(today));
+    case 0x19:  // the current drive
+      r.al(d.currentDrive);
       break;
-    }
-    case 0x2B: r.al(k.SetToday({r.cx, r.dh(), r.dl()}) == Error::None ? 0 : DateRefused); break;
-    case 0x2C: {
-      calendar::Time now = calendar::FromTicks(m.memory().Dword(bios::bda::TimerTicks));
-      r.ch(now.hour);
-      r.cl(now.minute);
-      r.dh(now.second);
-      r.dl(now.hundredths);
+    case 0x1A:  // set the disk transfer address
+      d.dta = {r.ds, r.dx};
       break;
-    }
-    case 0x2F:
+    case 0x25:  // set an interrupt vector
+      m.SetVector(r.al(), {r.ds, r.dx});
+      break;
+    case 0x2A:  // get the date
+      GetDate(k, r);
+      break;
+    case 0x2B:  // set the date
+      r.al(k.SetToday({r.cx, r.dh(), r.dl()}) == Error::None ? 0 : DateRefused);
+      break;
+    case 0x2C:  // get the time
+      GetTime(k, r);
+      break;
+    case 0x2F:  // get the disk transfer address
       r.es = d.dta.seg;
       r.bx = d.dta.off;
       break;
-    case 0x30:
-      r.bh(r.al() == 0x01 && d.versionMajor >= 5 ? 0 : MicrosoftOem);  // AL 01h asks for the version flag
-      r.al(d.versionMajor);
-      r.ah(d.versionMinor);
-      r.bl(0);
-      r.cx = 0;
+    case 0x30:  // get the DOS version
+      GetVersion(k, r);
       break;
-    case 0x31: k.Terminate(r.al(), ExitType::Resident, r.dx);
-    case 0x33: BreakState(k, r, d.versionMajor); break;
-    case 0x34:
-      r.es = DataSegment;
-      r.bx = InDosOffset;
+    case 0x31:  // end the program and keep it resident
+      k.Terminate(r.al(), ExitType::Resident, r.dx);
+    case 0x33:  // Ctrl-Break checking, the boot drive, the true version
+      BreakState(k, r, d.versionMajor);
       break;
-    case 0x35: {
+    case 0x34:  // where the InDOS flag is
+      GetInDosAddress(r);
+      break;
+    case 0x35: {  // get an interrupt vector
       FarPtr v = m.Vector(r.al());
       r.es = v.seg;
       r.bx = v.off;
       break;
     }
-    case 0x36: {
+    case 0x36: {  // free disk space
       auto space = k.DiskFree(r.dl());
       if (!space.ok()) {
         r.ax = NoSpace;
@@ -212,20 +271,34 @@ void Dispatch(Kernel& k, Registers& r) {
       r.dx = space.value.totalClusters;
       break;
     }
-    case 0x3B: Answer(k, r, k.ChangeDirectory(Text(k, r.ds, r.dx))); break;
-    case 0x3C: Answer(k, r, k.Create(Text(k, r.ds, r.dx), r.cx), [&](uint16_t h) { r.ax = h; }); break;
-    case 0x3D: Answer(k, r, k.Open(Text(k, r.ds, r.dx), r.al()), [&](uint16_t h) { r.ax = h; }); break;
-    case 0x3E: Answer(k, r, k.Close(r.bx)); break;
-    case 0x3F: Answer(k, r, k.Read(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; }); break;
-    case 0x40: Answer(k, r, k.Write(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; }); break;
-    case 0x41: Answer(k, r, k.Delete(Text(k, r.ds, r.dx))); break;
-    case 0x42:
+    case 0x3B:  // change the current directory
+      Answer(k, r, k.ChangeDirectory(Text(k, r.ds, r.dx)));
+      break;
+    case 0x3C:  // create a file
+      Answer(k, r, k.Create(Text(k, r.ds, r.dx), r.cx), [&](uint16_t h) { r.ax = h; });
+      break;
+    case 0x3D:  // open a file
+      Answer(k, r, k.Open(Text(k, r.ds, r.dx), r.al()), [&](uint16_t h) { r.ax = h; });
+      break;
+    case 0x3E:  // close a handle
+      Answer(k, r, k.Close(r.bx));
+      break;
+    case 0x3F:  // read from a handle
+      Answer(k, r, k.Read(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; });
+      break;
+    case 0x40:  // write to a handle
+      Answer(k, r, k.Write(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; });
+      break;
+    case 0x41:  // delete a file
+      Answer(k, r, k.Delete(Text(k, r.ds, r.dx)));
+      break;
+    case 0x42:  // move a handle's file pointer
       Answer(k, r, k.Seek(r.bx, int32_t(uint32_t(r.cx) << 16 | r.dx), r.al()), [&](uint32_t at) {
         r.dx = uint16_t(at >> 16);
         r.ax = uint16_t(at);
       });
       break;
-    case 0x43:
+    case 0x43:  // get (AL = 00h) or set (01h) a file's attributes
       if (r.al() == 0x00) {
         Answer(k, r, k.GetAttributes(Text(k, r.ds, r.dx)), [&](uint16_t a) { r.cx = a; r.ax = a; });
       } else if (r.al() == 0x01) {
@@ -234,50 +307,62 @@ void Dispatch(Kernel& k, Registers& r) {
         Fail(k, r, Error::InvalidFunction);
       }
       break;
-    case 0x44: Ioctl(k, r); break;
-    case 0x47:
+    case 0x44:  // device control (IOCTL)
+      Ioctl(k, r);
+      break;
+    case 0x47:  // the current directory
       Answer(k, r, k.CurrentDirectory(r.dl()), [&](const std::string& dir) {
         for (size_t i = 0; i < DirectoryAnswerBytes; ++i) {
           m.memory().SetByte(FarPtr{r.ds, uint16_t(r.si + i)}, i < dir.size() ? uint8_t(dir[i]) : 0);
         }
       });
       break;
-    case 0x48:
+    case 0x48:  // allocate memory
       Answer(k, r, k.AllocateMemory(r.bx, largest), [&](uint16_t seg) { r.ax = seg; });
       if (r.Carry() && r.ax == Code(Error::InsufficientMemory)) r.bx = largest;
       break;
-    case 0x49: Answer(k, r, k.FreeMemory(r.es)); break;
-    case 0x4A:
+    case 0x49:  // free memory
+      Answer(k, r, k.FreeMemory(r.es));
+      break;
+    case 0x4A:  // resize a memory block
       Answer(k, r, k.ResizeMemory(r.es, r.bx, largest));
       if (r.Carry() && r.ax == Code(Error::InsufficientMemory)) r.bx = largest;
       break;
-    case 0x4B:
+    case 0x4B:  // load and run a program (AL = 00h)
       if (r.al() != 0x00) {
         Fail(k, r, Error::InvalidFunction);
         break;
       }
       Answer(k, r, k.Exec(Text(k, r.ds, r.dx), m.memory().At<ExecBlock>({r.es, r.bx})));
       break;
-    case 0x4C: k.Terminate(r.al(), ExitType::Normal);
-    case 0x4D: r.ax = k.TakeChildExit(); break;
-    case 0x50: d.currentPsp = r.bx; break;
-    case 0x51:
-    case 0x62: r.bx = d.currentPsp; break;
-    case 0x56: Answer(k, r, k.Rename(Text(k, r.ds, r.dx), Text(k, r.es, r.di))); break;
-    case 0x59:
-      r.ax = d.lastError;
-      r.bh(d.errorClass);
-      r.bl(d.errorAction);
-      r.ch(d.errorLocus);
+    case 0x4C:  // end the program with an exit code
+      k.Terminate(r.al(), ExitType::Normal);
+    case 0x4D:  // the exit code of the program that ended
+      r.ax = k.TakeChildExit();
       break;
-    case 0x68:
+    case 0x50:  // set the current PSP
+      d.currentPsp = r.bx;
+      break;
+    case 0x51:  // get the current PSP
+    case 0x62:  // the same, under its DOS 3 number
+      r.bx = d.currentPsp;
+      break;
+    case 0x56:  // rename a file
+      Answer(k, r, k.Rename(Text(k, r.ds, r.dx), Text(k, r.es, r.di)));
+      break;
+    case 0x59:  // the extended error
+      GetExtendedError(k, r);
+      break;
+    case 0x68:  // commit a file: its data reaches the disk (from DOS 3.30)
       if (!HasCommit(d)) {
         r.al(0);
         break;
       }
       Answer(k, r, k.Commit(r.bx));
       break;
-    default: r.al(0); break;  // as DOS answers a function it does not have
+    default:  // as DOS answers a function it does not have
+      r.al(0);
+      break;
   }
 }
 

@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "platform/bios/bda.h"
+#include "platform/bios/interrupts.h"
 #include "platform/dos/calendar.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/memory_blocks.h"
-#include "platform/shell/shell.h"
 
 namespace dos {
 
@@ -15,17 +16,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t TerminateInt = 0x20;
-constexpr uint8_t DosInt = 0x21;
-constexpr uint8_t TerminateAddressInt = 0x22;
-constexpr uint8_t BreakInt = 0x23;
-constexpr uint8_t CriticalInt = 0x24;
-constexpr uint8_t IdleInt = 0x28;
-constexpr uint8_t FastOutputInt = 0x29;
-constexpr uint8_t MultiplexInt = 0x2F;
-constexpr uint8_t CtrlBreakInt = 0x1B;
-constexpr uint8_t VideoInt = 0x10;
 constexpr uint8_t Teletype = 0x0E;
 constexpr uint8_t NormalAttribute = 0x07;
 
@@ -36,6 +26,7 @@ constexpr uint16_t StandardOutput = 0x0002;
 constexpr uint16_t NullDevice = 0x0004;
 constexpr uint16_t FastOutput = 0x0010;  // the console takes INT 29h
 constexpr FarPtr EndOfChain{0xFFFF, 0xFFFF};
+constexpr FarPtr NoPreviousPsp{0xFFFF, 0xFFFF};
 constexpr uint8_t DiskHeaderIndex = 6;
 constexpr uint8_t FirstPlainHeader = 7;
 
@@ -135,7 +126,7 @@ void Kernel::InstallVectors() {
     v.al(r.al());
     v.bh(m_.memory().Byte(bios::bda::ActivePage));
     v.bl(NormalAttribute);
-    m_.Interrupt(VideoInt, v);
+    m_.Interrupt(bios::VideoInt, v);
   });
   m_.InstallRoutine(entry::Int2F, [](Registers&) {});
   m_.InstallRoutine(entry::Int1B, [this](Registers&) { data().breakPending = 1; });
@@ -147,7 +138,7 @@ void Kernel::InstallVectors() {
   m_.SetVector(IdleInt, entry::Int28);
   m_.SetVector(FastOutputInt, entry::Int29);
   m_.SetVector(MultiplexInt, entry::Int2F);
-  m_.SetVector(CtrlBreakInt, entry::Int1B);
+  m_.SetVector(bios::CtrlBreakInt, entry::Int1B);
 }
 
 void Kernel::InstallDevices() {
@@ -191,14 +182,28 @@ FarPtr Kernel::DeviceHeaderAt(uint8_t index) const { return HeaderAddress(device
 
 FarPtr Kernel::DiskHeader() const { return HeaderAddress(DiskHeaderIndex); }
 
-void Kernel::BuildRootPsp() {
-  Psp& p = PspAt(RootPspSegment);
+Psp& Kernel::NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent) {
+  Psp& p = PspAt(segment);
   p = Psp{};
-  p.int20[0] = 0xCD;
+  p.int20[0] = machine::IntOpcode;
   p.int20[1] = TerminateInt;
-  p.blockEnd = FirstMcbSegment;
-  p.parentPsp = RootPspSegment;
+  p.blockEnd = blockEnd;
+  p.parentPsp = parent;
   std::memset(p.handles, UnusedHandle, sizeof p.handles);
+  p.handleCount = HandleCount;
+  p.handleTable = {segment, uint16_t(offsetof(Psp, handles))};
+  p.previousPsp = NoPreviousPsp;
+  p.dosVersion = uint16_t(settings_.versionMinor << 8 | settings_.versionMajor);
+  p.dosCall[0] = machine::IntOpcode;
+  p.dosCall[1] = DosInt;
+  p.dosCall[2] = machine::RetfOpcode;
+  p.tail[0] = char(TailEnd);
+  return p;
+}
+
+// DOS's own PSP, the parent of the first program: the standard handles on CON, AUX and PRN.
+void Kernel::BuildRootPsp() {
+  Psp& p = NewPsp(RootPspSegment, FirstMcbSegment, RootPspSegment);
   uint8_t con = OpenDeviceFile(0, 2);
   uint8_t aux = OpenDeviceFile(4, 2);
   uint8_t prn = OpenDeviceFile(2, 1);
@@ -208,14 +213,6 @@ void Kernel::BuildRootPsp() {
   files_[con]->refs = 3;
   files_[aux]->refs = 1;
   files_[prn]->refs = 1;
-  p.handleCount = HandleCount;
-  p.handleTable = {RootPspSegment, uint16_t(offsetof(Psp, handles))};
-  p.previousPsp = {0xFFFF, 0xFFFF};
-  p.dosVersion = uint16_t(settings_.versionMinor << 8 | settings_.versionMajor);
-  p.dosCall[0] = 0xCD;
-  p.dosCall[1] = DosInt;
-  p.dosCall[2] = machine::RetfOpcode;
-  p.tail[0] = '\r';
 }
 
 uint8_t Kernel::OpenDeviceFile(uint8_t deviceIndex, uint8_t access) {
@@ -296,30 +293,5 @@ Error Kernel::SetToday(Date date) {
   d.day = date.day;
   return Error::None;
 }
-
-// --- The facade.
-
-Dos::Dos(machine::Machine& m, Settings settings) : kernel_(std::make_unique<Kernel>(m, std::move(settings))) {
-  kernel_->InstallProgram(shell::CommandPath, shell::CommandInterpreter());
-}
-
-Dos::~Dos() = default;
-
-void Dos::InstallProgram(std::string_view dosPath, ProgramImage image) {
-  kernel_->InstallProgram(dosPath, std::move(image));
-}
-
-void Dos::AddDevice(std::string_view name) { kernel_->AddDevice(name); }
-
-int Dos::Run(std::string_view commandLine) {
-  ExecResult result = kernel_->HostExec(shell::CommandPath, std::string(shell::RunSwitch) + " " + std::string(commandLine));
-  return result.error ? shell::CannotStart : result.exitCode;
-}
-
-ExecResult Dos::Exec(std::string_view dosPath, std::string_view tail) { return kernel_->HostExec(dosPath, tail); }
-
-FarPtr Dos::InDosAddress() const { return {DataSegment, InDosOffset}; }
-FarPtr Dos::CriticalErrorAddress() const { return kernel_->CriticalErrorAddress(); }
-uint16_t Dos::CurrentPsp() const { return kernel_->CurrentPsp(); }
 
 }  // namespace dos

@@ -180,6 +180,10 @@ class Kernel {
   void InstallVectors();
   void InstallDevices();
   void BuildRootPsp();
+  // A PSP laid out as every program's starts (kernel.cpp): INT 20h at 00h, INT 21h and RETF at
+  // 50h, the end of its block, its parent, its own handle table with every handle unused, no
+  // previous PSP, this DOS's version and an empty tail. The rest is the caller's.
+  Psp& NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent);
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
   Result<uint16_t> GiveHandle(uint8_t file);
   bool Release(uint8_t file);  // false: the last close could not put the data on the disk

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/interrupts.h"
 #include "platform/dos/kernel.h"
 #include "platform/dos/memory_blocks.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t DosInt = 0x21;
-constexpr uint8_t TerminateAddressInt = 0x22;
-constexpr uint8_t BreakInt = 0x23;
-constexpr uint8_t CriticalInt = 0x24;
 constexpr uint16_t ExecFn = 0x4B00;
 constexpr uint8_t ChildExitFn = 0x4D;
 constexpr uint16_t MinResidentParagraphs = 6;  // DOS keeps at least the PSP's first 96 bytes
@@ -23,7 +19,6 @@ constexpr uint32_t MaxEnvironmentBytes = 0x8000;
 constexpr uint16_t ProgramPathCount = 1;  // the word between the strings and the program's path
 constexpr uint32_t MaxDataBytes = 0x10000;
 constexpr uint32_t MaxStackBytes = 0xFFF0;
-constexpr uint8_t CarriageReturn = 0x0D;
 constexpr const char* DefaultEnvironment[] = {"COMSPEC=C:\\COMMAND.COM", "PATH="};
 
 uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15) / 16; }
@@ -141,16 +136,12 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
   mem.Fill(FarPtr{psp, 0}.Linear(), imageParagraphs * 16, 0);
 
   // The PSP.
-  Psp& child = PspAt(psp);
+  Psp& child = NewPsp(psp, uint16_t(psp + paragraphs), parent);
   const Psp& parentPsp = PspAt(parent);
-  child.int20[0] = 0xCD;
-  child.int20[1] = 0x20;
-  child.blockEnd = uint16_t(psp + paragraphs);
   m_.SetVector(TerminateAddressInt, entry::Int22);
   child.terminateVector = m_.Vector(TerminateAddressInt);
   child.breakVector = m_.Vector(BreakInt);
   child.criticalVector = m_.Vector(CriticalInt);
-  child.parentPsp = parent;
   for (uint16_t h = 0; h < HandleCount; ++h) {
     uint8_t file = parentPsp.handles[h];
     bool inherited = file != UnusedHandle && file < files_.size() && files_[file] && !files_[file]->noInherit;
@@ -158,13 +149,6 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
     if (inherited) ++files_[file]->refs;
   }
   child.environment = envBlock.value;
-  child.handleCount = HandleCount;
-  child.handleTable = {psp, uint16_t(offsetof(Psp, handles))};
-  child.previousPsp = {0xFFFF, 0xFFFF};
-  child.dosVersion = uint16_t(settings_.versionMinor << 8 | settings_.versionMajor);
-  child.dosCall[0] = 0xCD;
-  child.dosCall[1] = DosInt;
-  child.dosCall[2] = machine::RetfOpcode;
   std::memset(child.fcb1 + 1, ' ', 11);  // blank file control blocks: drive 0, no name
   std::memset(child.fcb2 + 1, ' ', 11);
   uint8_t tailLength = 0;
@@ -173,7 +157,7 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
     for (uint8_t i = 0; i < tailLength; ++i) child.tail[i] = char(mem.Byte(block.tail + uint32_t(1 + i)));
   }
   child.tailLength = tailLength;
-  child.tail[tailLength] = char(CarriageReturn);
+  child.tail[tailLength] = char(TailEnd);
 
   LoadedProgram loaded;
   loaded.psp = psp;
@@ -250,7 +234,7 @@ ExecResult Kernel::HostExec(std::string_view path, std::string_view tail) {
   uint8_t length = uint8_t(std::min<size_t>(tail.size(), MaxTailLength));
   d.execTail[0] = length;
   std::memcpy(d.execTail + 1, tail.data(), length);
-  d.execTail[1 + length] = CarriageReturn;
+  d.execTail[1 + length] = TailEnd;
   d.execBlock = ExecBlock{};
   d.execBlock.tail = {DataSegment, uint16_t(offsetof(DosData, execTail))};
   Registers r;

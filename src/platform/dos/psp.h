@@ -11,6 +11,7 @@ constexpr uint8_t UnusedHandle = 0xFF;
 constexpr uint16_t PspParagraphs = 0x10;
 constexpr uint16_t TailOffset = 0x80;   // the command tail, and the DTA a program starts with
 constexpr uint8_t MaxTailLength = 126;  // the tail, its length byte and the CR fill 128 bytes
+constexpr uint8_t TailEnd = 0x0D;       // the CR after a command tail's text
 
 #pragma pack(push, 1)
 // The program segment prefix, the 256 bytes in front of every program.

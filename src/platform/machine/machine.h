@@ -30,6 +30,7 @@ constexpr uint16_t ColourCrtcIndex = 0x3D4;
 constexpr uint16_t ColourStatus = 0x3DA;
 }  // namespace port
 
+constexpr uint8_t IntOpcode = 0xCD;  // INT n: the opcode, then n
 constexpr uint8_t IretOpcode = 0xCF;
 constexpr uint8_t RetfOpcode = 0xCB;
 

@@ -1,14 +1,15 @@
 #include "platform/runtime/console.h"
 
 #include "platform/bios/bda.h"
+#include "platform/bios/interrupts.h"
 #include "platform/machine/crtc.h"
 #include "platform/runtime/program.h"
 
 namespace rt {
 
 namespace {
-constexpr uint8_t VideoInt = 0x10;
-constexpr uint8_t KeyboardInt = 0x16;
+using bios::KeyboardInt;
+using bios::VideoInt;
 constexpr uint8_t SetCursor = 0x02;
 constexpr uint8_t GetCursor = 0x03;
 constexpr uint8_t ScrollWindowUp = 0x06;

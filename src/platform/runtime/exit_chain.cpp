@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/interrupts.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/program.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t DosInt = 0x21;
 constexpr uint8_t SetVectorFn = 0x25;
 constexpr uint8_t DisplayChar = 0x02;
 constexpr uint8_t ExitFn = 0x4C;
@@ -26,7 +25,7 @@ void RestoreVectors(const Program& p) {
     r.al(SavedVectorNumbers[i]);
     r.ds = v.saved[i].seg;
     r.dx = v.saved[i].off;
-    p.machine().Interrupt(DosInt, r);
+    p.machine().Interrupt(dos::DosInt, r);
   }
 }
 
@@ -41,7 +40,7 @@ void Report(const Program& p) {
     Registers r;
     r.ah(DisplayChar);
     r.dl(uint8_t(c));
-    p.machine().Interrupt(DosInt, r);
+    p.machine().Interrupt(dos::DosInt, r);
   }
 }
 
@@ -87,7 +86,7 @@ void Halt(const Program& p, uint8_t code) {
   Registers r;
   r.ah(ExitFn);
   r.al(e.exitCode);
-  p.machine().Interrupt(DosInt, r);
+  p.machine().Interrupt(dos::DosInt, r);
   throw machine::Fault("DOS did not end the program");
 }
 

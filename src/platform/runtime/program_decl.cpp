@@ -1,5 +1,6 @@
 #include "platform/runtime/program_decl.h"
 
+#include "platform/dos/interrupts.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/heap.h"
 
@@ -9,10 +10,6 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-
-constexpr uint8_t DosInt = 0x21;
-constexpr uint8_t BreakInt = 0x23;
-constexpr uint8_t CriticalInt = 0x24;
 constexpr uint8_t SetVectorFn = 0x25;
 constexpr uint8_t VersionFn = 0x30;
 constexpr uint8_t GetVectorFn = 0x35;
@@ -28,7 +25,7 @@ void SetVector(machine::Machine& m, uint8_t n, FarPtr to) {
   r.al(n);
   r.ds = to.seg;
   r.dx = to.off;
-  m.Interrupt(DosInt, r);
+  m.Interrupt(dos::DosInt, r);
 }
 
 }  // namespace
@@ -70,7 +67,7 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
   s.environment = loaded.environment;
   Registers version;
   version.ah(VersionFn);
-  m.Interrupt(DosInt, version);
+  m.Interrupt(dos::DosInt, version);
   s.dosMajor = version.al();
   s.dosMinor = version.ah();
 
@@ -81,7 +78,7 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
     Registers r;
     r.ah(GetVectorFn);
     r.al(SavedVectorNumbers[i]);
-    m.Interrupt(DosInt, r);
+    m.Interrupt(dos::DosInt, r);
     rd.vectors.saved[i] = {r.es, r.bx};
   }
   machine::Machine* mp = &m;
@@ -94,8 +91,8 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
     program.runtime().io.criticalCode = uint8_t((r.di & CodeMask) + 1);
     r.al(program.runtime().process.dosMajor >= 3 ? AnswerFail : AnswerIgnore);
   });
-  SetVector(m, BreakInt, breakHandler);
-  SetVector(m, CriticalInt, criticalHandler);
+  SetVector(m, dos::BreakInt, breakHandler);
+  SetVector(m, dos::CriticalInt, criticalHandler);
 }
 
 }  // namespace rt

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "platform/bios/bda.h"
+#include "platform/bios/interrupts.h"
 #include "platform/dos/dos_data.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/psp.h"
 
 namespace shell {
@@ -17,10 +20,6 @@ namespace {
 using machine::FarPtr;
 using machine::Machine;
 using machine::Registers;
-
-constexpr uint8_t DosInt = 0x21;
-constexpr uint8_t VideoInt = 0x10;
-constexpr uint8_t BreakInt = 0x23;
 constexpr uint8_t DisplayChar = 0x02;
 constexpr uint8_t ReadLineFn = 0x0A;
 constexpr uint8_t SetVectorFn = 0x25;
@@ -35,11 +34,11 @@ constexpr uint8_t ScrollUp = 0x06;
 constexpr uint8_t SetCursor = 0x02;
 constexpr uint8_t BlankAttribute = 0x07;
 
-constexpr uint8_t ResidentExit = 0x03;  // function 4Dh's AH after function 31h
-constexpr uint16_t NotFoundErrors[] = {0x02, 0x03, 0x0B};
-constexpr uint16_t InsufficientMemory = 0x08;
+// Exec's errors that send the search on to the next name: no such file or directory, or a file
+// that is no program.
+constexpr uint16_t NotFoundErrors[] = {dos::Code(dos::Error::FileNotFound),
+                                       dos::Code(dos::Error::PathNotFound), dos::Code(dos::Error::BadFormat)};
 constexpr uint8_t LineMax = 128;
-constexpr char CarriageReturn = '\r';
 
 constexpr std::string_view BadCommand = "Bad command or file name\r\n";
 constexpr std::string_view TooBig = "Program too big to fit in memory\r\n";
@@ -97,15 +96,15 @@ class Session {
     m_.InstallRoutine(handler, [&m = m_, self](Registers& r) {
       Registers who;
       who.ah(GetPspFn);
-      m.Interrupt(DosInt, who);
+      m.Interrupt(dos::DosInt, who);
       r.SetCarry(who.bx != self);
     });
     Registers r;
     r.ah(SetVectorFn);
-    r.al(BreakInt);
+    r.al(dos::BreakInt);
     r.ds = handler.seg;
     r.dx = handler.off;
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
   }
 
   std::string OwnTail() const {
@@ -133,7 +132,7 @@ class Session {
     Registers r;
     r.ah(DisplayChar);
     r.dl(uint8_t(c));
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
   }
 
   std::string CurrentDirectory() {
@@ -142,7 +141,7 @@ class Session {
     r.dl(0);
     r.ds = loaded_.dataSegment;
     r.si = uint16_t(offsetof(ShellData, directory));
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
     return std::string(d_.directory, strnlen(d_.directory, sizeof d_.directory));
   }
 
@@ -154,7 +153,7 @@ class Session {
     r.ah(ReadLineFn);
     r.ds = loaded_.dataSegment;
     r.dx = uint16_t(offsetof(ShellData, line));
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
     return std::string(reinterpret_cast<const char*>(d_.line + 2), d_.line[1]);
   }
 
@@ -162,7 +161,7 @@ class Session {
     Registers r;
     r.ah(ExitFn);
     r.al(uint8_t(code));
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
     throw machine::Fault("DOS did not end the command interpreter");
   }
 
@@ -193,19 +192,19 @@ class Session {
     r.cx = 0;
     r.dh(rowsMinusOne ? rowsMinusOne : 24);
     r.dl(uint8_t(mem.Word(bios::bda::ScreenColumns) - 1));
-    m_.Interrupt(VideoInt, r);
+    m_.Interrupt(bios::VideoInt, r);
     Registers c;
     c.ah(SetCursor);
     c.bh(mem.Byte(bios::bda::ActivePage));
     c.dx = 0;
-    m_.Interrupt(VideoInt, c);
+    m_.Interrupt(bios::VideoInt, c);
     return true;
   }
 
   bool ShowVersion() {
     Registers r;
     r.ah(VersionFn);
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
     char text[40];
     std::snprintf(text, sizeof text, "\nDOS Version %u.%02u\n\n", r.al(), r.ah());
     Say(text);
@@ -224,7 +223,7 @@ class Session {
     r.ah(ChangeDirFn);
     r.ds = loaded_.dataSegment;
     r.dx = uint16_t(offsetof(ShellData, path));
-    m_.Interrupt(DosInt, r);
+    m_.Interrupt(dos::DosInt, r);
     if (r.Carry()) Say(NoDirectory);
     return true;
   }
@@ -252,7 +251,7 @@ class Session {
     uint8_t length = uint8_t(std::min<size_t>(rest.size(), dos::MaxTailLength));
     d_.tail[0] = length;
     std::memcpy(d_.tail + 1, rest.data(), length);
-    d_.tail[1 + length] = uint8_t(CarriageReturn);
+    d_.tail[1 + length] = dos::TailEnd;
     d_.block = dos::ExecBlock{};
     d_.block.tail = {loaded_.dataSegment, uint16_t(offsetof(ShellData, tail))};
     for (const std::string& candidate : Candidates(name)) {
@@ -263,19 +262,19 @@ class Session {
       r.dx = uint16_t(offsetof(ShellData, path));
       r.es = loaded_.dataSegment;
       r.bx = uint16_t(offsetof(ShellData, block));
-      m_.Interrupt(DosInt, r);
+      m_.Interrupt(dos::DosInt, r);
       if (r.Carry()) {
         if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), r.ax) != std::end(NotFoundErrors)) {
           continue;
         }
-        Say(r.ax == InsufficientMemory ? TooBig : BadCommand);
+        Say(r.ax == dos::Code(dos::Error::InsufficientMemory) ? TooBig : BadCommand);
         return false;
       }
       Registers exit;
       exit.ah(ChildExitFn);
-      m_.Interrupt(DosInt, exit);
+      m_.Interrupt(dos::DosInt, exit);
       d_.lastCode = exit.al();
-      stayedResident_ = exit.ah() == ResidentExit;
+      stayedResident_ = exit.ah() == uint8_t(dos::ExitType::Resident);
       return true;
     }
     Say(BadCommand);
@@ -298,6 +297,13 @@ dos::ProgramImage CommandInterpreter() {
   image.stackBytes = 1024;
   image.entry = [](Machine& m, const dos::LoadedProgram& loaded) { Session(m, loaded).Main(); };
   return image;
+}
+
+void Install(dos::Dos& dos) { dos.InstallProgram(CommandPath, CommandInterpreter()); }
+
+int Run(dos::Dos& dos, std::string_view commandLine) {
+  dos::ExecResult result = dos.Exec(CommandPath, std::string(RunSwitch) + " " + std::string(commandLine));
+  return result.error ? CannotStart : result.exitCode;
 }
 
 }  // namespace shell

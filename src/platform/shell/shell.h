@@ -22,6 +22,7 @@
 // the interpreter's INT 23h ends that program.
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/programs.h"
 
 namespace shell {
@@ -31,5 +32,12 @@ constexpr std::string_view RunSwitch = "/C";
 constexpr int CannotStart = 255;  // the command could not be started at all
 
 dos::ProgramImage CommandInterpreter();
+
+// Puts the interpreter on a DOS's drive C: as CommandPath.
+void Install(dos::Dos& dos);
+// Hands a command line to the interpreter installed there ("/C command line") and gives its
+// exit code: the program's, or CannotStart; when the program stayed resident, the code of the
+// interpreter's EXIT. How the host runs a program, as a user would at the prompt.
+int Run(dos::Dos& dos, std::string_view commandLine);
 
 }  // namespace shell

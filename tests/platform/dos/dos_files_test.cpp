@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <gtest/gtest.h>
-
 #include "dos_fixture.h"
+#include "ordinary_user.h"
 #include "platform/bios/disk_bios.h"
 #include "platform/dos/host_drive.h"
 
@@ -167,6 +167,90 @@ TEST(DosFiles, WithoutExtendedAttributesTheBitsLastForTheRunOnly) {
   }
   Files next(noAttributes, drive.path());
   EXPECT_EQ(next.Attributes("HIDDEN"), 0x21) << "read-only stays with the host; the others fall back to archive";
+}
+
+std::string Hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", value);
+  return text;
+}
+
+// Read-only on a directory is DOS's mark alone: the host directory keeps its write permission,
+// so files are still made in it, as DOS makes them. Run as an ordinary user, since root writes
+// through every permission.
+TEST(DosFiles, AReadOnlyDirectoryStillTakesNewFiles) {
+  struct Case {
+    const char* intent;
+    bool extendedAttributes;
+    uint16_t onTheNextMachine;
+  };
+  const Case cases[] = {
+      {"kept in the extended attribute", true, 0x11},
+      {"kept in memory where there are none: for the run only", false, 0x10},
+  };
+  for (const Case& c : cases) {
+    dos_test::TempFolder drive;
+    fs::create_directory(drive.path() / "SUB");
+    auto settings = [&](dos::Settings& s) { s.extendedAttributes = c.extendedAttributes; };
+    dos_test::UserRun run = dos_test::RunAsOrdinaryUser(drive.path(), [&]() -> std::string {
+      {
+        Files f(settings, drive.path());
+        if (f.SetAttributes("SUB", 0x01).Carry()) return "read-only was refused";
+        if (uint16_t a = f.Attributes("SUB"); a != 0x11) return "the directory shows " + Hex(a);
+        struct stat st;
+        if (::stat((drive.path() / "SUB").c_str(), &st) != 0 || !(st.st_mode & S_IWUSR)) {
+          return "the host directory lost its write permission";
+        }
+        Registers r = f.Create("SUB\\NEW.TXT");
+        if (r.Carry()) return "no new file in it: error " + Hex(r.ax);
+        f.WriteText(r.ax, "new");
+        f.Close(r.ax);
+        if (ReadHostFile(drive.path() / "SUB" / "NEW.TXT") != "new") return "the new file is not on the host";
+      }
+      Files next(settings, drive.path());
+      if (uint16_t a = next.Attributes("SUB"); a != c.onTheNextMachine)
+        return "the next machine shows " + Hex(a);
+      if (next.SetAttributes("SUB", 0x00).Carry() || next.Attributes("SUB") != 0x10) return "read-only stays";
+      return "";
+    });
+    if (!run.skipped.empty()) GTEST_SKIP() << "needs an ordinary user: " << run.skipped;
+    EXPECT_EQ(run.complaint, "") << c.intent;
+  }
+}
+
+// A read-only file keeps its other bits too when the user is not root, though the host's
+// permission that makes it read-only also guards its extended attributes.
+TEST(DosFiles, AnOrdinaryUsersReadOnlyFilesKeepEveryBit) {
+  struct Case {
+    const char* intent;
+    std::vector<uint16_t> setInTurn;
+  };
+  const Case cases[] = {
+      {"read-only and hidden at once", {0x03}},
+      {"read-only, system and archive at once", {0x25}},
+      {"hidden added to a read-only file", {0x01, 0x03}},
+      {"read-only taken off a hidden one", {0x03, 0x02}},
+  };
+  for (const Case& c : cases) {
+    dos_test::TempFolder drive;
+    dos_test::UserRun run = dos_test::RunAsOrdinaryUser(drive.path(), [&]() -> std::string {
+      {
+        Files f({}, drive.path());
+        Registers r = f.Create("FILE");
+        if (r.Carry()) return "no file";
+        f.Close(r.ax);
+        for (uint16_t a : c.setInTurn) {
+          if (f.SetAttributes("FILE", a).Carry()) return "setting " + Hex(a) + " was refused";
+        }
+      }
+      Files next({}, drive.path());
+      if (uint16_t a = next.Attributes("FILE"); a != c.setInTurn.back())
+        return "the next machine shows " + Hex(a);
+      return "";
+    });
+    if (!run.skipped.empty()) GTEST_SKIP() << "needs an ordinary user: " << run.skipped;
+    EXPECT_EQ(run.complaint, "") << c.intent;
+  }
 }
 
 TEST(DosFiles, ReadOnlyFilesRefuseWriting) {

@@ -14,6 +14,7 @@
 
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/kernel.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/program_decl.h"
@@ -125,7 +126,7 @@ struct DosMachine {
 
   // INT 21h with the given registers, through the vector.
   machine::Registers Int21(machine::Registers r) {
-    m.Interrupt(0x21, r);
+    m.Interrupt(dos::DosInt, r);
     return r;
   }
   // A zero-terminated text in guest memory at a scratch place of the caller's choosing.

@@ -18,7 +18,7 @@ Registers Call(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
   r.ax = ax;
   r.bx = bx;
   r.dx = dx;
-  m.Interrupt(0x21, r);
+  m.Interrupt(dos::DosInt, r);
   return r;
 }
 
@@ -88,6 +88,43 @@ TEST(DosExec, BuildsThePspEnvironmentAndTail) {
   auto blocks = Blocks(d.m);
   ASSERT_EQ(blocks.size(), 1u) << "everything the program had is free again";
   EXPECT_EQ(blocks[0].owner, 0);
+}
+
+// DOS's own PSP and a program's are laid out alike where a program looks: INT 20h at 00h,
+// INT 21h and RETF at 50h, the handle table of its own, no previous PSP, the DOS version.
+TEST(DosExec, EveryPspHasTheFixedFields) {
+  DosMachine d([](dos::Settings& s) {
+    s.versionMajor = 3;
+    s.versionMinor = 30;
+  });
+  uint16_t childSegment = 0;
+  dos::Psp child{};
+  d.RunProgram([&](dos_test::TestProgram<dos_test::NoData>& p) {
+    childSegment = p.psp();
+    child = p.machine().memory().At<dos::Psp>({childSegment, 0});  // as it runs: its handles open
+  });
+  const auto& root = d.m.memory().At<dos::Psp>({dos::RootPspSegment, 0});
+  struct Case {
+    const char* intent;
+    uint16_t segment;
+    const dos::Psp& psp;
+  };
+  const Case cases[] = {{"DOS's own PSP", dos::RootPspSegment, root},
+                        {"a program's PSP", childSegment, child}};
+  for (const Case& c : cases) {
+    const dos::Psp& psp = c.psp;
+    EXPECT_EQ(std::vector<uint8_t>(psp.int20, psp.int20 + 2), (std::vector<uint8_t>{0xCD, 0x20})) << c.intent;
+    EXPECT_EQ(std::vector<uint8_t>(psp.dosCall, psp.dosCall + 3), (std::vector<uint8_t>{0xCD, 0x21, 0xCB}))
+        << c.intent;
+    EXPECT_EQ(psp.handleCount, 20) << c.intent;
+    EXPECT_EQ(psp.handleTable, (FarPtr{c.segment, 0x18})) << c.intent;
+    EXPECT_EQ(psp.previousPsp, (FarPtr{0xFFFF, 0xFFFF})) << c.intent;
+    EXPECT_EQ(psp.dosVersion, 30 << 8 | 3) << c.intent << ": minor in the high byte";
+    EXPECT_EQ(std::vector<uint8_t>(psp.handles, psp.handles + 5),
+              std::vector<uint8_t>(root.handles, root.handles + 5))
+        << c.intent << ": the standard handles, inherited";
+  }
+  EXPECT_EQ(root.parentPsp, dos::RootPspSegment) << "DOS's PSP is its own parent";
 }
 
 TEST(DosExec, ExitCodesReachTheParent) {

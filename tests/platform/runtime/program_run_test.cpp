@@ -174,7 +174,7 @@ TEST(ProgramRun, CtrlCEndsTheProgramThroughTheExitChain) {
     rt::AddExitProc(p, [&](rt::Program&) { chainRan = true; });
     machine::Registers r;
     r.ah(0x01);
-    p.machine().Interrupt(0x21, r);
+    p.machine().Interrupt(dos::DosInt, r);
   });
   EXPECT_EQ(result.type, dos::ExitType::Normal);
   EXPECT_EQ(result.exitCode, rt::CtrlCExitCode);

@@ -10,6 +10,12 @@ using dos_test::DosMachine;
 using machine::Machine;
 using machine::Registers;
 
+// A PC with the interpreter on its drive C:.
+struct ShellMachine : DosMachine {
+  ShellMachine() { shell::Install(*dos); }
+  int Run(std::string_view commandLine) { return shell::Run(*dos, commandLine); }
+};
+
 dos::ProgramImage Program(std::function<void(Machine&, const dos::LoadedProgram&)> entry) {
   dos::ProgramImage image;
   image.name = "PROG";
@@ -22,36 +28,36 @@ void Exit(Machine& m, uint8_t code) {
   Registers r;
   r.ah(0x4C);
   r.al(code);
-  m.Interrupt(0x21, r);
+  m.Interrupt(dos::DosInt, r);
 }
 
 TEST(Shell, RunsACommandAndEndsWithItsExitCode) {
-  DosMachine d;
+  ShellMachine d;
   std::string tail;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram& l) {
     const auto& psp = m.memory().At<dos::Psp>({l.psp, 0});
     tail = std::string(psp.tail, psp.tailLength);
     Exit(m, 7);
   }));
-  EXPECT_EQ(d.dos->Run("prog -c file"), 7);
+  EXPECT_EQ(d.Run("prog -c file"), 7);
   EXPECT_EQ(tail, " -c file") << "the rest of the line from the space after the name";
-  EXPECT_EQ(d.dos->Run("c:\\prog.exe"), 7) << "a full path";
+  EXPECT_EQ(d.Run("c:\\prog.exe"), 7) << "a full path";
 }
 
 TEST(Shell, AnUnknownCommandCannotStart) {
-  DosMachine d;
-  EXPECT_EQ(d.dos->Run("nothing"), shell::CannotStart);
+  ShellMachine d;
+  EXPECT_EQ(d.Run("nothing"), shell::CannotStart);
   EXPECT_EQ(d.Row(0), "Bad command or file name");
 }
 
 // A resident program leaves the prompt on the screen; commands go on until EXIT.
 TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
-  DosMachine d;
+  ShellMachine d;
   d.dos->InstallProgram("C:\\TSR.COM", Program([](Machine& m, const dos::LoadedProgram&) {
     Registers r;
     r.ax = 0x3100;
     r.dx = 0x10;
-    m.Interrupt(0x21, r);
+    m.Interrupt(dos::DosInt, r);
   }));
   int runs = 0;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram&) {
@@ -59,7 +65,7 @@ TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
     Exit(m, 5);
   }));
   d.host.Type("prog\rver\rexit\r");
-  EXPECT_EQ(d.dos->Run("tsr"), 5) << "EXIT ends with the last program's code";
+  EXPECT_EQ(d.Run("tsr"), 5) << "EXIT ends with the last program's code";
   EXPECT_EQ(runs, 1);
   std::string screen = d.Screen();
   EXPECT_NE(screen.find("C:\\>prog\n"), std::string::npos) << screen;

@@ -1,0 +1,90 @@
+// The terminal's key decoder on any bytes (the first one picks the substitute key and how the
+// rest is cut): bytes cut into pieces that arrive together give the same keys and the same
+// state as in one piece; once the escape timeout has passed nothing waits but a paste, however
+// slowly the pieces came; a key no US key types comes as Key::None with its code page 437 byte
+// from 80h on; every key turns into scan codes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/key_decoder.h"
+#include "host/scancodes.h"
+
+namespace {
+
+using host::KeyDecoder;
+using host::KeyEvent;
+
+void Append(std::vector<KeyEvent>& to, const std::vector<KeyEvent>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+// The lengths of the pieces, from a seed: 1 to 8 bytes each.
+std::vector<std::string_view> Pieces(std::string_view bytes, uint32_t seed) {
+  std::vector<std::string_view> pieces;
+  for (size_t at = 0; at < bytes.size();) {
+    seed = seed * 1103515245u + 12345u;
+    size_t length = std::min<size_t>(1 + (seed >> 16) % 8, bytes.size() - at);
+    pieces.push_back(bytes.substr(at, length));
+    at += length;
+  }
+  return pieces;
+}
+
+bool SameState(const KeyDecoder& a, const KeyDecoder& b) {
+  return a.InPaste() == b.InPaste() && a.KittyReplied() == b.KittyReplied() &&
+         a.KittyFlags() == b.KittyFlags() && a.AttributesReplied() == b.AttributesReplied() &&
+         a.FlushDue() == b.FlushDue();
+}
+
+// After a flush at its due time, only a paste in progress may still hold bytes back.
+void CheckNothingWaits(const KeyDecoder& d) {
+  if (!d.InPaste() && d.FlushDue()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  uint8_t seed = data[0];
+  std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::optional<host::Substitute> substitute;
+  if (seed & 1) substitute = host::DefaultSubstitute();
+  constexpr uint64_t Late = KeyDecoder::EscTimeoutMs;
+
+  KeyDecoder whole(substitute);
+  std::vector<KeyEvent> keys = whole.Feed(bytes, 0);
+  Append(keys, whole.Flush(Late));
+  CheckNothingWaits(whole);
+
+  KeyDecoder cut(substitute);
+  std::vector<KeyEvent> cutKeys;
+  for (std::string_view piece : Pieces(bytes, seed)) Append(cutKeys, cut.Feed(piece, 0));
+  Append(cutKeys, cut.Flush(Late));
+  if (cutKeys != keys || !SameState(cut, whole)) std::abort();
+
+  // Each piece a timeout after the one before: what waited is taken as it stood.
+  KeyDecoder slow(substitute);
+  uint64_t now = 0;
+  for (std::string_view piece : Pieces(bytes, uint32_t(seed) * 7u + 1u)) {
+    slow.Feed(piece, now);
+    now += Late;
+  }
+  slow.Flush(now);
+  CheckNothingWaits(slow);
+
+  host::ModifierState held;
+  for (const KeyEvent& e : keys) {
+    if (e.key == host::Key::None && e.text < 0x80) std::abort();
+    std::vector<host::ScanStep> steps = host::ToScanCodes(e, held);
+    if (e.key == host::Key::None && !steps.empty()) std::abort();
+    for (const host::ScanStep& step : steps) {
+      if (step.bytes.empty()) std::abort();
+    }
+  }
+  return 0;
+}
