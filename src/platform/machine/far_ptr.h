@@ -3,7 +3,10 @@
 
 namespace machine {
 
-// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB.
+#pragma pack(push, 1)
+// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB. Packed, so that one
+// may lie at any byte of a guest structure (as far pointers do on a PC) and still be used in
+// place.
 struct FarPtr {
   uint16_t off = 0;  // offset first: this is how a far pointer lies in guest memory
   uint16_t seg = 0;
@@ -21,6 +24,7 @@ struct FarPtr {
     return {uint16_t((linear & 0xFFFFF) >> 4), uint16_t(linear & 0xF)};
   }
 };
-static_assert(sizeof(FarPtr) == 4);
+#pragma pack(pop)
+static_assert(sizeof(FarPtr) == 4 && alignof(FarPtr) == 1);
 
 }  // namespace machine
