@@ -3,13 +3,13 @@
 #include <iterator>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar.h"
-#include "mainscreen/key_input.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/dos/interrupts.h"
 #include "platform/machine/registers.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 #include "video/screen.h"
 #include "video/windows.h"
 

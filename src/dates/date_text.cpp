@@ -1,7 +1,7 @@
+#include "datasegment/morvel.h"
+#include "datasegment/store_state.h"
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "start/morvel.h"
-#include "store/store_state.h"
 
 // Reading, completing and checking the EventDate text: positions 1-2 and 4-5 hold month and day
 // (or day and month), 7-10 the year; positions 3 and 6 are never examined.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 
 namespace morvel {

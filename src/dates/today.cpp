@@ -1,7 +1,7 @@
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "platform/dos/interrupts.h"
 #include "platform/machine/registers.h"
-#include "start/morvel.h"
 
 namespace morvel {
 

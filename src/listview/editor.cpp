@@ -4,14 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "listview/editor_keys.h"
 #include "listview/editor_rows.h"
-#include "mainscreen/key_input.h"
-#include "mainscreen/reminder_screen.h"
-#include "mainscreen/screen_layout.h"
 #include "platform/bios/interrupts.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar_window.h"
 #include "dates/dates.h"
 #include "listview/editor.h"
 #include "listview/editor_rows.h"
-#include "mainscreen/key_input.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 
 // The editor's keys. The bar's row has zones that match a slot with a 10-character date:
 // columns 1-10 the date (digits overtyped, "/" kept at 3 and 6), 11 a space, 12-14 the weekday

@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "dates/repeat_events.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_table.h"
 #include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 

@@ -1,5 +1,6 @@
 #include "mainscreen/commands.h"
 
+#include "datasegment/morvel.h"
 #include "dates/calendar_window.h"
 #include "listview/editor.h"
 #include "mainscreen/add_event.h"
@@ -7,7 +8,6 @@
 #include "mainscreen/printing.h"
 #include "mainscreen/search.h"
 #include "mainscreen/views.h"
-#include "start/morvel.h"
 
 namespace morvel {
 

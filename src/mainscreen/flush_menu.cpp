@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/archive.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 

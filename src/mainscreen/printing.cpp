@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "listview/show_event.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 #include "video/windows.h"
 
 namespace morvel {

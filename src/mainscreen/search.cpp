@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "video/screen.h"
 #include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 

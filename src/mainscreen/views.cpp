@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "mainscreen/key_input.h"
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 #include "video/screen.h"
 #include "video/windows.h"
 

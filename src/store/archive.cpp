@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "video/windows.h"
 

@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "start/morvel.h"
+#include "datasegment/morvel.h"
 #include "store/event_file.h"
 
 // The header line: days notice as a signed decimal, one space, then the password with every byte

@@ -1,6 +1,6 @@
+#include "datasegment/morvel.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 

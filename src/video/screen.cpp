@@ -1,8 +1,8 @@
 #include "video/screen.h"
 
+#include "datasegment/morvel.h"
 #include "platform/bios/bda.h"
 #include "platform/bios/interrupts.h"
-#include "start/morvel.h"
 
 namespace morvel {
 

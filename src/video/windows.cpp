@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/heap.h"
-#include "start/morvel.h"
 #include "video/screen.h"
 
 namespace morvel {
