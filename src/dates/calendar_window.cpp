@@ -5,9 +5,8 @@
 
 #include "datasegment/morvel.h"
 #include "dates/calendar.h"
+#include "dates/dates.h"
 #include "platform/bios/scan_codes.h"
-#include "platform/dos/interrupts.h"
-#include "platform/machine/registers.h"
 #include "platform/runtime/console.h"
 #include "screenkit/key_input.h"
 #include "video/screen.h"
@@ -68,7 +67,6 @@ constexpr std::string_view MonthNames[MonthsInYear] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day
 
 // Months counted from January of year 0, so that steps and limits are plain differences.
 int32_t MonthIndex(CalendarMonth month) {
@@ -80,10 +78,8 @@ uint8_t BoxAttr(const ColourSettings& c, uint8_t foreground) {
 }
 
 CalendarDay TodayFromClock(Morvel& m) {
-  machine::Registers r;
-  r.ah(GetDate);
-  m.machine().Interrupt(dos::DosInt, r);
-  return {r.cx, r.dh(), r.dl()};
+  ClockDate now = ReadClock(m);
+  return {now.year, now.month, now.day};
 }
 
 void DrawFrame(Morvel& m, uint8_t attr) {

@@ -13,16 +13,21 @@ constexpr int YearWidth = 4;
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + rt::IntToText(value); }
 }  // namespace
 
-void RefreshToday(Morvel& m) {
-  DateState& s = m.dates();
-  // 1.
+ClockDate ReadClock(Morvel& m) {
   machine::Registers r;
   r.ah(GetDate);
   m.machine().Interrupt(dos::DosInt, r);
+  return {r.cx, r.dh(), r.dl(), r.al()};
+}
+
+void RefreshToday(Morvel& m) {
+  DateState& s = m.dates();
+  // 1.
+  ClockDate now = ReadClock(m);
   // 2.
-  std::string month = TwoDigits(r.dh());
-  std::string day = TwoDigits(r.dl());
-  std::string year = rt::IntToText(r.cx);
+  std::string month = TwoDigits(now.month);
+  std::string day = TwoDigits(now.day);
+  std::string year = rt::IntToText(now.year);
   // 3.
   auto build = [&](std::string_view sep) {
     std::string first = s.dateOrder == DateOrder::MonthFirst ? month : day;
@@ -33,7 +38,7 @@ void RefreshToday(Morvel& m) {
   s.TodayTextDash = build("-");
   s.TodayTextDot = build(".");
   // 4.
-  s.todayWeekday = uint8_t(r.al() % 7);
+  s.todayWeekday = uint8_t(now.weekday % 7);
   s.TodayName = WeekdayNameOf(s.todayWeekday);
   s.TodayYearText = rt::Copy(s.TodayText, YearField, YearWidth);
 }

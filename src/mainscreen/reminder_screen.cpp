@@ -9,6 +9,7 @@
 #include "mainscreen/commands.h"
 #include "mainscreen/opening.h"
 #include "mainscreen/printing.h"
+#include "platform/bios/scan_codes.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/text_file.h"
 #include "screenkit/colours.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::string_view DefaultEventFile = "c:\\comevent";
 constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
-constexpr char F1 = 0x3B;
 // Row 1: the title from column 1, the count from column 58 to the row's end.
 constexpr int CountColumn = 58;
 
@@ -128,7 +128,8 @@ AfterCommand CommandLoop(Morvel& m) {
   KeyInputState& in = m.input();
   for (;;) {
     ReadKeyStroke(m);
-    if ((in.ExtendedKey && in.LastKey == F1) || (!in.ExtendedKey && in.LastKey == EscKey)) {
+    bool f1 = in.ExtendedKey && uint8_t(in.LastKey) == bios::keyboard::scan::F1;
+    if (f1 || (!in.ExtendedKey && in.LastKey == EscKey)) {
       return AfterCommand::EndVisit;
     }
     if (!in.ExtendedKey) {
