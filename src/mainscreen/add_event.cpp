@@ -8,10 +8,10 @@
 #include "dates/dates.h"
 #include "dates/repeat_events.h"
 #include "platform/runtime/console.h"
+#include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"
 #include "screenkit/screen_layout.h"
 #include "store/event_table.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -124,9 +124,7 @@ void AddEventDialog(Morvel& m) {
   rt::Console con = m.console();
 
   // 1. The window stays the active one.
-  con.TextBackground(c.AddBackground);
-  con.TextColor(c.AddText);
-  FramedWindow(m, AddLeft, AddTop, AddRight, AddBottom, NoFrame, c.AddBackground, c.AddText);
+  DialogWindow(m, AddLeft, AddTop, AddRight, AddBottom, NoFrame, c.AddBackground, c.AddText);
   // 2.
   con.GotoXY(1, 2);
   con.Write(d.dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);
@@ -199,9 +197,7 @@ void CautionWindow(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.DialogBackground);
-  FramedWindow(m, CautionLeft, CautionTop, CautionRight, CautionBottom, DoubleFrame, c.DialogBackground,
+  DialogWindow(m, CautionLeft, CautionTop, CautionRight, CautionBottom, DoubleFrame, c.DialogBackground,
                c.DialogText);
   con.Window(CautionTextLeft, CautionTextTop, CautionTextRight, CautionTextBottom);
   // 2.

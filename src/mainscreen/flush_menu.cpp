@@ -7,12 +7,12 @@
 #include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "platform/runtime/console.h"
+#include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"
 #include "screenkit/screen_layout.h"
 #include "store/archive.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -183,10 +183,8 @@ AfterCommand FlushEachEventOption(Morvel& m) {
   con.ClrScr();
   TodayLine(m);
   // 2.
-  con.TextBackground(c.LegendBackground);
-  FramedWindow(m, EventLeft, EventTop, EventRight, EventBottom, SingleFrame, c.LegendBackground,
+  DialogWindow(m, EventLeft, EventTop, EventRight, EventBottom, SingleFrame, c.LegendBackground,
                c.LegendTextColour);
-  con.TextColor(c.LegendTextColour);
   con.GotoXY(2, 2);
   con.Write(PressAOrF);
   con.GotoXY(2, 3);
@@ -220,9 +218,7 @@ AfterCommand FlushByDateOption(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextColor(c.LegendTextColour);
-  con.TextBackground(c.BarBackground);
-  FramedWindow(m, DateLeft, DateTop, DateRight, DateBottom, DoubleFrame, c.BarBackground, c.LegendTextColour);
+  DialogWindow(m, DateLeft, DateTop, DateRight, DateBottom, DoubleFrame, c.BarBackground, c.LegendTextColour);
   con.Window(DateTextLeft, DateTextTop, DateTextRight, DateTextBottom);
   con.Write(m.dates().dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);
   LineInput(m);
@@ -362,9 +358,7 @@ AfterCommand FlushMenu(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextBackground(c.LegendBackground);
-  con.TextColor(c.LegendTextColour);
-  FramedWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendBackground,
+  DialogWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendBackground,
                c.LegendTextColour);
   con.Window(MenuTextLeft, MenuTextTop, MenuTextRight, MenuTextBottom);
   // 2.

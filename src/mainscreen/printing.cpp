@@ -6,8 +6,8 @@
 #include "datasegment/morvel.h"
 #include "listview/show_event.h"
 #include "platform/runtime/console.h"
+#include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -33,9 +33,7 @@ void PrintMenu(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.LegendTextColour);
-  FramedWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendTextColour, c.DialogText);
+  DialogWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendTextColour, c.DialogText);
   // 2.
   con.GotoXY(MenuColumn, 2);
   con.Write(PrintAll);

@@ -8,11 +8,11 @@
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/text_file.h"
+#include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"
 #include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "video/screen.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -102,9 +102,7 @@ AfterCommand FindKeyword(Morvel& m) {
   f.FoundCount = 0;
   f.SearchRow = FirstMatchRow;
   // 2.
-  con.TextBackground(c.DialogBackground);
-  con.TextColor(c.DialogText);
-  FramedWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.DialogBackground,
+  DialogWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.DialogBackground,
                c.DialogText);
   con.Window(DialogTextLeft, DialogTop, DialogTextRight, DialogBottom);
   con.GotoXY(1, KeywordPromptRow);
@@ -172,10 +170,8 @@ AfterCommand FindDate(Morvel& m) {
   rt::Console con = m.console();
 
   // 1.
-  con.TextBackground(c.AccentColour);
-  con.TextColor(c.BarBackground);
-  FramedWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.AccentColour,
-               c.DialogText);
+  DialogWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.AccentColour,
+               c.BarBackground, c.DialogText);
   con.Window(DialogTextLeft, DateTextTop, DialogTextRight, DateTextBottom);
   con.GotoXY(1, 1);
   con.Write(d.dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);

@@ -8,9 +8,9 @@
 #include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
+#include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"
 #include "video/screen.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -56,10 +56,8 @@ AfterCommand ViewPastDays(Morvel& m) {
   rt::Console con = m.console();
 
   // 1.
-  con.TextBackground(c.PastBackground);
-  con.TextColor(c.PastText);
   v.ViewPast = 1;
-  FramedWindow(m, PastLeft, PastTop, PastRight, PastBottom, DoubleFrame, c.PastBackground, c.PastText);
+  DialogWindow(m, PastLeft, PastTop, PastRight, PastBottom, DoubleFrame, c.PastBackground, c.PastText);
   // 2.
   con.GotoXY(PastPromptColumn, PastPromptRow);
   con.Write(PastPrompt);
@@ -97,9 +95,7 @@ AfterCommand ChangeDaysNotice(Morvel& m) {
   rt::Console con = m.console();
 
   // 1.
-  con.TextBackground(c.AccentColour);
-  con.TextColor(c.DialogText);
-  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.AccentColour,
+  DialogWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.AccentColour,
                c.DialogText);
   con.Window(NoticeTextLeft, NoticeTop, NoticeTextRight, NoticeBottom);
   // 2.

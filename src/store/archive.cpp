@@ -5,8 +5,8 @@
 #include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/text_file.h"
+#include "screenkit/dialog_window.h"
 #include "store/event_file.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -36,9 +36,7 @@ void AskArchive(Morvel& m, char choice) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextColor(c.BarForeground);
-  con.TextBackground(c.BarBackground);
-  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
+  DialogWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
                c.BarForeground);
   // 2.
   con.Window(NoticeTextLeft, NoticeTextTop, NoticeTextRight, NoticeTextBottom);

@@ -2,9 +2,9 @@
 #include "datasegment/screen_input_state.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/text_file.h"
+#include "screenkit/dialog_window.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
-#include "video/windows.h"
 
 // Loading the event file into the table. Each load fills at most the 600 slots; when records
 // remain, it stops and notes the first one left out (see event_table.h).
@@ -82,9 +82,7 @@ void SortEventFile(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
   // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.DialogBackground);
-  FramedWindow(m, WaitLeft, WaitTop, WaitRight, WaitBottom, DoubleFrame, c.DialogBackground, c.DialogText);
+  DialogWindow(m, WaitLeft, WaitTop, WaitRight, WaitBottom, DoubleFrame, c.DialogBackground, c.DialogText);
   con.GotoXY(WaitColumn, WaitRow);
   con.Write(WaitText);
   // 2.
