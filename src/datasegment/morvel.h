@@ -18,6 +18,11 @@ namespace morvel {
 
 #pragma pack(push, 1)
 // MORVEL's data segment: the single static instances of every subsystem, one struct each.
+// Their members follow one scheme. A value the system's procedures name has that name as it
+// stands (DateBuffer, NextSlot, VideoSegment), UpperCamelCase, so that a step reads the same in
+// the code; the values this program adds to them (its file records, the sort's temporaries,
+// what it keeps for a file of more than 600 records) have lowerCamelCase names and stand after
+// the system's, under "Our own:".
 struct MorvelData {
   VideoState video;
   ColourSettings colours;

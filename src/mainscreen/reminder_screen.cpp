@@ -53,8 +53,8 @@ void StartVisit(Morvel& m) {
   rt::Console con = m.console();
   v.SavedTextAttr = con.TextAttr();
   CursorPosition cursor = GetCursorPosition(m);
-  v.savedCursorColumn = uint8_t(cursor.column);
-  v.savedCursorRow = uint8_t(cursor.row);
+  v.SavedCursorColumn = uint8_t(cursor.column);
+  v.SavedCursorRow = uint8_t(cursor.row);
   SaveMainScreen(m);
 
   m.dates().dateOrder = DateOrder::MonthFirst;
@@ -109,7 +109,7 @@ void EndVisit(Morvel& m) {
   m.console().SetTextAttr(v.SavedTextAttr);
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
-  SetCursorPosition(m, v.savedCursorColumn, v.savedCursorRow);
+  SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
 }
 
 std::string ListHeading(Morvel& m) {
