@@ -22,13 +22,12 @@ ClockDate ReadClock(Morvel& m) {
 
 void RefreshToday(Morvel& m) {
   DateState& s = m.dates();
-  // 1.
   ClockDate now = ReadClock(m);
-  // 2.
+  // Month and day with their leading zeros.
   std::string month = TwoDigits(now.month);
   std::string day = TwoDigits(now.day);
   std::string year = rt::IntToText(now.year);
-  // 3.
+  // The three texts of today, in the visit's order.
   auto build = [&](std::string_view sep) {
     std::string first = s.dateOrder == DateOrder::MonthFirst ? month : day;
     std::string second = s.dateOrder == DateOrder::MonthFirst ? day : month;
@@ -37,7 +36,7 @@ void RefreshToday(Morvel& m) {
   s.TodayText = build("/");
   s.TodayTextDash = build("-");
   s.TodayTextDot = build(".");
-  // 4.
+  // Today's weekday name and year text.
   s.todayWeekday = uint8_t(now.weekday % 7);
   s.TodayName = WeekdayNameOf(s.todayWeekday);
   s.TodayYearText = rt::Copy(s.TodayText, YearField, YearWidth);
