@@ -3,7 +3,10 @@
 
 namespace machine {
 
-// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB.
+// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB. Packed like every
+// guest structure it stands in: a far pointer lies at any byte of a record, and its member
+// functions are called there.
+#pragma pack(push, 1)
 struct FarPtr {
   uint16_t off = 0;  // offset first: this is how a far pointer lies in guest memory
   uint16_t seg = 0;
@@ -21,6 +24,7 @@ struct FarPtr {
     return {uint16_t((linear & 0xFFFFF) >> 4), uint16_t(linear & 0xF)};
   }
 };
-static_assert(sizeof(FarPtr) == 4);
+#pragma pack(pop)
+static_assert(sizeof(FarPtr) == 4 && alignof(FarPtr) == 1);
 
 }  // namespace machine
