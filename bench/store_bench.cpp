@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/program_decl.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"

@@ -50,11 +50,11 @@ void ConvertArchive(Mrvconv& p) {
   rt::TextFile archive(p, d.archive);
   rt::TextFile copy(p, d.copy);
 
-  // 1.
+  // The converting notice on a cleared screen.
   con.ClrScr();
   con.WriteLn(Converting);
   con.WriteLn();
-  // 2.
+  // The old archive; without one there is nothing to convert.
   archive.Assign(ArchiveName);
   GiveBuffer(p, archive);
   archive.Reset(rt::Untested);
@@ -62,7 +62,8 @@ void ConvertArchive(Mrvconv& p) {
     con.WriteLn(CannotFind);
     return;
   }
-  // 3. The end is tested after each line, so even an empty archive gives one line.
+  // A copy of it, line by line. The end is tested after each line, so even an empty archive gives
+  // one line.
   copy.Assign(CopyName);
   GiveBuffer(p, copy);
   copy.Rewrite();
@@ -70,20 +71,19 @@ void ConvertArchive(Mrvconv& p) {
     archive.ReadLn(d.line);
     copy.WriteLn(d.line);
   } while (!archive.Eof());
-  // 4.
+  // The archive anew, under the current layout's header.
   archive.Rewrite();
   archive.WriteLn(NewHeader);
-  // 5.
+  // Each line of the copy becomes a date line and a text line.
   copy.Reset();
   do {
     copy.ReadLn(d.line);
     archive.WriteLn(rt::Copy(d.line, DateColumn, DateLength));
     archive.WriteLn(rt::Copy(d.line, TextColumn, TextLength));
   } while (!copy.Eof());
-  // 6.
   copy.Close();
   archive.Close();
-  // 7.
+  // The closing report.
   for (std::string_view line : Completed) con.WriteLn(line);
 }
 

@@ -3,13 +3,12 @@
 #include <iterator>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar.h"
-#include "mainscreen/key_input.h"
+#include "dates/dates.h"
 #include "platform/bios/scan_codes.h"
-#include "platform/dos/interrupts.h"
-#include "platform/machine/registers.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 #include "video/screen.h"
 #include "video/windows.h"
 
@@ -68,7 +67,6 @@ constexpr std::string_view MonthNames[MonthsInYear] = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December",
 };
-constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day
 
 // Months counted from January of year 0, so that steps and limits are plain differences.
 int32_t MonthIndex(CalendarMonth month) {
@@ -80,10 +78,8 @@ uint8_t BoxAttr(const ColourSettings& c, uint8_t foreground) {
 }
 
 CalendarDay TodayFromClock(Morvel& m) {
-  machine::Registers r;
-  r.ah(GetDate);
-  m.machine().Interrupt(dos::DosInt, r);
-  return {r.cx, r.dh(), r.dl()};
+  ClockDate now = ReadClock(m);
+  return {now.year, now.month, now.day};
 }
 
 void DrawFrame(Morvel& m, uint8_t attr) {
@@ -131,27 +127,27 @@ void DrawMonth(Morvel& m, CalendarMonth shown, CalendarDay today) {
   const ColourSettings& c = m.colours();
   uint8_t dayAttr = BoxAttr(c, c.CalendarDayColour);
   uint8_t weekendAttr = BoxAttr(c, c.CalendarWeekendColour);
-  // 1.
+  // The month's name, length and first weekday.
   MonthNameLength facts = MonthNameAndLength(shown);
   int firstWeekday = calendar::WeekdayOfDayNumber(calendar::DayNumber(shown.year, shown.month, 1));
-  // 2.
+  // The grid cleared.
   for (int row = GridTop; row < GridTop + GridRows; ++row) {
     DirectWrite(m, std::string(size_t(GridRight - GridLeft + 1), ' '), row, GridLeft, dayAttr);
   }
-  // 3. and 4.: cell 0 is the Sunday of the first grid row.
+  // Each day in its weekday's column, week by week; cell 0 is the Sunday of the first grid row.
   bool todaysMonth = shown.year == today.year && shown.month == today.month;
   for (int day = 1; day <= facts.length; ++day) {
     int cell = firstWeekday + day - 1;
     int weekday = cell % DaysInWeek;
-    // 5.
+    // Weekends in their own colour, today blinking.
     uint8_t attr = weekday == Sunday || weekday == Saturday ? weekendAttr : dayAttr;
     if (todaysMonth && day == today.day) attr = uint8_t(dayAttr | Blink);
     DirectWrite(m, IntToText(day), GridTop + cell / DaysInWeek, GridLeft + weekday * WeekdayWidth, attr);
   }
-  // 6.
+  // The title: the month's name and the year.
   DirectWrite(m, std::string(size_t(TitleWidth), ' '), TitleRow, TitleColumn, dayAttr);
   DirectWrite(m, std::string(facts.name) + " " + IntToText(shown.year), TitleRow, TitleColumn, dayAttr);
-  // 7.
+  // The cursor behind "ESC to exit...".
   SetCursorPosition(m, CursorColumn, CursorRow);
 }
 
@@ -159,31 +155,30 @@ void ShowCalendar(Morvel& m) {
   rt::Console con = m.console();
   KeyInputState& in = m.input();
   const ColourSettings& c = m.colours();
-  // 1.
+  // What the caller had, to be given back.
   const CallerState caller{con.WindowLeft(), con.WindowTop(),      con.WindowRight(), con.WindowBottom(),
                            con.TextAttr(),   GetCursorPosition(m), in.LastKey,        in.ExtendedKey};
-  // 2.
+  // The screen under the box; without the memory for it there is no calendar.
   machine::FarPtr saved{};
   if (!SaveScreenArea(m, BoxLeft, BoxTop, BoxRight, BoxBottom, true, saved)) return;
-  // 3.
+  // The box cleared in the calendar's colours.
   con.Window(BoxLeft, BoxTop, BoxRight, BoxBottom);
   con.TextBackground(c.CalendarBackground);
   con.TextColor(c.CalendarDayColour);
   con.ClrScr();
-  // 4.
+  // The month shown first is today's.
   CalendarDay today = TodayFromClock(m);
   CalendarMonth shown{today.year, today.month};
-  // 5.
+  // The frame, and the month in it.
   uint8_t dayAttr = BoxAttr(c, c.CalendarDayColour);
   DrawFrame(m, dayAttr);
-  // 6.
   DrawMonth(m, shown, today);
-  // 7.
+  // The weekday heading and the key lines.
   DirectWrite(m, Header, HeaderRow, HeaderColumn, dayAttr);
   for (int i = 0; i < int(std::size(KeyLines)); ++i) {
     DirectWrite(m, KeyLines[i], KeyLinesRow + i, KeyLinesColumn, dayAttr);
   }
-  // 8.
+  // Arrows step the month or the year until ESC; other keys are read past.
   for (;;) {
     ReadKeyStroke(m);
     if (!in.ExtendedKey) {
@@ -195,7 +190,8 @@ void ShowCalendar(Morvel& m) {
     shown = StepMonth(shown, key);
     DrawMonth(m, shown, today);
   }
-  // 9. The window goes back before the cursor: setting a window homes the cursor.
+  // The screen and the caller's state back. The window goes back before the cursor: setting a
+  // window homes the cursor.
   RestoreScreenArea(m, BoxLeft, BoxTop, BoxRight, BoxBottom, true, saved);
   con.Window(caller.windowLeft, caller.windowTop, caller.windowRight, caller.windowBottom);
   con.SetTextAttr(caller.textAttr);

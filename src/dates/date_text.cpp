@@ -1,7 +1,7 @@
+#include "datasegment/morvel.h"
+#include "datasegment/store_state.h"
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "start/morvel.h"
-#include "store/store_state.h"
 
 // Reading, completing and checking the EventDate text: positions 1-2 and 4-5 hold month and day
 // (or day and month), 7-10 the year; positions 3 and 6 are never examined.
@@ -44,7 +44,7 @@ int32_t Field(std::string_view date, int pos, int width, bool& numbers) {
   return int32_t(rt::ToNumber(text));
 }
 
-// The separator of steps 3 and 5: the user's dash or dot, else a slash.
+// The separator before a year the date is completed with: the user's dash or dot, else a slash.
 std::string SeparatorFor(std::string_view d) {
   if (rt::Pos("-", d) > 0) return "-";
   if (rt::Pos(".", d) > 0) return ".";
@@ -82,25 +82,25 @@ void NormalizeDate(Morvel& m) {
   std::string d = m.store().DateBuffer.str();
   std::string currentYear = rt::IntToText(int32_t(rt::ToNumber(rt::Copy(s.TodayText, YearField, YearWidth))));
 
-  // 1. Spaces separate fields as slashes do.
+  // Spaces separate fields as slashes do.
   for (char& c : d) {
     if (c == ' ') c = DefaultSeparator;
   }
-  // 2. A one-digit first field gets its leading zero.
+  // A one-digit first field gets its leading zero.
   if (IsSeparator(At(d, 2))) rt::Insert("0", d, 1, DateLength);
-  // 3. Two fields only: the current year completes them.
+  // Two fields only: the current year completes them.
   if (d.size() == 4) d += SeparatorFor(d) + currentYear;
   Cut(d);
-  // 4. A one-digit second field gets its leading zero.
+  // A one-digit second field gets its leading zero.
   if (IsSeparator(At(d, 5))) rt::Insert("0", d, 4, DateLength);
-  // 5. Still no year: the current one.
+  // Still no year: the current one.
   if (d.size() < 7) d += SeparatorFor(d) + currentYear;
   Cut(d);
-  // 6. A two-digit year takes today's century.
+  // A two-digit year takes today's century.
   if (d.size() == 8) d = rt::Copy(d, 1, 6) + rt::Copy(s.TodayYearText, 1, 2) + rt::Copy(d, 7, 2);
 
   m.store().DateBuffer = d;
-  // 7.
+  // The result checked; the bell for a date that is none.
   ValidateDate(m);
   if (s.DateInvalid) m.console().Write(Bell);
 }

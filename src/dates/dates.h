@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dates/date_state.h"
+#include "datasegment/date_state.h"
 
 namespace morvel {
 
@@ -32,6 +32,14 @@ void NormalizeDate(Morvel& m);
 void ValidateDate(Morvel& m);
 // Sets WeekdayNumber and WeekdayName for DateBuffer; today's weekday when it is not a date.
 void WeekdayOfDate(Morvel& m);
+// The DOS clock's date (INT 21h function 2Ah); weekday 0 = Sunday .. 6 = Saturday.
+struct ClockDate {
+  int32_t year;
+  int32_t month;
+  int32_t day;
+  uint8_t weekday;
+};
+ClockDate ReadClock(Morvel& m);
 // Today's texts, weekday name and year text, from the DOS clock.
 void RefreshToday(Morvel& m);
 // Days from TodayText to DateBuffer: 0 today, 1 tomorrow, -1 yesterday.

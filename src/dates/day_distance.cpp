@@ -1,6 +1,6 @@
+#include "datasegment/morvel.h"
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "start/morvel.h"
 
 // Weekdays, day distances and the listing window: every reader takes the fields by position, and
 // every text gives a defined answer, a date or not.

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar.h"
 #include "dates/dates.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 
 namespace morvel {
@@ -116,15 +116,15 @@ template <typename Step>
 void RunSeries(Morvel& m, void (*handle)(Morvel&), Step step) {
   VisitState& v = m.visit();
   StoreState& s = m.store();
-  // 1. Never past the 600 events the table can hold. EventCount may exceed 600 for a file
+  // Never past the 600 events the table can hold. EventCount may exceed 600 for a file
   // written elsewhere; the count then stays negative (nothing to write) within its 16 bits.
   int32_t room = int32_t(EventTableSlots) - int32_t(s.EventCount);
   if (int32_t(v.RepeatCount) + int32_t(s.EventCount) > EventTableSlots) {
     v.RepeatCount = int16_t(std::max<int32_t>(room, INT16_MIN));
   }
-  // 2. Once for the whole series: every record carries the same scrambled text.
+  // Once for the whole series: every record carries the same scrambled text.
   if (s.FileProtected) ScrambleText(m);
-  // 3.
+  // Each occurrence written, then the date stepped to the next.
   for (int32_t i = 1; i <= v.RepeatCount; ++i) {
     handle(m);
     step(m);
@@ -180,10 +180,10 @@ void AddBiweekly(Morvel& m) {
 }
 
 void AddSameWeekday(Morvel& m) {
-  // 1.
+  // The weekday every occurrence falls on.
   WeekdayOfDate(m);
   int target = m.dates().WeekdayNumber;
-  // 2.-6.
+  // The same occurrence of it in each month after.
   RunSeries(m, WriteValidDate, [target](Morvel& m) {
     m.store().DateBuffer = RebuiltDate(NextSameWeekday(CurrentDate(m), target), m.dates().dateOrder);
   });

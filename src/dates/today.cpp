@@ -1,7 +1,7 @@
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "platform/dos/interrupts.h"
 #include "platform/machine/registers.h"
-#include "start/morvel.h"
 
 namespace morvel {
 
@@ -13,17 +13,21 @@ constexpr int YearWidth = 4;
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + rt::IntToText(value); }
 }  // namespace
 
-void RefreshToday(Morvel& m) {
-  DateState& s = m.dates();
-  // 1.
+ClockDate ReadClock(Morvel& m) {
   machine::Registers r;
   r.ah(GetDate);
   m.machine().Interrupt(dos::DosInt, r);
-  // 2.
-  std::string month = TwoDigits(r.dh());
-  std::string day = TwoDigits(r.dl());
-  std::string year = rt::IntToText(r.cx);
-  // 3.
+  return {r.cx, r.dh(), r.dl(), r.al()};
+}
+
+void RefreshToday(Morvel& m) {
+  DateState& s = m.dates();
+  ClockDate now = ReadClock(m);
+  // Month and day with their leading zeros.
+  std::string month = TwoDigits(now.month);
+  std::string day = TwoDigits(now.day);
+  std::string year = rt::IntToText(now.year);
+  // The three texts of today, in the visit's order.
   auto build = [&](std::string_view sep) {
     std::string first = s.dateOrder == DateOrder::MonthFirst ? month : day;
     std::string second = s.dateOrder == DateOrder::MonthFirst ? day : month;
@@ -32,8 +36,8 @@ void RefreshToday(Morvel& m) {
   s.TodayText = build("/");
   s.TodayTextDash = build("-");
   s.TodayTextDot = build(".");
-  // 4.
-  s.todayWeekday = uint8_t(r.al() % 7);
+  // Today's weekday name and year text.
+  s.todayWeekday = uint8_t(now.weekday % 7);
   s.TodayName = WeekdayNameOf(s.todayWeekday);
   s.TodayYearText = rt::Copy(s.TodayText, YearField, YearWidth);
 }

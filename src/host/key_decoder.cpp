@@ -12,6 +12,8 @@ namespace {
 
 constexpr char EscByte = 0x1B;
 constexpr size_t MaxSequenceLength = 64;  // a longer "sequence" is line noise, not a key
+constexpr std::string_view CsiStart = "\x1b[";
+constexpr std::string_view Ss3Start = "\x1bO";
 constexpr std::string_view PasteEnd = "\x1b[201~";
 
 // CSI n ~ numbers (xterm, VT220, rxvt).
@@ -177,38 +179,6 @@ bool IsContinuation(uint8_t b) {
   return (b & 0xC0) == 0x80;
 }
 
-// A byte from 80h on: the UTF-8 character it begins.
-bool ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys) {
-  size_t length = Utf8Length(uint8_t(in[pos]));
-  size_t available = std::min(length, in.size() - pos);
-  for (size_t i = 1; i < available; ++i) {
-    if (!IsContinuation(uint8_t(in[pos + i]))) length = 0;
-  }
-  if (length == 0) {
-    ++pos;  // not UTF-8: dropped
-    return true;
-  }
-  if (available < length) {
-    if (!timedOut) return false;
-    ++pos;  // the rest never came: dropped, its continuation bytes after it
-    return true;
-  }
-  char32_t cp = uint8_t(in[pos]) & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (uint8_t(in[pos + i]) & 0x3F);
-  pos += length;
-  if (auto e = TextKey(cp)) keys.push_back(*e);
-  return true;
-}
-
-// A byte that is not ESC, or the UTF-8 character it begins.
-bool ParseText(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys) {
-  uint8_t b = uint8_t(in[pos]);
-  if (b >= 0x80) return ParseUtf8(in, pos, timedOut, keys);
-  if (auto e = ByteKey(b)) keys.push_back(*e);
-  ++pos;
-  return true;
-}
-
 void AddAlt(std::vector<KeyEvent>& keys) {
   for (KeyEvent& e : keys) {
     if (e.key != Key::None && !IsModifier(e.key)) e.mods.alt = true;
@@ -270,7 +240,7 @@ std::vector<KeyEvent> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
     Parsed parsed;
     size_t at = pos;
     bool pasting = inPaste_;  // the end marker gives no keys, so every key of a paste is marked
-    if (!ParseAt(pending_, at, timedOut, parsed)) break;
+    if (ParseAt(pending_, at, timedOut, parsed) != Parse::Complete) break;
     pos = at;
     for (KeyEvent& e : parsed.keys) {
       e.pasted = pasting;
@@ -283,58 +253,101 @@ std::vector<KeyEvent> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
   return out;
 }
 
-bool KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+KeyDecoder::Parse KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
   if (inPaste_) return ParsePaste(in, pos, out);
-  if (in[pos] == EscByte) return ParseEscape(in, pos, timedOut, out);
+  return ParseKey(in, pos, timedOut, out);
+}
+
+KeyDecoder::Parse KeyDecoder::ParseKey(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  for (auto parser : {&KeyDecoder::ParseCsi, &KeyDecoder::ParseSs3, &KeyDecoder::ParseEscape}) {
+    Parse result = (this->*parser)(in, pos, timedOut, out);
+    if (result != Parse::NotMine) return result;
+  }
   return ParseText(in, pos, timedOut, out.keys);
 }
 
-bool KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+// A byte from 80h on: the UTF-8 character it begins.
+KeyDecoder::Parse KeyDecoder::ParseUtf8(std::string_view in, size_t& pos, bool timedOut,
+                                        std::vector<KeyEvent>& keys) {
+  size_t length = Utf8Length(uint8_t(in[pos]));
+  size_t available = std::min(length, in.size() - pos);
+  for (size_t i = 1; i < available; ++i) {
+    if (!IsContinuation(uint8_t(in[pos + i]))) length = 0;
+  }
+  if (length == 0) {
+    ++pos;  // not UTF-8: dropped
+    return Parse::Complete;
+  }
+  if (available < length) {
+    if (!timedOut) return Parse::Incomplete;
+    ++pos;  // the rest never came: dropped, its continuation bytes after it
+    return Parse::Complete;
+  }
+  char32_t cp = uint8_t(in[pos]) & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (uint8_t(in[pos + i]) & 0x3F);
+  pos += length;
+  if (auto e = TextKey(cp)) keys.push_back(*e);
+  return Parse::Complete;
+}
+
+// A byte that is not ESC, or the UTF-8 character it begins.
+KeyDecoder::Parse KeyDecoder::ParseText(std::string_view in, size_t& pos, bool timedOut,
+                                        std::vector<KeyEvent>& keys) {
+  uint8_t b = uint8_t(in[pos]);
+  if (b == EscByte) return Parse::NotMine;
+  if (b >= 0x80) return ParseUtf8(in, pos, timedOut, keys);
+  if (auto e = ByteKey(b)) keys.push_back(*e);
+  ++pos;
+  return Parse::Complete;
+}
+
+// ESC as a key of its own, or as Alt's prefix to the key or sequence after it.
+KeyDecoder::Parse KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  if (in[pos] != EscByte) return Parse::NotMine;
   size_t left = in.size() - pos;
   if (left == 1) {
-    if (!timedOut) return false;
+    if (!timedOut) return Parse::Incomplete;
     out.keys.push_back(Plain(Key::Esc));
     ++pos;
-    return true;
+    return Parse::Complete;
   }
   char next = in[pos + 1];
-  if (next == '[') return ParseCsi(in, pos, timedOut, out);
-  if (next == 'O') return ParseSs3(in, pos, timedOut, out);
-  Parsed inner;
-  size_t at = pos + 1;
+  if (next == '[' || next == 'O') return Parse::NotMine;  // a CSI or SS3 sequence
   if (next == EscByte) {
     // ESC before a whole sequence is Alt with that key; ESC ESC otherwise is two Esc keys.
     bool sequenceFollows = left >= 3 && (in[pos + 2] == '[' || in[pos + 2] == 'O');
     if (!sequenceFollows) {
-      if (left == 2 && !timedOut) return false;
+      if (left == 2 && !timedOut) return Parse::Incomplete;
       out.keys.push_back(Plain(Key::Esc));
       ++pos;
-      return true;
+      return Parse::Complete;
     }
-    if (!ParseEscape(in, at, timedOut, inner)) return false;
-  } else if (!ParseText(in, at, timedOut, inner.keys)) {
-    return false;
   }
+  Parsed inner;
+  size_t at = pos + 1;
+  Parse result = ParseKey(in, at, timedOut, inner);
+  if (result != Parse::Complete) return result;
   AddAlt(inner.keys);
   out.keys.insert(out.keys.end(), inner.keys.begin(), inner.keys.end());
   out.focusOut = out.focusOut || inner.focusOut;
   pos = at;
-  return true;
+  return Parse::Complete;
 }
 
-bool KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+KeyDecoder::Parse KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  if (!in.substr(pos).starts_with(CsiStart)) return Parse::NotMine;
   size_t i = pos + 2;
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
   if (i < in.size() && in[i] == '[') {
     if (i + 1 >= in.size()) {
-      if (!timedOut) return false;
+      if (!timedOut) return Parse::Incomplete;
       pos = in.size();
-      return true;
+      return Parse::Complete;
     }
     char f = in[i + 1];
     if (f >= 'A' && f <= 'E') out.keys.push_back(Plain(Key(uint16_t(Key::F1) + (f - 'A'))));
     pos = i + 2;
-    return true;
+    return Parse::Complete;
   }
   CsiSequence csi;
   if (i < in.size() && std::string_view("?<=>").find(in[i]) != std::string_view::npos) {
@@ -356,15 +369,15 @@ bool KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parse
       break;
     } else {
       pos = i;  // not a control sequence after all: dropped up to the odd byte
-      return true;
+      return Parse::Complete;
     }
     if (i - pos > MaxSequenceLength) {
       pos = i + 1;
-      return true;
+      return Parse::Complete;
     }
   }
   if (csi.final == 0) {
-    if (!timedOut) return false;
+    if (!timedOut) return Parse::Incomplete;
     // ESC [ and nothing after it is Alt-[ typed; any longer start of a sequence is dropped.
     if (i == pos + 2) {
       KeyEvent e = *KeyForCharacter('[');
@@ -372,11 +385,11 @@ bool KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parse
       out.keys.push_back(e);
     }
     pos = i;
-    return true;
+    return Parse::Complete;
   }
   pos = i + 1;
   Interpret(csi, out);
-  return true;
+  return Parse::Complete;
 }
 
 void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
@@ -447,12 +460,13 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
   out.keys.push_back(*key);
 }
 
-bool KeyDecoder::ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+KeyDecoder::Parse KeyDecoder::ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
   // ESC O, an optional modifier digit (older xterm), then the key's letter.
+  if (!in.substr(pos).starts_with(Ss3Start)) return Parse::NotMine;
   size_t i = pos + 2;
   uint32_t modifier = 1;
   if (i < in.size() && in[i] >= '1' && in[i] <= '9') modifier = uint32_t(in[i++] - '0');
-  if (i >= in.size() && !timedOut) return false;
+  if (i >= in.size() && !timedOut) return Parse::Incomplete;
   std::optional<Key> key;
   if (i < in.size()) key = in[i] == 'M' ? std::optional<Key>(Key::Enter) : LetterKey(in[i]);
   if (!key) {
@@ -461,25 +475,25 @@ bool KeyDecoder::ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parse
     e.mods.alt = true;
     out.keys.push_back(e);
     pos += 2;
-    return true;
+    return Parse::Complete;
   }
   out.keys.push_back(Plain(*key, ModifiersOf(modifier)));
   pos = i + 1;
-  return true;
+  return Parse::Complete;
 }
 
-bool KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parsed& out) {
+KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parsed& out) {
   uint8_t b = uint8_t(in[pos]);
   if (b == EscByte) {
     std::string_view rest = in.substr(pos);
     if (rest.starts_with(PasteEnd)) {
       inPaste_ = false;
       pos += PasteEnd.size();
-      return true;
+      return Parse::Complete;
     }
-    if (PasteEnd.starts_with(rest)) return false;  // the end marker is on its way
+    if (PasteEnd.starts_with(rest)) return Parse::Incomplete;  // the end marker is on its way
     ++pos;                                         // an ESC inside pasted text is not a key
-    return true;
+    return Parse::Complete;
   }
   bool afterCr = pasteAfterCr_;
   pasteAfterCr_ = b == '\r';
@@ -493,7 +507,7 @@ bool KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parsed& out) {
     out.keys.push_back(*KeyForCharacter(char(b)));
   }
   ++pos;  // other control codes in pasted text are dropped
-  return true;
+  return Parse::Complete;
 }
 
 void KeyDecoder::Deliver(const KeyEvent& event, std::vector<KeyEvent>& out) {

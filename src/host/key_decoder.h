@@ -59,14 +59,25 @@ class KeyDecoder {
   };
   struct CsiSequence;  // a control sequence split into its parts
 
-  // Each parser starts at pos and either takes a whole sequence, moving pos past it, or
-  // returns false because the rest has not arrived yet. timedOut: nothing more is coming.
+  // What a parser made of the bytes at pos. timedOut: nothing more is coming, so a parser
+  // takes the start of a sequence as it stands rather than wait.
+  enum class Parse {
+    Complete,    // it took a whole sequence (one that gives no key too) and moved pos past it
+    Incomplete,  // the bytes begin one of its sequences, whose rest has not arrived; pos stays
+    NotMine,     // the bytes begin none of its sequences; pos stays, for another parser
+  };
+
   std::vector<KeyEvent> Decode(uint64_t nowMs, bool timedOut);
-  bool ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
-  bool ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
-  bool ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
-  bool ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
-  bool ParsePaste(std::string_view in, size_t& pos, Parsed& out);
+  // Complete or Incomplete: the paste parser inside a paste, otherwise ParseKey.
+  Parse ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  // A key outside a paste: the parser whose sequence the bytes begin takes them.
+  Parse ParseKey(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  Parse ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  Parse ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  Parse ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  static Parse ParseText(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
+  static Parse ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
+  Parse ParsePaste(std::string_view in, size_t& pos, Parsed& out);
   void Interpret(const CsiSequence& csi, Parsed& out);
   void Deliver(const KeyEvent& event, std::vector<KeyEvent>& out);
   void ReleaseModifiers(std::vector<KeyEvent>& out);

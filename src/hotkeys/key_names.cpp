@@ -2,15 +2,20 @@
 
 #include <array>
 
+#include "platform/bios/bda.h"
+
 namespace hotkeys {
 
 namespace {
 
+namespace shift = bios::bda::shift;
+namespace scan = bios::keyboard::scan;
+
 constexpr std::array<ShiftKey, 4> ShiftKeys = {{
-    {0x01, 0x36, "Right Shift-", "Right Shift", "-Right Shift"},
-    {0x02, 0x2A, "Left Shift-", "Left Shift", "-Left Shift"},
-    {0x04, 0x1D, "CTRL-", "CTRL", "-CTRL"},
-    {0x08, 0x38, "ALT-", "ALT", "-ALT"},
+    {shift::RightShift, scan::RightShift, "Right Shift-", "Right Shift", "-Right Shift"},
+    {shift::LeftShift, scan::LeftShift, "Left Shift-", "Left Shift", "-Left Shift"},
+    {shift::Ctrl, scan::Ctrl, "CTRL-", "CTRL", "-CTRL"},
+    {shift::Alt, scan::Alt, "ALT-", "ALT", "-ALT"},
 }};
 
 // Indexed by scan code minus 1. Codes 55h and 56h have no key of their own.

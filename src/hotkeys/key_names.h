@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bios/scan_codes.h"
+
 namespace hotkeys {
 
-constexpr uint8_t EnterScan = 0x1C;
-constexpr uint8_t FirstNamedScan = 0x01;
-constexpr uint8_t LastNamedScan = 0x58;
+constexpr uint8_t EnterScan = bios::keyboard::scan::Enter;
+constexpr uint8_t FirstNamedScan = bios::keyboard::scan::Escape;
+constexpr uint8_t LastNamedScan = bios::keyboard::scan::F12;
 
 // A shift key: its bit in 0040:0017, its scan code, and its label as the first, second and
 // third key of a sequence.

@@ -1,12 +1,13 @@
 #include "hotkeys/keyboard.h"
 
+#include "platform/bios/bda.h"
 #include "platform/bios/interrupts.h"
 
 namespace hotkeys {
 
 namespace {
-constexpr machine::FarPtr KeyboardFlags{0x0040, 0x0017};
-constexpr uint8_t NumLockBit = 0x20;  // any bit the BIOS keeps would do; this one harms nothing
+// Any bit the BIOS keeps would do for the test; this one harms nothing.
+constexpr uint8_t TestBit = bios::bda::shift::NumLock;
 constexpr uint8_t ReadKeyFn = 0x00;
 constexpr uint8_t KeyWaitingFn = 0x01;
 constexpr uint8_t ReadEnhancedFn = 0x10;
@@ -21,17 +22,17 @@ uint8_t ShiftStatusEnhanced(const rt::Program& p) {
 }  // namespace
 
 uint8_t FlagByte(const rt::Program& p) {
-  return p.memory().Byte(KeyboardFlags);
+  return p.memory().Byte(bios::bda::ShiftFlags);
 }
 void SetFlagByte(const rt::Program& p, uint8_t flags) {
-  p.memory().SetByte(KeyboardFlags, flags);
+  p.memory().SetByte(bios::bda::ShiftFlags, flags);
 }
 
 bool EnhancedKeyboardTest(const rt::Program& p) {
   bool before = ShiftStatusEnhanced(p) == FlagByte(p);
-  SetFlagByte(p, uint8_t(FlagByte(p) ^ NumLockBit));
+  SetFlagByte(p, uint8_t(FlagByte(p) ^ TestBit));
   bool flipped = ShiftStatusEnhanced(p) == FlagByte(p);
-  SetFlagByte(p, uint8_t(FlagByte(p) ^ NumLockBit));
+  SetFlagByte(p, uint8_t(FlagByte(p) ^ TestBit));
   return before && flipped;
 }
 

@@ -4,14 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "listview/editor_keys.h"
 #include "listview/editor_rows.h"
-#include "mainscreen/key_input.h"
-#include "mainscreen/reminder_screen.h"
-#include "mainscreen/screen_layout.h"
 #include "platform/bios/interrupts.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"
@@ -65,24 +64,24 @@ void ClearRow(Morvel& m) {
   con.ClrEol();
 }
 
-// Opening, steps 2-5: the today field alone on row 2, the first page drawn and the bar on slot 1.
+// After the load: the today field alone on row 2, the first page drawn and the bar on slot 1.
 void OpenEditWindow(Morvel& m) {
   EditorState& e = m.editor();
   rt::Console con = m.console();
-  // 2.
+  // Rows 2-23 cleared, the today field alone on row 2.
   con.Window(1, ClearTop, ScreenWidth, ClearBottom);
   con.TextBackground(m.colours().ScreenBackground);
   con.ClrScr();
   TodayLine(m);
-  // 3. An empty file still gets a page of 19 (empty) rows.
+  // The first page. An empty file still gets a page of 19 (empty) rows.
   con.Window(1, EditTop, ScreenWidth, DrawBottom);
   int count = LastEventSlot(m);
   DrawSlots(m, 1, count == 0 ? EditRows : std::min(count, EditRows));
-  // 4.
+  // The bar on slot 1.
   con.Window(1, EditTop, ScreenWidth, EditBottom);
   e.BarSlot = 1;
   DrawBarLine(m);
-  // 5.
+  // The page's first and last slots.
   e.PageTop = 1;
   e.PageBottom = int16_t(std::min(EditRows, count));
 }
@@ -92,9 +91,9 @@ void OpenEditWindow(Morvel& m) {
 // load, so they are scrambled first.
 void SaveEdits(Morvel& m) {
   rt::Console con = m.console();
-  // 1.
+  // The legend back.
   KeyLegend(m);
-  // 2.
+  // After a change, the notice, and the table written, read back sorted and written again.
   if (!m.editor().Modified) return;
   con.Window(1, NoticeTop, ScreenWidth, NoticeBottom);
   con.TextColor(m.colours().NoticeColour);

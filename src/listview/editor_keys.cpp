@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/calendar_window.h"
 #include "dates/dates.h"
 #include "listview/editor.h"
 #include "listview/editor_rows.h"
-#include "mainscreen/key_input.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/key_input.h"
 
 // The editor's keys. The bar's row has zones that match a slot with a 10-character date:
 // columns 1-10 the date (digits overtyped, "/" kept at 3 and 6), 11 a space, 12-14 the weekday
@@ -122,13 +122,14 @@ void TypeCharacter(Morvel& m, char key) {
   EditorState& e = m.editor();
   int column = CursorColumn(m);
   std::string line = e.EditLine.str();
-  // 1.
+  // From column 16 the character is inserted into the text.
   if (column >= TextStart) rt::Insert(std::string_view(&key, 1), line, column, EditLineLength);
-  // 2.
+  // Within the date it types over the date, and the weekday name follows the new date.
   if (column <= DateEnd) line = OvertypeDate(m, line, column, key);
-  // 3. Columns 11-15 stay as they are.
+  // Columns 11-15 stay as they are.
   e.EditLine = line;
-  // 4. From column 80 the cursor cannot move on: it stays behind the row's text.
+  // The row redrawn and the cursor one on. From column 80 the cursor cannot move on: it stays
+  // behind the row's text.
   RewriteBar(m);
   CursorTo(m, column < LastColumn ? column + 1 : e.EditLine.Length() + 1);
   e.Modified = 1;

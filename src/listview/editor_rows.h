@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "datasegment/store_state.h"
 #include "listview/editor.h"
-#include "store/store_state.h"
 
 // The editor's row and slot operations, shared by its opening and its keys.
 

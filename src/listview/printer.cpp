@@ -1,7 +1,7 @@
 #include "listview/printer.h"
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "video/screen.h"
 
 namespace morvel {

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "listview/printer.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/screen_layout.h"
 #include "video/screen.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 

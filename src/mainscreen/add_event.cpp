@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "dates/repeat_events.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_table.h"
-#include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -97,7 +97,7 @@ int16_t CountOf(std::string_view answer) {
   return count >= INT16_MIN && count <= INT16_MAX ? int16_t(count) : 0;
 }
 
-// Step 13: the generator of the answer; false when the single event was refused.
+// The generator of the repeat answer; false when the single event was refused.
 bool AddByRepeatKind(Morvel& m) {
   // A double quote before the visit's first add gives an empty date: a single record with it
   // would be dropped by the save, and a series would step from it into dates of year 0.
@@ -123,54 +123,52 @@ void AddEventDialog(Morvel& m) {
   VisitState& v = m.visit();
   rt::Console con = m.console();
 
-  // 1. The window stays the active one.
-  con.TextBackground(c.AddBackground);
-  con.TextColor(c.AddText);
-  FramedWindow(m, AddLeft, AddTop, AddRight, AddBottom, NoFrame, c.AddBackground, c.AddText);
-  // 2.
+  // The dialog's window; it stays the active one.
+  DialogWindow(m, AddLeft, AddTop, AddRight, AddBottom, NoFrame, c.AddBackground, c.AddText);
+  // The date, in the visit's order.
   con.GotoXY(1, 2);
   con.Write(d.dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);
   LineInput(m);
   if (in.LastKey == EscKey) return;
-  // 3.
+  // Its first 10 characters; an empty answer is today.
   s.DateBuffer = rt::Copy(in.InputText, 1, DateLength);
   if (s.DateBuffer.Empty()) s.DateBuffer = d.TodayText;
-  // 4. The previous date was checked when it was entered.
+  // A double quote is the previous event's date, checked when it was entered; any other date is
+  // completed and checked.
   if (s.DateBuffer == Ditto) {
     s.DateBuffer = v.PreviousDate;
     d.DateInvalid = 0;
   } else {
     NormalizeDate(m);
   }
-  // 5.
+  // An invalid date ends the dialog with its message.
   con.GotoXY(1, 3);
   if (d.DateInvalid) {
     DialogMessage(m, InvalidDateText);
     return;
   }
-  // 6.
+  // The event's text, behind its date and weekday.
   con.WriteLn(EventPrompt);
   WeekdayOfDate(m);
   con.Write(s.DateBuffer.str() + " " + d.WeekdayName.str() + " ");
   LineInput(m);
-  // 7.
+  // ESC, an empty answer or a backslash anywhere adds nothing.
   if (in.LastKey == EscKey || in.InputText.Empty() || rt::Pos(Abandon, in.InputText) != 0) return;
-  // 8.
+  // A double quote is the previous event's text.
   s.TextBuffer = in.InputText;
   if (s.TextBuffer == Ditto) s.TextBuffer = v.PreviousText;
-  // 9.
+  // Both kept for the next double quote.
   v.PreviousDate = s.DateBuffer;
   v.PreviousText = s.TextBuffer;
-  // 10.
+  // The repeat: N or ENTER once, or a letter of the legend and a count.
   con.GotoXY(1, 5);
   con.Write(DuplicatePrompt);
   con.GotoXY(1, 6);
   con.Write(DuplicateLegend);
   con.GotoXY(DuplicateAnswerColumn, 5);
   LineInput(m);
-  // 11. ESC: nothing is written, but the file is still sorted and rewritten.
+  // ESC: nothing is written, but the file is still sorted and rewritten.
   if (in.LastKey != EscKey) {
-    // 12.
     v.RepeatKind = in.InputText.Empty() ? Once : rt::UpCase(rt::Copy(in.InputText, 1, 1))[0];
     if (v.RepeatKind != Once) {
       con.GotoXY(1, 7);
@@ -179,42 +177,39 @@ void AddEventDialog(Morvel& m) {
       // ESC cancels the count as it does every answer: no copies.
       v.RepeatCount = in.LastKey == EscKey ? 0 : CountOf(in.InputText);
     }
-    // 13. A single event beyond the table's 600 could never be sorted or edited: refused, and
+    // A single event beyond the table's 600 could never be sorted or edited: refused, and
     // the file is left as it is.
     if (!AddByRepeatKind(m)) {
       DialogMessage(m, FileFullText, PressAnyKey);
       return;
     }
   }
-  // 14.
+  // The file sorted and rewritten in the list's colours.
   con.TextBackground(c.ScreenBackground);
   con.TextColor(c.ListTextColour);
   SortEventFile(m);
   SaveTable(m);
-  // 15.
+  // Near the table's limit, the caution.
   if (s.EventCount > CautionCount) CautionWindow(m);
 }
 
 void CautionWindow(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.DialogBackground);
-  FramedWindow(m, CautionLeft, CautionTop, CautionRight, CautionBottom, DoubleFrame, c.DialogBackground,
+  DialogWindow(m, CautionLeft, CautionTop, CautionRight, CautionBottom, DoubleFrame, c.DialogBackground,
                c.DialogText);
   con.Window(CautionTextLeft, CautionTextTop, CautionTextRight, CautionTextBottom);
-  // 2.
+  // The caution and the limit.
   for (const CautionLine& line : CautionLines) {
     con.GotoXY(1, line.row);
     con.Write(line.text);
   }
   con.GotoXY(1, LimitRow);
   con.Write(rt::IntToText(EventTableSlots) + std::string(LimitText));
-  // 3. The key only closes the window: it must not reach the command loop as a command.
+  // The key only closes the window: it must not reach the command loop as a command.
   ReadKeyStroke(m);
   m.input().LastKey = 0;
-  // 4.
+  // The list window cleared in the list's colours.
   con.TextColor(c.EventColour);
   con.TextBackground(c.ScreenBackground);
   con.Window(1, ListTop, ScreenWidth, ListBottom);

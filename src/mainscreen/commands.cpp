@@ -1,5 +1,6 @@
 #include "mainscreen/commands.h"
 
+#include "datasegment/morvel.h"
 #include "dates/calendar_window.h"
 #include "listview/editor.h"
 #include "mainscreen/add_event.h"
@@ -7,37 +8,44 @@
 #include "mainscreen/printing.h"
 #include "mainscreen/search.h"
 #include "mainscreen/views.h"
-#include "start/morvel.h"
+#include "platform/bios/scan_codes.h"
 
 namespace morvel {
 
+namespace {
+namespace scan = bios::keyboard::scan;
+// Alt with a letter gives the letter's scan code.
+constexpr uint8_t AltE = scan::E;
+constexpr uint8_t AltC = scan::C;
+}  // namespace
+
 AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
   switch (scanCode) {
-    case key::F2:
+    case scan::F2:
       AddEventDialog(m);
       return AfterCommand::ListAgain;
-    case key::AltE:
+    case AltE:
       EditEvents(m);
       return AfterCommand::ListAgain;
-    case key::AltC:
+    case AltC:
       ShowCalendar(m);
       return AfterCommand::Wait;
-    case key::F6:
+    case scan::F6:
       return FlushMenu(m);
-    case key::F8:
+    case scan::F8:
       PrintMenu(m);
       return AfterCommand::ListAgain;
-    case key::F3:
+    case scan::F3:
       return ViewPastDays(m);
-    case key::F4:
+    case scan::F4:
       return ViewAllEvents(m);
-    case key::F5:
+    case scan::F5:
       return FindKeyword(m);
-    case key::F7:
+    case scan::F7:
       return FindDate(m);
-    case key::F9:
+    case scan::F9:
       return ChangeDaysNotice(m);
-    case key::F10:
+    case scan::F10:
       return ListAgain(m);
     default:
       return AfterCommand::Wait;

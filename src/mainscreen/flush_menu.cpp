@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/archive.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
-#include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -134,24 +134,24 @@ AfterCommand FlushBeforeDateOption(Morvel& m) {
   VisitState& v = m.visit();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
+  // The cut-off date.
   con.GotoXY(1, 3);
   con.Write(PriorToPrompt);
   LineInput(m);
   if (Cancelled(m)) return AfterCommand::ListAgain;
-  // 2.
+  // The table emptied for the records that stay; an invalid date ends the option.
   v.SearchText = m.input().InputText;
   ClearTable(m);
   s.DateBuffer = rt::Copy(v.SearchText, 1, DateLength);
   if (!ValidDateTyped(m)) return AfterCommand::ListAgain;
-  // 3.
+  // The completed date is the cut-off.
   v.SearchText = s.DateBuffer;
-  // 4.
+  // Whether the flushed events are archived.
   AskArchive(m, FlushBeforeDate);
-  // 5.
+  // The file from its first record; the table filled from slot 1.
   OpenWithHeader(m);
   s.NextSlot = 1;
-  // 6. Events of the cut-off date itself stay. Once the table is full, the record that did
+  // Events of the cut-off date itself stay. Once the table is full, the record that did
   // not fit and all after it are kept as they stand (SaveTable carries them over), so no
   // record is both archived and kept.
   int32_t cutOff = FlushKey(v.SearchText, m.dates().dateOrder);
@@ -163,7 +163,7 @@ AfterCommand FlushBeforeDateOption(Morvel& m) {
       ArchiveEvent(m);
     }
   }
-  // 7.
+  // The file rewritten from the table; the list window cleared in the list's colours.
   SaveTable(m);
   con.TextColor(c.ListTextColour);
   con.TextBackground(c.ScreenBackground);
@@ -176,26 +176,25 @@ AfterCommand FlushEachEventOption(Morvel& m) {
   StoreState& s = m.store();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
+  // The table emptied; rows 2-23 cleared, the today field alone on row 2.
   ClearTable(m);
   con.Window(1, ClearTop, ScreenWidth, ClearBottom);
   con.TextBackground(c.ScreenBackground);
   con.ClrScr();
   TodayLine(m);
-  // 2.
-  con.TextBackground(c.LegendBackground);
-  FramedWindow(m, EventLeft, EventTop, EventRight, EventBottom, SingleFrame, c.LegendBackground,
+  // The window and its key legend.
+  DialogWindow(m, EventLeft, EventTop, EventRight, EventBottom, SingleFrame, c.LegendBackground,
                c.LegendTextColour);
-  con.TextColor(c.LegendTextColour);
   con.GotoXY(2, 2);
   con.Write(PressAOrF);
   con.GotoXY(2, 3);
   con.Write(PressEOrOther);
   con.Window(EventTextLeft, EventTextTop, EventTextRight, EventTextBottom);
-  // 3.
+  // The whole file into the table, as stored.
   OpenWithHeader(m);
   LoadTableStored(m);
-  // 4. A slot with an empty date is no event (the empty record of a file without events).
+  // Each event shown, and flushed, archived or kept by its key. A slot with an empty date is no
+  // event (the empty record of a file without events).
   for (int i = 1; i < s.NextSlot && i <= EventTableSlots; ++i) {
     EventRecord& slot = s.Slot(i);
     if (slot.date.Empty()) continue;
@@ -207,7 +206,7 @@ AfterCommand FlushEachEventOption(Morvel& m) {
     if (key == FlushKeyLetter) EmptySlot(slot);
     if (key == ArchiveKey) ArchiveSlot(m, slot);
   }
-  // 5.
+  // The file rewritten from the table.
   m.input().ExtendedKey = 0;
   EndUpdateNotice(m);
   SaveTable(m);
@@ -219,31 +218,29 @@ AfterCommand FlushByDateOption(Morvel& m) {
   VisitState& v = m.visit();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextColor(c.LegendTextColour);
-  con.TextBackground(c.BarBackground);
-  FramedWindow(m, DateLeft, DateTop, DateRight, DateBottom, DoubleFrame, c.BarBackground, c.LegendTextColour);
+  // The date.
+  DialogWindow(m, DateLeft, DateTop, DateRight, DateBottom, DoubleFrame, c.BarBackground, c.LegendTextColour);
   con.Window(DateTextLeft, DateTextTop, DateTextRight, DateTextBottom);
   con.Write(m.dates().dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);
   LineInput(m);
   if (Cancelled(m)) return AfterCommand::ListAgain;
-  // 2.
+  // An invalid date ends the option.
   v.SearchText = m.input().InputText;
   s.DateBuffer = rt::Copy(v.SearchText, 1, DateLength);
   if (!ValidDateTyped(m)) return AfterCommand::ListAgain;
-  // 3.
+  // The completed date is the one searched for.
   v.SearchText = s.DateBuffer;
-  // 4.
+  // The whole file into the table, as stored.
   OpenWithHeader(m);
   LoadTableStored(m);
-  // 5.
+  // The key legend.
   con.GotoXY(1, 3);
   con.Write(PressAOrF);
   con.GotoXY(1, 4);
   con.Write(PressEOrOther);
-  // 6.
+  // Any separator matches any other.
   v.SearchText = WithoutSeparators(v.SearchText);
-  // 7.
+  // Each event of the date shown, and flushed, archived or kept by its key.
   for (int i = 1; i < s.NextSlot && i <= EventTableSlots; ++i) {
     EventRecord& slot = s.Slot(i);
     if (WithoutSeparators(slot.date) != v.SearchText.view()) continue;
@@ -260,7 +257,7 @@ AfterCommand FlushByDateOption(Morvel& m) {
       break;
     }
   }
-  // 8.
+  // The file rewritten from the table.
   m.input().ExtendedKey = 0;
   EndUpdateNotice(m);
   SaveTable(m);
@@ -271,14 +268,14 @@ AfterCommand FlushAllOption(Morvel& m) {
   StoreState& s = m.store();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
+  // The question, beside the today field.
   con.ClrScr();
   TodayLine(m);
   con.GotoXY(1, 1);
   con.Write(AreYouSure);
   LineInput(m);
   if (m.input().LastKey == EscKey) return AfterCommand::ListAgain;
-  // 2.
+  // Anything but a word beginning with Y changes nothing.
   if (rt::UpCase(rt::Copy(m.input().InputText, 1, 1)) != std::string(1, Yes)) {
     con.ClrScr();
     con.Write(NeverMind);
@@ -288,11 +285,11 @@ AfterCommand FlushAllOption(Morvel& m) {
     con.ClrScr();
     return AfterCommand::ListAgain;
   }
-  // 3.
+  // Whether the events are archived.
   con.ClrScr();
   AskArchive(m, FlushAll);
   con.Delay(PauseMs);
-  // 4.
+  // Archived, every record as stored.
   if (m.archive().ArchiveRequested) {
     OpenWithHeader(m);
     while (!EventFileEnded(m, rt::Tested)) {
@@ -300,7 +297,7 @@ AfterCommand FlushAllOption(Morvel& m) {
       ArchiveEvent(m);
     }
   }
-  // 5. The file keeps its header line alone. The header keeps DaysNotice as it stands: the
+  // The file keeps its header line alone. The header keeps DaysNotice as it stands: the
   // file's own after the archive walk, the last listing's otherwise. Written as every save is,
   // beside the old file, so that a stop half-way never leaves an empty file without a header.
   ClearTable(m);
@@ -311,16 +308,16 @@ AfterCommand FlushAllOption(Morvel& m) {
 
 AfterCommand NewDaysNoticeOption(Morvel& m) {
   rt::Console con = m.console();
-  // 1.
+  // The new number asked, the file's header read.
   con.ClrScr();
   con.Write(NewDaysNoticePrompt);
   OpenWithHeader(m);
   LineInput(m);
   if (m.input().LastKey == EscKey) return AfterCommand::ListAgain;
-  // 2. The header keeps a 16-bit number: anything else is no days notice.
+  // The header keeps a 16-bit number: anything else is no days notice.
   std::optional<long> days = rt::WholeNumber(m.input().InputText);
   if (!days || *days < INT16_MIN || *days > INT16_MAX) return AfterCommand::ListAgain;
-  // 3.
+  // The number for the visit and for the file's header; the records kept as they stand.
   m.dates().DaysNotice = int16_t(*days);
   m.visit().DefaultDaysNotice = int16_t(*days);
   LoadTableStored(m);
@@ -330,13 +327,12 @@ AfterCommand NewDaysNoticeOption(Morvel& m) {
 
 AfterCommand OtherFileOption(Morvel& m) {
   rt::Console con = m.console();
-  // 1.
+  // The file's name.
   con.ClrScr();
   con.WriteLn(FileNamePrompt);
   LineInput(m, LongestAnswer);  // a file name longer than the field scrolls in it
-  // 2.
   if (Cancelled(m)) return AfterCommand::ListAgain;
-  // 3.
+  // The visit goes on with that file, from its password prompt.
   return SwitchEventFile(m, m.input().InputText);
 }
 }  // namespace
@@ -361,18 +357,17 @@ void EndUpdateNotice(Morvel& m) {
 AfterCommand FlushMenu(Morvel& m) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextBackground(c.LegendBackground);
-  con.TextColor(c.LegendTextColour);
-  FramedWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendBackground,
+  // The menu's window.
+  DialogWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendBackground,
                c.LegendTextColour);
   con.Window(MenuTextLeft, MenuTextTop, MenuTextRight, MenuTextBottom);
-  // 2.
+  // Its options.
   for (const MenuLine& line : MenuLines) {
     con.GotoXY(1, line.row);
     con.Write(line.text);
   }
-  // 3. One read: an extended key gives its zero byte here, and its scan code at the next turn.
+  // The choice: one read, so an extended key gives its zero byte here and its scan code at the
+  // next turn. ESC clears the menu away.
   char choice = 0;
   for (;;) {
     con.GotoXY(1, ChoiceRow);
@@ -387,7 +382,7 @@ AfterCommand FlushMenu(Morvel& m) {
     }
     if (choice >= '1' && choice <= '6') break;
   }
-  // 4.
+  // The option, in the menu's cleared text window.
   con.ClrScr();
   switch (choice) {
     case '1': return FlushBeforeDateOption(m);

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dates/date_state.h"
+#include "datasegment/date_state.h"
 #include "mainscreen/reminder_screen.h"
 
 namespace morvel {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 

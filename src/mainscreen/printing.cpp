@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "listview/show_event.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
-#include "video/windows.h"
+#include "screenkit/dialog_window.h"
+#include "screenkit/key_input.h"
 
 namespace morvel {
 
@@ -32,11 +32,9 @@ void PrintMenu(Morvel& m) {
   KeyInputState& in = m.input();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.LegendTextColour);
-  FramedWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendTextColour, c.DialogText);
-  // 2.
+  // The menu's window.
+  DialogWindow(m, MenuLeft, MenuTop, MenuRight, MenuBottom, DoubleFrame, c.LegendTextColour, c.DialogText);
+  // The two printouts, never mind and the question.
   con.GotoXY(MenuColumn, 2);
   con.Write(PrintAll);
   con.GotoXY(MenuColumn, 3);
@@ -47,9 +45,9 @@ void PrintMenu(Morvel& m) {
   con.GotoXY(MenuColumn, 6);
   con.Write(MakeYourChoice);
   LineInput(m);
-  // 3.
+  // ESC or an empty answer prints nothing.
   if (in.LastKey == EscKey || in.InputText.Empty()) return;
-  // 4.
+  // Answer 3, never mind: nothing is printed.
   v.SearchText = in.InputText;
   if (v.SearchText == ChoiceNone) {
     v.SearchText.Clear();
@@ -58,13 +56,14 @@ void PrintMenu(Morvel& m) {
     v.Printing = 0;
     return;
   }
-  // 5. A new printout always begins with a page header.
+  // Answer 1 prints every event, 2 the coming view, in the listing that follows. A new printout
+  // always begins with a page header.
   if (v.SearchText == ChoiceAll || v.SearchText == ChoiceComing) {
     v.PrintRow = 0;
     v.Printing = 1;
     v.ViewAll = v.SearchText == ChoiceAll;
   }
-  // 6.
+  // The answer is forgotten; any other answer prints nothing.
   v.SearchText.Clear();
   in.ExtendedKey = 0;
 }

@@ -2,22 +2,23 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "listview/printer.h"
 #include "listview/show_event.h"
-#include "mainscreen/colours.h"
 #include "mainscreen/commands.h"
-#include "mainscreen/key_input.h"
 #include "mainscreen/opening.h"
 #include "mainscreen/printing.h"
+#include "platform/bios/scan_codes.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
+#include "screenkit/colours.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "video/screen.h"
 #include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr std::string_view DefaultEventFile = "c:\\comevent";
 constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
-constexpr char F1 = 0x3B;
 // Row 1: the title from column 1, the count from column 58 to the row's end.
 constexpr int CountColumn = 58;
 
@@ -53,8 +53,8 @@ void StartVisit(Morvel& m) {
   rt::Console con = m.console();
   v.SavedTextAttr = con.TextAttr();
   CursorPosition cursor = GetCursorPosition(m);
-  v.savedCursorColumn = uint8_t(cursor.column);
-  v.savedCursorRow = uint8_t(cursor.row);
+  v.SavedCursorColumn = uint8_t(cursor.column);
+  v.SavedCursorRow = uint8_t(cursor.row);
   SaveMainScreen(m);
 
   m.dates().dateOrder = DateOrder::MonthFirst;
@@ -109,7 +109,7 @@ void EndVisit(Morvel& m) {
   m.console().SetTextAttr(v.SavedTextAttr);
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
-  SetCursorPosition(m, v.savedCursorColumn, v.savedCursorRow);
+  SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
 }
 
 std::string ListHeading(Morvel& m) {
@@ -128,7 +128,8 @@ AfterCommand CommandLoop(Morvel& m) {
   KeyInputState& in = m.input();
   for (;;) {
     ReadKeyStroke(m);
-    if ((in.ExtendedKey && in.LastKey == F1) || (!in.ExtendedKey && in.LastKey == EscKey)) {
+    bool f1 = in.ExtendedKey && uint8_t(in.LastKey) == bios::keyboard::scan::F1;
+    if (f1 || (!in.ExtendedKey && in.LastKey == EscKey)) {
       return AfterCommand::EndVisit;
     }
     if (!in.ExtendedKey) {
@@ -142,43 +143,6 @@ AfterCommand CommandLoop(Morvel& m) {
   }
 }
 }  // namespace
-
-void TodayLine(Morvel& m) {
-  const DateState& d = m.dates();
-  const ColourSettings& c = m.colours();
-  DirectWrite(m, " Today is " + d.TodayName.str() + " " + d.TodayText.str() + " ", 2, 55,
-              uint8_t((c.TodayLineBackground & 7) << 4 | c.TodayLineText));
-}
-
-void KeyLegend(Morvel& m) {
-  const ColourSettings& c = m.colours();
-  rt::Console con = m.console();
-  con.Window(1, 24, ScreenWidth, 25);
-  con.TextBackground(c.LegendBackground);
-  con.ClrScr();
-  con.GotoXY(1, 1);
-  auto piece = [&](std::string_view key, std::string_view text, uint8_t textColour) {
-    con.TextColor(c.LegendKeyColour);
-    con.Write(key);
-    con.TextColor(textColour);
-    con.Write(text);
-  };
-  piece(" F1", "-EXIT", c.LegendTextColour);
-  piece("   ALT-E", "-EDIT", c.AccentColour);
-  piece("   F2", "-Add Event", c.LegendTextColour);
-  piece("  F3", "-View Past", c.LegendTextColour);
-  piece("  F4", "-View ALL", c.LegendTextColour);
-  piece("   F5", "-Find Event", c.LegendTextColour);
-  con.GotoXY(1, 2);
-  piece(" F6", "-Flush & MORE", c.LegendTextColour);
-  piece("  F7", "-Find Date", c.LegendTextColour);
-  piece("  F8", "-Print Events", c.LegendTextColour);
-  piece(" F9", "-# Days Notice", c.LegendTextColour);
-  piece(" F10", "-List Again", c.LegendTextColour);
-  con.TextColor(c.ListTextColour);
-  con.TextBackground(c.ScreenBackground);
-  con.Window(1, ListTop, ScreenWidth, ListBottom);
-}
 
 void ListEvents(Morvel& m) {
   VisitState& v = m.visit();

@@ -11,10 +11,6 @@ class Morvel;
 // screen, cursor and attribute put back.
 void ReminderScreen(Morvel& m);
 
-// The "Today is" field on row 2 and the key legend on rows 24-25.
-void TodayLine(Morvel& m);
-void KeyLegend(Morvel& m);
-
 // What a command leaves the command loop to do next.
 enum class AfterCommand { ListAgain, Wait, SwitchFile, EndVisit };
 

@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/key_input.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "video/screen.h"
-#include "video/windows.h"
-#include "mainscreen/screen_layout.h"
 
 namespace morvel {
 
@@ -66,19 +66,19 @@ std::string BlankSeparators(std::string_view date) {
   return blanked;
 }
 
-// Step 9 of the keyword search, for one match.
+// One match of the keyword search.
 void ShowKeywordMatch(Morvel& m) {
   const ColourSettings& c = m.colours();
   SearchState& f = m.search();
   rt::Console con = m.console();
-  // 1.
+  // Today's events in their own colour.
   con.TextColor(m.store().DateBuffer == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
-  // 2. A line wider than the screen would run into the row of the next match.
+  // At the next match row, cut to the screen's width so that it cannot run into the next one.
   DirectWrite(m, rt::Copy(FoundLine(m), 1, ScreenWidth), f.SearchRow, 1, con.TextAttr());
-  // 3.
   f.FoundCount += 1;
   f.SearchRow += 1;
-  // 4. The key only turns the page.
+  // A full page waits for a key, which only turns the page: the next one starts on a cleared
+  // list window.
   if (f.SearchRow > LastMatchRow) {
     con.TextColor(c.PromptColour);
     DirectWrite(m, MorePrompt, f.SearchRow, 1, con.TextAttr());
@@ -98,23 +98,20 @@ AfterCommand FindKeyword(Morvel& m) {
   SearchState& f = m.search();
   rt::Console con = m.console();
 
-  // 1.
+  // No matches yet; the first goes on row 3.
   f.FoundCount = 0;
   f.SearchRow = FirstMatchRow;
-  // 2.
-  con.TextBackground(c.DialogBackground);
-  con.TextColor(c.DialogText);
-  FramedWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.DialogBackground,
+  // The keyword asked.
+  DialogWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.DialogBackground,
                c.DialogText);
   con.Window(DialogTextLeft, DialogTop, DialogTextRight, DialogBottom);
   con.GotoXY(1, KeywordPromptRow);
   con.Write(KeywordPrompt);
   LineInput(m, SearchTextLength);  // a keyword longer than the field scrolls in it
-  // 3.
+  // ESC or an empty answer lists again.
   if (in.LastKey == EscKey || in.InputText.Empty()) return AfterCommand::ListAgain;
-  // 4.
   v.SearchText = rt::Copy(in.InputText, 1, SearchTextLength);
-  // 5.
+  // The heading names the keyword.
   con.Window(1, HeadingRow, ScreenWidth, HeadingRow);
   con.TextColor(c.ListTextColour);
   con.TextBackground(c.ScreenBackground);
@@ -127,28 +124,27 @@ AfterCommand FindKeyword(Morvel& m) {
   con.Write(v.SearchText);
   con.TextColor(c.ListTextColour);
   con.Write(Quote);
-  // 6.
+  // The list window cleared for the matches.
   con.TextColor(c.EventColour);
   con.Window(1, ListTop, ScreenWidth, ListBottom);
   con.ClrScr();
-  // 7.
+  // Matched whatever the case, in the whole stored text line, weekday prefix included.
   v.SearchText = rt::UpCase(v.SearchText);
-  // 8.
   OpenEventFile(m, rt::Tested);
-  // 9.
+  // Every record whose text holds the keyword.
   while (!EventFileEnded(m, rt::Tested)) {
     ReadEvent(m, rt::Tested);
     if (s.FileProtected) UnscrambleText(m);
     if (rt::Pos(v.SearchText, rt::UpCase(s.TextBuffer)) != 0) ShowKeywordMatch(m);
   }
-  // 10.
+  // The closing line, then the list window active again.
   con.TextColor(c.PromptColour);
   DirectWrite(m, KeywordDone, f.SearchRow, 1, con.TextAttr());
   con.TextColor(c.ListTextColour);
   in.ExtendedKey = 0;
   CloseEventFile(m);
   con.Window(1, ListTop, ScreenWidth, ListBottom);
-  // 11. Over "...Done...", which then stands on row 3.
+  // No match: said over "...Done...", which then stands on row 3.
   if (f.FoundCount == 0) {
     con.Write(CannotFind);
     con.Write(Quote);
@@ -157,7 +153,7 @@ AfterCommand FindKeyword(Morvel& m) {
     con.TextColor(c.ListTextColour);
     con.Write(Quote);
   }
-  // 12. The matches stay on the screen.
+  // The matches stay on the screen.
   in.LastKey = 0;
   in.ExtendedKey = 0;
   return AfterCommand::Wait;
@@ -171,22 +167,20 @@ AfterCommand FindDate(Morvel& m) {
   DateState& d = m.dates();
   rt::Console con = m.console();
 
-  // 1.
-  con.TextBackground(c.AccentColour);
-  con.TextColor(c.BarBackground);
-  FramedWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.AccentColour,
-               c.DialogText);
+  // The date asked.
+  DialogWindow(m, DialogLeft, DialogTop, DialogRight, DialogBottom, DoubleFrame, c.AccentColour,
+               c.BarBackground, c.DialogText);
   con.Window(DialogTextLeft, DateTextTop, DialogTextRight, DateTextBottom);
   con.GotoXY(1, 1);
   con.Write(d.dateOrder == DateOrder::MonthFirst ? DatePromptMonthFirst : DatePromptDayFirst);
   LineInput(m);
-  // 2.
+  // ESC or an empty answer lists again.
   if (in.LastKey == EscKey || in.InputText.Empty()) return AfterCommand::ListAgain;
-  // 3.
+  // Completed and checked.
   v.SearchText = rt::Copy(in.InputText, 1, SearchTextLength);
   s.DateBuffer = rt::Copy(v.SearchText, 1, DateLength);
   NormalizeDate(m);
-  // 4.
+  // An invalid date lists again, after its message.
   if (d.DateInvalid) {
     con.ClrScr();
     con.Write(InvalidDateText);
@@ -194,9 +188,9 @@ AfterCommand FindDate(Morvel& m) {
     in.LastKey = 0;
     return AfterCommand::ListAgain;
   }
-  // 5.
+  // The completed date is the one searched for.
   v.SearchText = s.DateBuffer;
-  // 6.
+  // The heading names it.
   con.Window(1, HeadingRow, ScreenWidth, ScreenHeight);
   con.TextColor(c.EventColour);
   con.TextBackground(c.ScreenBackground);
@@ -205,25 +199,25 @@ AfterCommand FindDate(Morvel& m) {
   con.Write(SearchingDate);
   con.TextColor(c.NoticeColour);
   con.Write(v.SearchText);
-  // 7.
+  // Any separator matches any other.
   v.SearchText = BlankSeparators(v.SearchText);
-  // 8.
+  // The list window cleared for the matches.
   TodayLine(m);
   con.Window(1, ListTop, ScreenWidth, ListBottom);
   con.ClrScr();
   con.TextColor(c.EventColour);
   con.WriteLn();
-  // 9. The header's number becomes DaysNotice again.
+  // The file from its start. The header's number becomes DaysNotice again.
   OpenEventFile(m, rt::Tested);
   ParseHeader(m);
-  // 10. The list window scrolls when the matches fill it.
+  // Every record of the date, as a line of the list window, which scrolls when the matches fill it.
   while (!EventFileEnded(m, rt::Tested)) {
     ReadEvent(m, rt::Tested);
     std::string date = BlankSeparators(s.DateBuffer);
     if (s.FileProtected) UnscrambleText(m);
     if (date == v.SearchText.view()) con.WriteLn(FoundLine(m));
   }
-  // 11. The matches stay on the screen.
+  // The closing line; the matches stay on the screen.
   CloseEventFile(m);
   con.TextColor(c.PromptColour);
   con.Write(DateDone);

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "mainscreen/key_input.h"
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/strings.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
+#include "screenkit/key_input.h"
 #include "video/screen.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -55,22 +55,21 @@ AfterCommand ViewPastDays(Morvel& m) {
   VisitState& v = m.visit();
   rt::Console con = m.console();
 
-  // 1.
-  con.TextBackground(c.PastBackground);
-  con.TextColor(c.PastText);
+  // The past view, unless the answer cancels it.
   v.ViewPast = 1;
-  FramedWindow(m, PastLeft, PastTop, PastRight, PastBottom, DoubleFrame, c.PastBackground, c.PastText);
-  // 2.
+  DialogWindow(m, PastLeft, PastTop, PastRight, PastBottom, DoubleFrame, c.PastBackground, c.PastText);
+  // How many days back.
   con.GotoXY(PastPromptColumn, PastPromptRow);
   con.Write(PastPrompt);
   LineInput(m);
-  // 3.
+  // No answer, ESC or no whole number: the coming view after all.
   std::optional<int16_t> days = DaysNumber(in.InputText);
   if (in.InputText.Empty() || in.LastKey == EscKey || !days) {
     v.ViewPast = 0;
     return AfterCommand::ListAgain;
   }
-  // 4. The heading and ShowEvent take the range back from the negated number.
+  // The range reaches that many days back; the heading and ShowEvent take the number back from
+  // its negation.
   m.dates().DaysNotice = int16_t(-*days);
   con.TextBackground(c.ScreenBackground);
   in.ExtendedKey = 0;
@@ -96,22 +95,20 @@ AfterCommand ChangeDaysNotice(Morvel& m) {
   DateState& d = m.dates();
   rt::Console con = m.console();
 
-  // 1.
-  con.TextBackground(c.AccentColour);
-  con.TextColor(c.DialogText);
-  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.AccentColour,
+  // The notice's window.
+  DialogWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.AccentColour,
                c.DialogText);
   con.Window(NoticeTextLeft, NoticeTop, NoticeTextRight, NoticeBottom);
-  // 2.
+  // The notice now, and the question.
   con.GotoXY(1, CurrentNoticeRow);
   con.Write(std::string(CurrentNoticeText) + IntToText(d.DaysNotice));
   con.GotoXY(1, NewNoticeRow);
   con.Write(NewNoticePrompt);
   LineInput(m, NoticeNumberLength);  // longer than the field: it scrolls in it
-  // 3. Nothing changes.
+  // No answer, ESC or no whole number in its first 10 characters: nothing changes.
   std::optional<int16_t> days = DaysNumber(rt::Copy(in.InputText, 1, NoticeNumberLength));
   if (in.InputText.Empty() || in.LastKey == EscKey || !days) return AfterCommand::ListAgain;
-  // 4. Only the visit's notice changes: the file's header keeps its number.
+  // The new number for the rest of the visit; the file's header keeps its own.
   v.DefaultDaysNotice = *days;
   d.DaysNotice = *days;
   v.ViewPast = *days < 0;

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "listview/printer.h"
 #include "mainscreen/reminder_screen.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
-#include "start/morvel.h"
 #include "video/screen.h"
 
 namespace morvel {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
 #include "store/event_file.h"
-#include "video/windows.h"
 
 namespace morvel {
 
@@ -35,28 +35,25 @@ rt::TextFile Archive(Morvel& m) {
 void AskArchive(Morvel& m, char choice) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextColor(c.BarForeground);
-  con.TextBackground(c.BarBackground);
-  FramedWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
+  // The notice's window and its text window.
+  DialogWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
                c.BarForeground);
-  // 2.
   con.Window(NoticeTextLeft, NoticeTextTop, NoticeTextRight, NoticeTextBottom);
-  // 3.
+  // What is about to be flushed.
   con.GotoXY(1, 2);
   if (choice == FlushBeforeDate) con.Write(std::string(AboutToFlushBefore) + m.visit().SearchText.str());
   if (choice == FlushAll) con.Write(AboutToFlushAll);
-  // 4.
+  // The question; one line, echoed.
   con.GotoXY(1, 3);
   con.Write(WouldYouArchive);
   std::string answer = con.ReadLn(AnswerLength);
-  // 5.
+  // Y or y archives, and says so; any other answer does not.
   m.archive().ArchiveRequested = rt::UpCase(rt::Copy(answer, 1, 1)) == "Y";
   if (m.archive().ArchiveRequested) {
     con.GotoXY(1, 5);
     con.Write(Adding);
   }
-  // 6.
+  // The list's colours; the window stays on the screen for the flush.
   con.TextColor(c.ListTextColour);
   con.TextBackground(c.ScreenBackground);
 }
@@ -65,18 +62,19 @@ void OpenArchive(Morvel& m) {
   rt::TextFile archive = Archive(m);
   bool pendingBefore = rt::IoPending(m);
   archive.CloseIfOpen(rt::Untested);
-  // 1.
+  // Is there one?
   archive.Assign(ArchiveFile);
   archive.Reset(rt::Untested);
   if (!archive.IsOpen()) {
-    // 2. A file of that name that cannot be read is emptied. Only this open's own failure is
-    // forgotten: an error pending from before stops the program here, before anything is emptied.
+    // None: a new one under the event file's header. A file of that name that cannot be read is
+    // emptied. Only this open's own failure is forgotten: an error pending from before stops the
+    // program here, before anything is emptied.
     if (!pendingBefore) rt::IoResult(m);
     archive.Rewrite();
     archive.WriteLn(BuildHeader(m));
     return;
   }
-  // 3.
+  // One there: made writable again, and reopened.
   archive.Close();
   rt::SetFileAttributes(m, ArchiveFile, ArchiveOnly);
   archive.Reset();
@@ -85,13 +83,11 @@ void OpenArchive(Morvel& m) {
 void ArchiveEvent(Morvel& m) {
   const StoreState& s = m.store();
   rt::TextFile archive = Archive(m);
-  // 1.
   OpenArchive(m);
-  // 2. Behind the archive's last line, whatever wrote it.
+  // Appended behind the archive's last line, whatever wrote it.
   OpenToAppend(archive);
-  // 3. The record whole or not at all.
+  // The record whole or not at all.
   AppendRecord(m, archive, s.TextBuffer);
-  // 4.
   archive.Close();
 }
 

@@ -1,7 +1,7 @@
 #include "store/event_file.h"
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_table.h"
 
 namespace morvel {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/store_state.h"
 #include "platform/runtime/io_error.h"
-#include "store/store_state.h"
 
 namespace morvel {
 

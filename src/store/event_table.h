@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "store/store_state.h"
+#include "datasegment/store_state.h"
 
 namespace morvel {
 

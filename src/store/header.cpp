@@ -1,6 +1,6 @@
 #include <limits>
 
-#include "start/morvel.h"
+#include "datasegment/morvel.h"
 #include "store/event_file.h"
 
 // The header line: days notice as a signed decimal, one space, then the password with every byte
@@ -20,27 +20,27 @@ int16_t DaysNoticeValue(std::string_view text) {
 void ParseHeader(Morvel& m) {
   StoreState& s = m.store();
   std::string_view h = s.EventFileHeader;
-  // 1.
+  // The first space ends the days text.
   int p = rt::Pos(" ", h);
   if (p == 0) {
-    // 4.
+    // None: the whole line is the number, and there is no password.
     m.dates().DaysNotice = DaysNoticeValue(h);
     s.HeaderPassword.Clear();
     return;
   }
-  // 2.
+  // Behind the space, up to 10 password characters, each byte halved.
   std::string daysText = rt::Copy(h, 1, p - 1);
   std::string password = rt::Copy(h, p + 1, PasswordLength);
   for (char& c : password) c = char(uint8_t(c) >> 1);
   s.HeaderPassword = password;
-  // 3.
+  // The days notice from the text before the space.
   m.dates().DaysNotice = DaysNoticeValue(daysText);
 }
 
 std::string BuildHeader(Morvel& m) {
-  // 1.
+  // The days notice in its shortest form.
   std::string line = rt::IntToText(m.dates().DaysNotice);
-  // 2.
+  // One space, then the password with every byte doubled.
   line += ' ';
   for (char c : m.store().EventPassword.view()) line += char(uint8_t(c) << 1);
   return line;

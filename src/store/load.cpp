@@ -1,10 +1,10 @@
-#include "mainscreen/screen_input_state.h"
+#include "datasegment/morvel.h"
+#include "datasegment/screen_input_state.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
+#include "screenkit/dialog_window.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
-#include "video/windows.h"
 
 // Loading the event file into the table. Each load fills at most the 600 slots; when records
 // remain, it stops and notes the first one left out (see event_table.h).
@@ -28,8 +28,8 @@ void NoteRecordsLeft(Morvel& m) {
   s.overflowRecord = s.recordsRead + 1;
 }
 
-// Steps 3-4 of the editor's load and of the sort: slot := 1, then a record per slot, read first
-// and the end tested after, so a file with a header alone yields one empty slot.
+// The records into the table for the editor's load and for the sort: from slot 1, a record per
+// slot, read first and the end tested after, so a file with a header alone yields one empty slot.
 int LoadSlots(Morvel& m, bool unscramble) {
   StoreState& s = m.store();
   int slot = 1;
@@ -47,14 +47,12 @@ int LoadSlots(Morvel& m, bool unscramble) {
 
 void LoadTable(Morvel& m) {
   StoreState& s = m.store();
-  // 1.
+  // The file from its first record, and an empty table.
   OpenEventFile(m);
   ParseHeader(m);
-  // 2.
   ClearTable(m);
-  // 3.
+  // Every record into the table, its text unscrambled when the file has a password.
   int slot = LoadSlots(m, s.FileProtected);
-  // 4.
   s.NextSlot = uint16_t(slot);
   rt::TextFile(m, s.eventFileRec).Close(rt::Untested);
 }
@@ -66,14 +64,14 @@ void LoadTableStored(Morvel& m) {
   s.recordsRead = 0;
   s.tableOverflow = 0;
   s.overflowRecord = 0;
-  // 1.
+  // The table from slot 1.
   s.NextSlot = 1;
-  // 2. Past a full table nothing more is needed: the rest of the file is carried over as it is.
+  // Every record as stored. Past a full table nothing more is needed: the rest of the file is
+  // carried over as it is.
   do {
     ReadEvent(m, rt::Tested);
     StoreEvent(m);
   } while (!EventFileEnded(m, rt::Tested) && !s.tableOverflow);
-  // 3.
   f.Close(rt::Tested);
 }
 
@@ -81,24 +79,19 @@ void SortEventFile(Morvel& m) {
   StoreState& s = m.store();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // 1.
-  con.TextColor(c.DialogText);
-  con.TextBackground(c.DialogBackground);
-  FramedWindow(m, WaitLeft, WaitTop, WaitRight, WaitBottom, DoubleFrame, c.DialogBackground, c.DialogText);
+  // The wait window, left on the screen for the caller to redraw.
+  DialogWindow(m, WaitLeft, WaitTop, WaitRight, WaitBottom, DoubleFrame, c.DialogBackground, c.DialogText);
   con.GotoXY(WaitColumn, WaitRow);
   con.Write(WaitText);
-  // 2.
+  // The whole file into the table as stored, the slot after the last one the sorts' limit.
   OpenEventFile(m);
   ParseHeader(m);
-  // 3.
   ClearTable(m);
-  // 4.-5.
   s.SortLimit = uint16_t(LoadSlots(m, false));
   rt::TextFile(m, s.eventFileRec).Close(rt::Untested);
-  // 6.
+  // By date, then by the time at the start of the text.
   SortByDate(m);
   SortByTime(m);
-  // 7.
   s.NextSlot = s.SortLimit;
 }
 

@@ -1,6 +1,6 @@
+#include "datasegment/morvel.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 
@@ -70,12 +70,12 @@ void SaveTable(Morvel& m) {
   StoreState& s = m.store();
   rt::TextFile out(m, s.saveFileRec);
   out.CloseIfOpen(rt::Untested);
-  // 1. Written beside the old file, which stays as it is until the new one is complete.
+  // Written beside the old file, which stays as it is until the new one is complete.
   out.Assign(SaveFileName(s.EventFile));
   out.Rewrite(rt::Untested);
-  // 2.
+  // The header, from the days notice and the password.
   out.WriteLn(BuildHeader(m), rt::Untested);
-  // 3.
+  // Every slot with a date, date line then text line.
   for (int slot = 1; slot < s.NextSlot && slot <= EventTableSlots; ++slot) {
     const EventRecord& r = s.Slot(slot);
     if (r.date.Empty()) continue;
@@ -87,9 +87,8 @@ void SaveTable(Morvel& m) {
   out.Close(rt::Untested);
   // Anything that failed is pending now, and then the old file stays.
   if (!rt::IoPending(m)) PutInPlace(m, out);
-  // 4.
+  // The count of the file as it now stands.
   CountEvents(m);
-  // 5.
   rt::TextFile(m, s.eventFileRec).Close(rt::Untested);
 }
 

@@ -1,4 +1,4 @@
-#include "start/morvel.h"
+#include "datasegment/morvel.h"
 #include "store/event_file.h"
 
 // Scrambling uses no key: the password only decides whether it applies. Doubling loses the top

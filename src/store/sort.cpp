@@ -1,5 +1,5 @@
-#include "dates/date_state.h"
-#include "start/morvel.h"
+#include "datasegment/date_state.h"
+#include "datasegment/morvel.h"
 #include "store/event_table.h"
 
 // The two passes of SortEventFile: a gapped insertion sort on whole slots, first by the date key,

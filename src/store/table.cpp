@@ -1,4 +1,4 @@
-#include "start/morvel.h"
+#include "datasegment/morvel.h"
 #include "store/event_table.h"
 
 namespace morvel {

@@ -1,8 +1,8 @@
 #include "video/screen.h"
 
+#include "datasegment/morvel.h"
 #include "platform/bios/bda.h"
 #include "platform/bios/interrupts.h"
-#include "start/morvel.h"
 
 namespace morvel {
 
@@ -55,23 +55,23 @@ void DetectVideo(Morvel& m) {
   VideoState& v = m.video();
   machine::Machine& mach = m.machine();
   Registers r = mach.Interrupt(bios::VideoInt, GetVideoMode);
-  v.videoMode = r.al();
-  v.screenColumns = r.ah();
-  v.activePage = r.bh();
-  v.retraceWait = 0;
-  v.screenRows = 25;
-  v.videoSegment = v.videoMode == MonoMode
+  v.VideoMode = r.al();
+  v.ScreenColumns = r.ah();
+  v.ActivePage = r.bh();
+  v.RetraceWait = 0;
+  v.ScreenRows = 25;
+  v.VideoSegment = v.VideoMode == MonoMode
                        ? MonoSegment
                        : uint16_t(ColourSegment + m.memory().Word(bda::PageStart) / 16);
 
-  auto finish = [&] { m.console().SetRetraceWait(v.retraceWait); };
+  auto finish = [&] { m.console().SetRetraceWait(v.RetraceWait); };
   r = {};
   r.ax = SaveRestoreState;
   r.cx = 0xFFFF;
   mach.Interrupt(bios::VideoInt, r);
   if (r.al() == 0x1C) {
-    v.displayType = DisplayKind::Vga;
-    v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
+    v.DisplayType = DisplayKind::Vga;
+    v.ScreenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
     return finish();
   }
   r = {};
@@ -79,7 +79,7 @@ void DetectVideo(Morvel& m) {
   r.bl(EnableVideoAccess);
   mach.Interrupt(bios::VideoInt, r);
   if (r.al() == 0x12) {
-    v.displayType = DisplayKind::Mcga;
+    v.DisplayType = DisplayKind::Mcga;
     return finish();
   }
   r = {};
@@ -87,16 +87,16 @@ void DetectVideo(Morvel& m) {
   r.bx = EgaInformation;
   r.cx = 0xFFFF;
   mach.Interrupt(bios::VideoInt, r);
-  if (ActiveEga(r, v.videoMode)) {
-    v.displayType = DisplayKind::Ega;
-    v.screenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
+  if (ActiveEga(r, v.VideoMode)) {
+    v.DisplayType = DisplayKind::Ega;
+    v.ScreenRows = uint8_t(m.memory().Byte(bda::RowsMinusOne) + 1);
     return finish();
   }
-  if (v.videoMode == MonoMode) {
-    v.displayType = DisplayKind::Monochrome;
+  if (v.VideoMode == MonoMode) {
+    v.DisplayType = DisplayKind::Monochrome;
   } else {
-    v.displayType = DisplayKind::Cga;
-    v.retraceWait = 1;
+    v.DisplayType = DisplayKind::Cga;
+    v.RetraceWait = 1;
   }
   finish();
 }
@@ -108,8 +108,8 @@ void DirectWrite(Morvel& m, std::string_view text, int row, int column, uint8_t 
   if (text.size() > 255) text = text.substr(0, 255);
   machine::Memory& mem = m.memory();
   for (char ch : text) {
-    if (v.retraceWait) WaitForSafeStore(m.machine());
-    mem.SetWord({v.videoSegment, offset}, uint16_t(uint8_t(ch) | attr << 8));
+    if (v.RetraceWait) WaitForSafeStore(m.machine());
+    mem.SetWord({v.VideoSegment, offset}, uint16_t(uint8_t(ch) | attr << 8));
     offset = uint16_t(offset + 2);
   }
 }
@@ -122,7 +122,7 @@ void CopyCells(Morvel& m, FarPtr source, FarPtr destination, uint32_t count) {
   bool downwards = sameSegment && source.off < destination.off;
   bool touchesColourScreen =
       (source.seg >> 8) == ColourSegmentHigh || (destination.seg >> 8) == ColourSegmentHigh;
-  if (m.video().retraceWait && touchesColourScreen) {
+  if (m.video().RetraceWait && touchesColourScreen) {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t cell = downwards ? count - 1 - i : i;
       FarPtr from = source + cell * 2;
@@ -160,10 +160,10 @@ void SetCursorPosition(Morvel& m, int column, int row) {
   VideoState& v = m.video();
   machine::Machine& mach = m.machine();
   machine::Memory& mem = mach.memory();
-  FarPtr slot = bda::CursorPositions + uint32_t(2 * v.activePage);
+  FarPtr slot = bda::CursorPositions + uint32_t(2 * v.ActivePage);
   mem.SetWord(slot, uint16_t((row - 1) << 8 | (column - 1)));
   uint16_t address =
-      uint16_t((row - 1) * v.screenColumns + (column - 1) + mem.Word(bda::PageStart) / 2);
+      uint16_t((row - 1) * v.ScreenColumns + (column - 1) + mem.Word(bda::PageStart) / 2);
   uint16_t indexPort = mem.Word(bda::CrtcPort);
   mach.Out(indexPort, CursorHigh);
   IoDelay(mach);

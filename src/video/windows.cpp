@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/heap.h"
-#include "start/morvel.h"
 #include "video/screen.h"
 
 namespace morvel {
@@ -19,7 +19,7 @@ constexpr FrameChars DoubleLine{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
 uint32_t AreaBytes(int x1, int y1, int x2, int y2) { return uint32_t((y2 - y1 + 1) * (x2 - x1 + 1) * 2); }
 
 uint16_t ScreenOffset(const VideoState& v, int x1, int y1) {
-  return uint16_t(((y1 - 1) * v.screenColumns + (x1 - 1)) * 2);
+  return uint16_t(((y1 - 1) * v.ScreenColumns + (x1 - 1)) * 2);
 }
 }  // namespace
 
@@ -60,11 +60,11 @@ bool SaveScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool allocate, ma
     if (heap.LargestFree() < size) return false;
     block = heap.Allocate(size);
   }
-  machine::FarPtr screen{v.videoSegment, ScreenOffset(v, x1, y1)};
+  machine::FarPtr screen{v.VideoSegment, ScreenOffset(v, x1, y1)};
   machine::FarPtr to = block;
   for (int row = y1; row <= y2; ++row) {
     CopyCells(m, screen, to, uint32_t(width));
-    screen = screen + uint32_t(v.screenColumns * 2);
+    screen = screen + uint32_t(v.ScreenColumns * 2);
     to = machine::FarPtr::FromLinear(to.Linear() + uint32_t(width * 2));
   }
   return true;
@@ -73,11 +73,11 @@ bool SaveScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool allocate, ma
 void RestoreScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool release, machine::FarPtr& block) {
   const VideoState& v = m.video();
   int width = x2 - x1 + 1;
-  machine::FarPtr screen{v.videoSegment, ScreenOffset(v, x1, y1)};
+  machine::FarPtr screen{v.VideoSegment, ScreenOffset(v, x1, y1)};
   machine::FarPtr from = block;
   for (int row = y1; row <= y2; ++row) {
     CopyCells(m, from, screen, uint32_t(width));
-    screen = screen + uint32_t(v.screenColumns * 2);
+    screen = screen + uint32_t(v.ScreenColumns * 2);
     from = machine::FarPtr::FromLinear(from.Linear() + uint32_t(width * 2));
   }
   if (release) {
@@ -88,13 +88,13 @@ void RestoreScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool release, 
 
 void SaveMainScreen(Morvel& m) {
   VideoState& v = m.video();
-  if (!SaveScreenArea(m, 1, 1, v.screenColumns, v.screenRows, true, v.mainScreenSave)) v.mainScreenSave = {};
+  if (!SaveScreenArea(m, 1, 1, v.ScreenColumns, v.ScreenRows, true, v.mainScreenSave)) v.mainScreenSave = {};
 }
 
 void RestoreMainScreen(Morvel& m) {
   VideoState& v = m.video();
   if (v.mainScreenSave.IsNull()) return;  // the save failed: the screen stays as last drawn
-  RestoreScreenArea(m, 1, 1, v.screenColumns, v.screenRows, true, v.mainScreenSave);
+  RestoreScreenArea(m, 1, 1, v.ScreenColumns, v.ScreenRows, true, v.mainScreenSave);
 }
 
 }  // namespace morvel

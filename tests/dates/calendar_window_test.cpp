@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "dates/clock_fixture.h"
-#include "mainscreen/colours.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/machine/fault.h"
+#include "screenkit/colours.h"
 #include "support/morvel_run.h"
 #include "video/screen.h"
 

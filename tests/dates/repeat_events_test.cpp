@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
 #include "platform/runtime/text_file.h"
-#include "start/morvel.h"
 #include "store/event_file.h"
 #include "support/morvel_dos_fixture.h"
 

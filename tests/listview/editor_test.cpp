@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/colours.h"
-#include "mainscreen/key_input.h"
 #include "platform/bios/scan_codes.h"
-#include "start/morvel.h"
+#include "screenkit/colours.h"
+#include "screenkit/key_input.h"
 #include "store/event_file.h"
 #include "support/morvel_dos_fixture.h"
 #include "support/morvel_run.h"

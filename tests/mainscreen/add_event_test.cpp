@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "dates/dates.h"
-#include "mainscreen/colours.h"
-#include "mainscreen/key_input.h"
-#include "start/morvel.h"
+#include "screenkit/colours.h"
+#include "screenkit/key_input.h"
 #include "store/event_file.h"
 #include "support/morvel_dos_fixture.h"
 

@@ -53,7 +53,7 @@ TEST_F(HeaderTest, ParseHeaderReadsDaysNoticeAndPassword) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
     Parse(c.header);
-    EXPECT_EQ(m.dates().DaysNotice, c.daysNotice);
+    EXPECT_EQ(int(m.dates().DaysNotice), c.daysNotice);
     EXPECT_EQ(m.store().HeaderPassword.str(), c.password);
   }
 }
@@ -89,7 +89,7 @@ TEST_F(HeaderTest, TenCharacterPasswordsSurviveAWriteAndRead) {
       m.dates().DaysNotice = days;
       m.store().EventPassword = password;
       Parse(BuildHeader(m));
-      EXPECT_EQ(m.dates().DaysNotice, days);
+      EXPECT_EQ(int(m.dates().DaysNotice), days);
       EXPECT_EQ(m.store().HeaderPassword.str(), password);
     }
   }

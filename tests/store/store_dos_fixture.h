@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "platform/dos/dos_fixture.h"
 #include "platform/runtime/program_decl.h"
-#include "start/morvel.h"
 #include "video/screen.h"
 
 namespace morvel::testing {

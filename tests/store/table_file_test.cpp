@@ -64,7 +64,7 @@ TEST_F(TableFileTest, LoadTableGivesPlainTextsCutTo69) {
       nextSlot = m.store().NextSlot;
       slots = Slots(m, 1, nextSlot - 1);
       EXPECT_TRUE(m.store().Slot(5).date.Empty()) << "the table is cleared first";
-      EXPECT_EQ(m.dates().DaysNotice, 7);
+      EXPECT_EQ(int(m.dates().DaysNotice), 7);
     });
     EXPECT_EQ(nextSlot, c.nextSlot);
     ExpectRecords(slots, c.slots);
@@ -198,7 +198,7 @@ TEST_F(TableFileTest, AnAddedEventIsSortedIntoItsPlace) {
   RunMorvel([&](Morvel& m) {
     SortEventFile(m);
     SaveTable(m);
-    EXPECT_EQ(m.store().EventCount, 3);
+    EXPECT_EQ(int(m.store().EventCount), 3);
   });
   EXPECT_EQ(ReadFile(),
             EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}, {"03/17/1993", "Wed c"}}));

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "host/script_host.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
-#include "start/morvel.h"
 
 namespace testing_support {
 

@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "platform/bios/bios.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/heap.h"
-#include "start/morvel.h"
 
 namespace testing_support {
 

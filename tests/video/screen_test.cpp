@@ -50,12 +50,12 @@ TEST(DetectVideo, ArrivesAtEachAdapter) {
     MorvelOnBareMachine pc(c.config);
     morvel::DetectVideo(pc.m);
     const auto& v = pc.m.video();
-    EXPECT_EQ(v.displayType, c.display) << c.intent;
-    EXPECT_EQ(v.videoSegment, c.segment) << c.intent;
-    EXPECT_EQ(v.screenRows, c.rows) << c.intent;
-    EXPECT_EQ(bool(v.retraceWait), c.retraceWait) << c.intent;
+    EXPECT_EQ(v.DisplayType, c.display) << c.intent;
+    EXPECT_EQ(v.VideoSegment, c.segment) << c.intent;
+    EXPECT_EQ(v.ScreenRows, c.rows) << c.intent;
+    EXPECT_EQ(bool(v.RetraceWait), c.retraceWait) << c.intent;
     EXPECT_EQ(bool(pc.m.runtime().console.retraceWait), c.retraceWait) << c.intent << " (console)";
-    EXPECT_EQ(v.screenColumns, 80) << c.intent;
+    EXPECT_EQ(v.ScreenColumns, 80) << c.intent;
   }
 }
 
@@ -63,8 +63,8 @@ TEST(DetectVideo, ActivePageMovesTheSegment) {
   MorvelOnBareMachine pc(Pc(Adapter::Vga));
   pc.mach.Interrupt(0x10, 0x0501);  // select page 1
   morvel::DetectVideo(pc.m);
-  EXPECT_EQ(pc.m.video().activePage, 1);
-  EXPECT_EQ(pc.m.video().videoSegment, 0xB800 + 4096 / 16);
+  EXPECT_EQ(pc.m.video().ActivePage, 1);
+  EXPECT_EQ(pc.m.video().VideoSegment, 0xB800 + 4096 / 16);
 }
 
 TEST(DirectWrite, WritesCellsWithoutMovingTheCursor) {

@@ -103,7 +103,7 @@ Result<uint16_t> Allocate(Memory& mem, uint16_t firstMcb, uint16_t paragraphs, u
         std::memset(b.name, 0, sizeof b.name);
         return uint16_t(at + 1);
       }
-      largest = std::max(largest, b.size);
+      largest = std::max(largest, uint16_t(b.size));  // a copy: the field is packed
     }
     auto next = NextMcb(mem, at);
     if (!next.ok()) return next.error;

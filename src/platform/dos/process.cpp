@@ -233,7 +233,7 @@ ExecResult Kernel::HostExec(std::string_view path, std::string_view tail) {
   std::memcpy(d.execName, path.data(), std::min(path.size(), sizeof d.execName - 1));
   uint8_t length = uint8_t(std::min<size_t>(tail.size(), MaxTailLength));
   d.execTail[0] = length;
-  std::memcpy(d.execTail + 1, tail.data(), length);
+  if (length > 0) std::memcpy(d.execTail + 1, tail.data(), length);  // an empty tail may have no data
   d.execTail[1 + length] = TailEnd;
   d.execBlock = ExecBlock{};
   d.execBlock.tail = {DataSegment, uint16_t(offsetof(DosData, execTail))};

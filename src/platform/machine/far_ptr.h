@@ -3,10 +3,10 @@
 
 namespace machine {
 
+// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB. Packed like every
+// guest structure it stands in: a far pointer lies at any byte of a record, and its member
+// functions are called there.
 #pragma pack(push, 1)
-// A real-mode address. Linear = segment x 16 + offset, wrapping at 1 MiB. Packed, so that one
-// may lie at any byte of a guest structure (as far pointers do on a PC) and still be used in
-// place.
 struct FarPtr {
   uint16_t off = 0;  // offset first: this is how a far pointer lies in guest memory
   uint16_t seg = 0;

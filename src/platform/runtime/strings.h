@@ -92,7 +92,7 @@ struct Str {
 
   Str& operator=(std::string_view s) {
     length = uint8_t(std::min(s.size(), N));
-    std::memmove(chars, s.data(), length);
+    if (length > 0) std::memmove(chars, s.data(), length);  // an empty view may have no data
     return *this;
   }
   Str& operator=(const std::string& s) { return *this = std::string_view(s); }

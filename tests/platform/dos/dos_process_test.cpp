@@ -187,13 +187,14 @@ TEST(DosExec, KeepLeavesTheBlockAndItsRoutines) {
       }));
   auto result = d.dos->Exec("C:\\TSR.COM", "");
   EXPECT_EQ(result.type, ExitType::Resident);
-  EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).size, 0x20);
-  EXPECT_EQ(dos::mcb::At(d.m.memory(), tsr).owner, tsr);
-  EXPECT_EQ(dos::mcb::At(d.m.memory(), extra).owner, tsr) << "blocks it allocated stay";
+  // Packed fields are copied for the comparisons, which take references.
+  EXPECT_EQ(uint16_t(dos::mcb::At(d.m.memory(), tsr).size), 0x20);
+  EXPECT_EQ(uint16_t(dos::mcb::At(d.m.memory(), tsr).owner), tsr);
+  EXPECT_EQ(uint16_t(dos::mcb::At(d.m.memory(), extra).owner), tsr) << "blocks it allocated stay";
   EXPECT_EQ(d.dos->CurrentPsp(), dos::RootPspSegment);
   const auto& after = d.m.memory().At<dos::mcb::Mcb>({uint16_t(tsr + 0x20), 0});
-  EXPECT_EQ(after.owner, 0) << "the rest of the block is free";
-  EXPECT_EQ(after.size, 0x40 - 0x20 - 1);
+  EXPECT_EQ(uint16_t(after.owner), 0) << "the rest of the block is free";
+  EXPECT_EQ(uint16_t(after.size), 0x40 - 0x20 - 1);
   auto call = [&](FarPtr at) {
     Registers r;
     d.m.Call(at, r);

@@ -96,7 +96,8 @@ TEST(DosMemory, FunctionsAnswerInRegisters) {
   r = d.Int21(r);
   ASSERT_FALSE(r.Carry());
   uint16_t block = r.ax;
-  EXPECT_EQ(dos::mcb::At(d.m.memory(), block).owner, dos::RootPspSegment) << "owned by the current PSP";
+  EXPECT_EQ(uint16_t(dos::mcb::At(d.m.memory(), block).owner), dos::RootPspSegment)
+      << "owned by the current PSP";
 
   r = {};
   r.ah(0x4A);

@@ -1,20 +1,28 @@
 #pragma once
+// MORVEL's static data, below every one of its subsystems: each of them includes this file to
+// reach its state, and the state structs (one file each, beside this one) include nothing of
+// the subsystems, so no subsystem depends on another through its data.
 #include <cstdint>
 
-#include "dates/date_state.h"
-#include "listview/editor_state.h"
-#include "mainscreen/screen_input_state.h"
-#include "mainscreen/search_state.h"
-#include "mainscreen/visit_state.h"
+#include "datasegment/archive_state.h"
+#include "datasegment/date_state.h"
+#include "datasegment/editor_state.h"
+#include "datasegment/screen_input_state.h"
+#include "datasegment/search_state.h"
+#include "datasegment/store_state.h"
+#include "datasegment/video_state.h"
+#include "datasegment/visit_state.h"
 #include "platform/runtime/program.h"
-#include "store/archive_state.h"
-#include "store/store_state.h"
-#include "video/video_state.h"
 
 namespace morvel {
 
 #pragma pack(push, 1)
 // MORVEL's data segment: the single static instances of every subsystem, one struct each.
+// Their members follow one scheme. A value the system's procedures name has that name as it
+// stands (DateBuffer, NextSlot, VideoSegment), UpperCamelCase, so that a step reads the same in
+// the code; the values this program adds to them (its file records, the sort's temporaries,
+// what it keeps for a file of more than 600 records) have lowerCamelCase names and stand after
+// the system's, under "Our own:".
 struct MorvelData {
   VideoState video;
   ColourSettings colours;

@@ -36,7 +36,10 @@ struct StoreState {
 
   uint16_t NextSlot;                        // one past the last slot filled
   uint16_t SortLimit;                       // NextSlot as the sorts see it
-  rt::Str<DateLength> swapDate;             // one slot while two are exchanged
+  EventRecord EventTable[EventTableSlots];  // slot i (from 1) is EventTable[i - 1]
+
+  // Our own:
+  rt::Str<DateLength> swapDate;             // one slot while the sorts exchange two
   rt::Str<TextLineLength> swapText;
 
   // A file of more than 600 records: the loads stop at slot 600 and remember which record of
@@ -45,8 +48,6 @@ struct StoreState {
   uint8_t tableOverflow;
   uint32_t overflowRecord;                  // 1-based record number in the file
   uint32_t recordsRead;                     // by ReadEvent since OpenEventFile
-
-  EventRecord EventTable[EventTableSlots];  // slot i (from 1) is EventTable[i - 1]
 
   rt::TextFileRec eventFileRec;             // the event file, for every walk through it
   rt::TextFileRec saveFileRec;              // the new content of a SaveTable, beside the old

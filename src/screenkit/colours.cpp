@@ -1,6 +1,6 @@
-#include "mainscreen/colours.h"
+#include "screenkit/colours.h"
 
-#include "start/morvel.h"
+#include "datasegment/morvel.h"
 
 namespace morvel {
 

@@ -11,7 +11,6 @@ namespace morvel {
 // listing and the commands.
 struct VisitState {
   rt::Str<255> EventFileName;   // also the current event file
-  uint8_t monoRequested;        // the M option was given
   int16_t DefaultDaysNotice;    // the visit's days notice
   uint8_t ViewPast;             // flags of the next listing
   uint8_t ViewAll;
@@ -22,10 +21,13 @@ struct VisitState {
   rt::Str<80> PreviousText;
   rt::Str<60> SearchText;
   uint8_t SavedTextAttr;        // the interrupted screen's attribute and cursor
-  uint8_t savedCursorColumn;
-  uint8_t savedCursorRow;
+  uint8_t SavedCursorColumn;
+  uint8_t SavedCursorRow;
   char RepeatKind;              // the add dialog's answer to "Duplicate? [N] "
   int16_t RepeatCount;
+
+  // Our own:
+  uint8_t monoRequested;        // the M option was given
   uint8_t printerFailed;        // a printout met a failing printer; the rest of it is dropped
 };
 

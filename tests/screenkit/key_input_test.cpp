@@ -1,11 +1,11 @@
-#include "mainscreen/key_input.h"
+#include "screenkit/key_input.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "mainscreen/colours.h"
 #include "platform/bios/scan_codes.h"
+#include "screenkit/colours.h"
 #include "support/morvel_fixture.h"
 
 namespace {

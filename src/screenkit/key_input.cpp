@@ -1,11 +1,11 @@
-#include "mainscreen/key_input.h"
+#include "screenkit/key_input.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "platform/runtime/console.h"
-#include "start/morvel.h"
 
 namespace morvel {
 

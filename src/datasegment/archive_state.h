@@ -9,6 +9,8 @@ namespace morvel {
 // The archive of flushed events and the answer to the flush notice's question.
 struct ArchiveState {
   uint8_t ArchiveRequested;    // the last flush notice was answered with Y or y
+
+  // Our own:
   rt::TextFileRec archiveRec;  // "MRVARC.EVT", opened afresh for every archived event
 };
 #pragma pack(pop)

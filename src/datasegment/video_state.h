@@ -10,13 +10,15 @@ enum class DisplayKind : uint8_t { Monochrome = 0, Cga = 1, Ega = 2, Mcga = 3, V
 #pragma pack(push, 1)
 // The screen as DetectVideo found it at program start; never refreshed afterwards.
 struct VideoState {
-  uint16_t videoSegment;
-  uint8_t screenColumns;
-  uint8_t screenRows;
-  uint8_t activePage;
-  uint8_t videoMode;
-  DisplayKind displayType;
-  uint8_t retraceWait;
+  uint16_t VideoSegment;  // of the active text page
+  uint8_t ScreenColumns;
+  uint8_t ScreenRows;
+  uint8_t ActivePage;
+  uint8_t VideoMode;
+  DisplayKind DisplayType;
+  uint8_t RetraceWait;  // a CGA: every write into video memory waits for a retrace
+
+  // Our own:
   machine::FarPtr mainScreenSave;  // the whole screen under one visit of the main screen
 };
 #pragma pack(pop)
