@@ -7,6 +7,8 @@
 #include "mainscreen/search_state.h"
 #include "mainscreen/visit_state.h"
 #include "platform/runtime/program.h"
+#include "resident/manager_state.h"
+#include "start/residency_state.h"
 #include "store/archive_state.h"
 #include "store/store_state.h"
 #include "video/video_state.h"
@@ -26,6 +28,8 @@ struct MorvelData {
   SearchState search;
   EditorState editor;
   ArchiveState archive;
+  ResidencyState residency;
+  tsr::ManagerState tsr;
 };
 #pragma pack(pop)
 
