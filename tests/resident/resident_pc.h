@@ -84,13 +84,11 @@ class TestHost : public machine::HostLink {
       if (Deliver(m)) return;
     }
   }
-  // Only once the machine has delivered what it was given, so that a program that polls sees
-  // every item in turn.
+  // One item per poll point, once the machine has delivered what it was given before, so that
+  // a program that polls sees every item in turn.
   void Poll(Machine& m) override {
     if (++polls > 2'000'000) throw std::runtime_error("the machine polled without end");
-    while (!items.empty() && items.front().atPoll && !m.ScanCodeQueued() && m.PendingTicks() == 0) {
-      if (Deliver(m)) return;
-    }
+    if (!items.empty() && items.front().atPoll && !m.ScanCodeQueued() && m.PendingTicks() == 0) Deliver(m);
   }
   void Bell() override { ++bells; }
 

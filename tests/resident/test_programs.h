@@ -276,16 +276,17 @@ inline void ReadSlowDrive(Machine& m) {
   m.Interrupt(0x13, r);
 }
 
-// --- DISKUSER: polls, reads the slow drive, and polls again until the test says stop.
+// --- DISKUSER: polls until the test says go, reads the slow drive, and polls again until the
+// test says stop.
 struct DiskUserLog {
-  int pollsBefore = 8;
+  bool go = false;
   bool stop = false;
 };
 
 inline dos::ProgramImage DiskUser(DiskUserLog& log) {
   return rt::DeclareProgram<dos_test::NoData, Plain>("DISKUSER", {}, [&log](Plain& p) {
     Machine& m = p.machine();
-    for (int i = 0; i < log.pollsBefore; ++i) m.Poll();
+    while (!log.go) m.Poll();
     ReadSlowDrive(m);
     while (!log.stop) m.Poll();
   });
