@@ -327,6 +327,27 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
   }
 }
 
+TEST(TsrManager, AHookThatCannotBeMadeEndsTheProgramWithItsHooksTakenOut) {
+  ResidentPc pc;
+  std::array<FarPtr, 256> before{};
+  for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
+  bool wentOn = false;
+  pc.Install("MANAGER.EXE", rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
+    tsr::ManagerStart(m);
+    tsr::KernelStart(m, m.data().tsr.kernel);
+    // Record 5 (INT 13h) already taken: the hooks of records 1 to 3 are made, then it fails.
+    tsr::HookRecord& taken = tsr::Kernel(m).hooks[4];
+    taken = {0x13, m.machine().Vector(0x13), m.machine().Vector(0x13), 1};
+    tsr::InstallManager(m);
+    wentOn = true;
+  }));
+  dos::ExecResult result = pc.Exec("MANAGER.EXE");
+  EXPECT_FALSE(wentOn);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(pc.Text().find("Unable to install TSR manager"), std::string::npos) << pc.Text();
+  for (int n = 0; n < 256; ++n) EXPECT_EQ(pc.m.Vector(uint8_t(n)), before[n]) << "INT " << n;
+}
+
 // A timer handler of the kind the patch is for, in memory of its own: the signature before its
 // entry, and the compare-and-jump somewhere after it.
 TEST(TsrManager, TheTimerPatch) {
@@ -394,7 +415,9 @@ TEST(TsrManager, TheSnapshotOfTheVectorTable) {
     EXPECT_TRUE(mach.InterruptsEnabled());
     tsr::RestoreHooksInSnapshot(m);
     for (const tsr::HookRecord& h : b.hooks) {
-      if (h.inUse) EXPECT_EQ(b.IvtSnapshot[h.interrupt], h.previous) << int(h.interrupt);
+      if (h.inUse) {
+        EXPECT_EQ(b.IvtSnapshot[h.interrupt], h.previous) << int(h.interrupt);
+      }
     }
     tsr::ExchangeIvt(mach, segment);  // the live table back as it was
     mach.SetVector(0x60, int60);

@@ -240,7 +240,9 @@ TEST(ResidentPopup, ANetworkLogInAfterStartRefusesThePopupSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
     ResidentPc pc({.networkShell = true});
-    if (c.loggedInAtStart) ASSERT_TRUE(drivers::NetworkLogIn(pc.m, 77));
+    if (c.loggedInAtStart) {
+      ASSERT_TRUE(drivers::NetworkLogIn(pc.m, 77));
+    }
     uint16_t kernel = InstallMorvel(pc);
     WaiterLog log;
     pc.Install("WAITER.EXE", Waiter(log));
