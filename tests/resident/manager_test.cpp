@@ -166,7 +166,7 @@ using OldCopy = dos_test::TestProgram<OldCopyData>;
 dos::ProgramImage OldCopyProgram(FarPtr& recordAddress) {
   return rt::DeclareProgram<OldCopyData, OldCopy>("OLDCOPY", SmallTsr, [&recordAddress](OldCopy& p) {
     Machine* mp = &p.machine();
-    FarPtr previous = VectorByDos(*mp, 0x16);
+    FarPtr previous = GetVector(*mp, 0x16);
     FarPtr record = p.AddressOf(p.data().record);
     recordAddress = record;
     FarPtr hook = p.InstallRoutine([mp, previous, record](Registers& r) {
@@ -180,7 +180,7 @@ dos::ProgramImage OldCopyProgram(FarPtr& recordAddress) {
         mp->CallHandler(previous, r);
       }
     });
-    SetVectorByDos(*mp, 0x16, hook);
+    SetVector(*mp, 0x16, hook);
     KeepWholeBlock(p);
   });
 }
@@ -275,12 +275,12 @@ dos::ProgramImage SetVectorSpy(std::vector<uint8_t>& set, bool& watching) {
   return rt::DeclareProgram<ChainData, Spy>("SPY", SmallTsr, [&set, &watching](Spy& p) {
     Machine* mp = &p.machine();
     uint16_t ds = p.dataSegment();
-    p.data().previous = VectorByDos(*mp, 0x21);
+    p.data().previous = GetVector(*mp, 0x21);
     FarPtr hook = p.InstallRoutine([mp, ds, &set, &watching](Registers& r) {
       if (watching && r.ah() == 0x25) set.push_back(r.al());
       mp->CallHandler(Spy(*mp, ds).data().previous, r);
     });
-    SetVectorByDos(*mp, 0x21, hook);
+    SetVector(*mp, 0x21, hook);
     KeepWholeBlock(p);
   });
 }

@@ -17,6 +17,7 @@
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
 #include "platform/drivers/mouse.h"
+#include "resident/dos_calls.h"
 #include "resident/kernel.h"
 #include "resident/tsr_manager.h"
 #include "resident_pc.h"
@@ -26,28 +27,10 @@ namespace resident_test {
 
 using Plain = dos_test::TestProgram<dos_test::NoData>;
 
-inline Registers Dos(Machine& m, Registers r) {
-  m.Interrupt(0x21, r);
-  return r;
-}
-inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) {
-  Registers r;
-  r.ah(ah);
-  r.al(al);
-  return Dos(m, r);
-}
-inline void SetVectorByDos(Machine& m, uint8_t n, FarPtr to) {
-  Registers r;
-  r.ah(0x25);
-  r.al(n);
-  r.ds = to.seg;
-  r.dx = to.off;
-  Dos(m, r);
-}
-inline FarPtr VectorByDos(Machine& m, uint8_t n) {
-  Registers r = DosFn(m, 0x35, n);
-  return {r.es, r.bx};
-}
+using tsr::dos_call::GetVector;
+using tsr::dos_call::SetVector;
+inline Registers Dos(Machine& m, const Registers& r) { return tsr::dos_call::Call(m, r); }
+inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) { return tsr::dos_call::Function(m, ah, al); }
 // Function 31h keeping the program's whole block.
 [[noreturn]] inline void KeepWholeBlock(const rt::Program& p, uint8_t code = 0) {
   Registers r;
@@ -229,11 +212,11 @@ inline dos::ProgramImage HookingTsr(const std::string& name, uint8_t vector) {
   return rt::DeclareProgram<ChainData, Chaining>(name, SmallTsr, [vector](Chaining& p) {
     Machine* mp = &p.machine();
     uint16_t ds = p.dataSegment();
-    p.data().previous = VectorByDos(*mp, vector);
+    p.data().previous = GetVector(*mp, vector);
     FarPtr hook = p.InstallRoutine([mp, ds](Registers& r) {
       mp->CallHandler(Chaining(*mp, ds).data().previous, r);
     });
-    SetVectorByDos(*mp, vector, hook);
+    SetVector(*mp, vector, hook);
     KeepWholeBlock(p);
   });
 }
@@ -246,7 +229,7 @@ inline dos::ProgramImage SlowDisk() {
   return rt::DeclareProgram<SlowDiskData, SlowDiskProgram>("SLOWDISK", SmallTsr, [](SlowDiskProgram& p) {
     Machine* mp = &p.machine();
     uint16_t ds = p.dataSegment();
-    p.data().previous = VectorByDos(*mp, 0x13);
+    p.data().previous = GetVector(*mp, 0x13);
     p.data().ticks = uint16_t(std::stoi(rt::ParamStr(p, 1)));
     FarPtr hook = p.InstallRoutine([mp, ds](Registers& r) {
       SlowDiskProgram self(*mp, ds);
@@ -262,7 +245,7 @@ inline dos::ProgramImage SlowDisk() {
       r.ah(0);
       r.SetCarry(false);
     });
-    SetVectorByDos(*mp, 0x13, hook);
+    SetVector(*mp, 0x13, hook);
     KeepWholeBlock(p);
   });
 }
@@ -316,7 +299,7 @@ inline dos::ProgramImage Scribbler(ScribbleLog& log) {
   return rt::DeclareProgram<ChainData, Chaining>("SCRIBBLE", SmallTsr, [&log](Chaining& p) {
     Machine* mp = &p.machine();
     uint16_t ds = p.dataSegment();
-    p.data().previous = VectorByDos(*mp, 0x21);
+    p.data().previous = GetVector(*mp, 0x21);
     FarPtr hook = p.InstallRoutine([mp, ds, &log](Registers& r) {
       FarPtr previous = Chaining(*mp, ds).data().previous;
       if (r.ah() != 0x49) {
@@ -330,7 +313,7 @@ inline dos::ProgramImage Scribbler(ScribbleLog& log) {
       mp->memory().Fill(FarPtr{segment, 0}.Linear(), uint32_t(paragraphs) * 16, 0xCC);
       log.freed.push_back({segment, paragraphs});
     });
-    SetVectorByDos(*mp, 0x21, hook);
+    SetVector(*mp, 0x21, hook);
     KeepWholeBlock(p);
   });
 }
