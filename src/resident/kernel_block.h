@@ -197,6 +197,21 @@ struct KernelBlock {
 };
 #pragma pack(pop)
 static_assert(offsetof(KernelBlock, kernelStackPointer) == InternalStackBytes);
-static_assert(sizeof(KernelBlock) < 0x1000, "the kernel stays small");
+static_assert(offsetof(KernelBlock, interruptedStack) == 0x102);
+static_assert(offsetof(KernelBlock, previousVectors) == 0x10E);
+static_assert(offsetof(KernelBlock, runtimeVectors) == 0x13A);
+static_assert(offsetof(KernelBlock, programDataSegment) == 0x172);
+static_assert(offsetof(KernelBlock, inDosAddress) == 0x17F);
+static_assert(offsetof(KernelBlock, BusyFlags) == 0x18B);
+static_assert(offsetof(KernelBlock, slots) == 0x193);
+static_assert(offsetof(KernelBlock, hotkeySlot) == 0x1DB);
+static_assert(offsetof(KernelBlock, hotkeyMask) == 0x234);
+static_assert(offsetof(KernelBlock, handlers) == 0x2A7);
+static_assert(offsetof(KernelBlock, keptVectors) == 0x2C1);
+static_assert(offsetof(KernelBlock, SwapActive) == 0x319);
+static_assert(offsetof(KernelBlock, hooks) == 0x31E);
+static_assert(offsetof(KernelBlock, instance) == 0x3B4);
+static_assert(offsetof(KernelBlock, IvtSnapshot) == 0x3E4);
+static_assert(sizeof(KernelBlock) == 0x7E4);
 
 }  // namespace tsr

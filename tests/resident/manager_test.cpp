@@ -221,6 +221,36 @@ TEST(TsrManager, LocateInstancesLeavesTheInterApplicationAreaAsItFoundIt) {
   }
 }
 
+TEST(TsrManager, TheKeyServiceHookAnswersBothQueriesOnlyWhileRegistered) {
+  ResidentPc pc;
+  RunManager(pc, [](Morvel& m) {
+    auto& mem = m.memory();
+    FarPtr self{m.data().tsr.kernel.kernelBlock.seg, uint16_t(offsetof(tsr::KernelBlock, instance))};
+    auto ask = [&](uint16_t ax) {
+      Registers r;
+      r.ax = ax;
+      m.machine().Interrupt(0x16, r);
+      return r;
+    };
+    EXPECT_EQ(ask(0xF0F0).ax, 0xF0F0) << "not registered: the BIOS leaves it";
+    EXPECT_EQ(ask(0xE0E0).ax, 0xE0E0);
+    tsr::RegisterInstance(m, "Morvel", {});
+    tsr::Kernel(m).instance.previous = {0x1234, 0x0010};
+    Registers first = ask(0xF0F0);
+    EXPECT_EQ(first.ax, 0x0F0F);
+    EXPECT_EQ((FarPtr{first.es, first.di}), self);
+    EXPECT_TRUE(tsr::Kernel(m).instance.previous.IsNull()) << "each answer clears the previous-record field";
+    mem.SetFar({0x40, 0xF0}, {});
+    tsr::Kernel(m).instance.previous = {0x1234, 0x0010};
+    EXPECT_EQ(ask(0xE0E0).ax, 0x1F1F);
+    EXPECT_EQ(mem.Far({0x40, 0xF0}), self) << "the second way answers through the inter-application area";
+    EXPECT_TRUE(tsr::Kernel(m).instance.previous.IsNull());
+    mem.SetFar({0x40, 0xF0}, {});
+    tsr::UnregisterInstance(m);
+    EXPECT_EQ(ask(0xF0F0).ax, 0xF0F0);
+  });
+}
+
 TEST(TsrManager, GoResidentRefusesAndLeavesTheProgramAsItWas) {
   struct Case {
     const char* intent;

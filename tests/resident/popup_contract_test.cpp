@@ -40,22 +40,36 @@ TEST(PopupContract, TheProcedureRunsInTheProgramsOwnContext) {
 }
 
 TEST(PopupContract, ACriticalErrorBecomesErrorResult152AndNoPrompt) {
-  ResidentPc pc;
-  PopTestLog log;
-  log.does = {PopupDoes::OpenOnFailingDrive};
-  pc.WriteFile("COMEVENT", OneEventFile());
-  pc.Install("POPTEST.EXE", PopTest(log));
-  ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
-  WaiterLog waiter;
-  pc.Install("WAITER.EXE", Waiter(waiter));
-  std::string screenInside;
-  pc.host.Hotkey().Then([&](Machine&) { screenInside = pc.Text(); }).Keys(EscKey).Keys(AKey);
-  EXPECT_EQ(pc.Exec("WAITER.EXE").exitCode, WaiterExitCode);
-  ASSERT_EQ(log.visits, 1);
-  EXPECT_TRUE(log.openCarry);
-  EXPECT_EQ(log.openAnswer, 152) << "150 plus the driver's 'not ready'";
-  EXPECT_EQ(screenInside.find("Abort"), std::string::npos) << screenInside;
-  EXPECT_TRUE(waiter.after == waiter.before);
+  struct Case {
+    const char* intent;
+    uint8_t dosMajor, dosMinor;
+  };
+  const Case cases[] = {
+      {"DOS 5: the hook answers fail", 5, 0},
+      {"DOS 2, which offers no fail: the hook answers ignore, the filter still reports it", 2, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    ResidentPc pc({}, [&](dos::Settings& s) {
+      s.versionMajor = c.dosMajor;
+      s.versionMinor = c.dosMinor;
+    });
+    PopTestLog log;
+    log.does = {PopupDoes::OpenOnFailingDrive};
+    pc.WriteFile("COMEVENT", OneEventFile());
+    pc.Install("POPTEST.EXE", PopTest(log));
+    ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
+    WaiterLog waiter;
+    pc.Install("WAITER.EXE", Waiter(waiter));
+    std::string screenInside;
+    pc.host.Hotkey().Then([&](Machine&) { screenInside = pc.Text(); }).Keys(EscKey).Keys(AKey);
+    EXPECT_EQ(pc.Exec("WAITER.EXE").exitCode, WaiterExitCode);
+    ASSERT_EQ(log.visits, 1);
+    EXPECT_TRUE(log.openCarry);
+    EXPECT_EQ(log.openAnswer, 152) << "150 plus the driver's 'not ready'";
+    EXPECT_EQ(screenInside.find("Abort"), std::string::npos) << screenInside;
+    EXPECT_TRUE(waiter.after == waiter.before);
+  }
 }
 
 TEST(PopupContract, CtrlBreakInsideThePopupHasNoEffect) {
