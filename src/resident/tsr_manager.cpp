@@ -311,11 +311,12 @@ void GoResident(Morvel& m, uint16_t paragraphs, uint8_t exitCode, std::string_vi
   }
   b.PopupsEnabled = enabled;
   RecordResumeState(m);
-  if (s.SwapMode) throw machine::Fault("a swapping TSR without a swapping engine");
+  FarPtr stay = s.SwapMode ? s.kernel.stayResidentSwapped : s.kernel.stayResidentWhole;
+  if (stay.IsNull()) throw machine::Fault("a swapping TSR without a swapping engine");
   Registers keep;
   keep.al(exitCode);
   keep.dx = paragraphs;
-  m.machine().Call(s.kernel.stayResidentWhole, keep);
+  m.machine().Call(stay, keep);
   throw machine::Fault("DOS did not keep the program");
 }
 

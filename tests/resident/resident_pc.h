@@ -5,7 +5,9 @@
 // point, as a computing program meets them).
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
