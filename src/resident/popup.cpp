@@ -11,6 +11,9 @@ namespace {
 using dos_call::GetVector;
 using dos_call::SetVector;
 
+constexpr uint8_t CtrlBreakInt = 0x1B;
+constexpr uint8_t CtrlCInt = 0x23;
+constexpr uint8_t CriticalErrorInt = 0x24;
 constexpr uint8_t MouseInt = 0x33;
 constexpr uint16_t MouseShow = 0x0001;
 constexpr uint16_t MouseHide = 0x0002;
@@ -53,9 +56,9 @@ void TakeOverVectors(Kernel k) {
   if (b.UnloadRequested == 0) {
     for (int i = 0; i < PopupVectorCount; ++i) b.keptVectors[i] = GetVector(k.m, PopupInterrupts[i]);
   }
-  SetVector(k.m, 0x1B, HandlerAddress(b, k.segment, Handler::BreakStub));
-  SetVector(k.m, 0x23, HandlerAddress(b, k.segment, Handler::BreakStub));
-  SetVector(k.m, 0x24, k.At(EntryOffset(Entry::CriticalErrorHook)));
+  SetVector(k.m, CtrlBreakInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CtrlCInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CriticalErrorInt, k.At(EntryOffset(Entry::CriticalErrorHook)));
 }
 
 void GiveBackVectors(Kernel k) {
