@@ -131,8 +131,7 @@ TEST(TsrManager, RegisterInstanceFillsTheRecordAndTheRemoteSlot) {
 TEST(TsrManager, FindInstanceComparesExactlyAlongTheList) {
   ResidentPc pc;
   PopTestLog older;
-  pc.Install("POPTEST.EXE", PopTest(older));  // registered as "PopTest"
-  ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
+  pc.LoadResident("POPTEST.EXE", PopTest(older));  // registered as "PopTest"
   FarPtr olderRecord = pc.NewestRecord();
   RunManager(pc, [&](Morvel& m) {
     tsr::RegisterInstance(m, "Morvel", {});
@@ -202,8 +201,7 @@ TEST(TsrManager, LocateInstancesLeavesTheInterApplicationAreaAsItFoundIt) {
     ResidentPc pc;
     FarPtr oldRecord;
     if (c.oldCopy) {
-      pc.Install("OLDCOPY.EXE", OldCopyProgram(oldRecord));
-      ASSERT_EQ(pc.Exec("OLDCOPY.EXE").type, dos::ExitType::Resident);
+      pc.LoadResident("OLDCOPY.EXE", OldCopyProgram(oldRecord));
     }
     RunManager(pc, [&](Morvel& m) {
       if (c.registered) tsr::RegisterInstance(m, "Morvel", {});
@@ -330,8 +328,7 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
     ResidentPc pc({}, [&](dos::Settings& s) { s.versionMajor = c.dosMajor; });
     std::vector<uint8_t> set;
     bool watching = false;
-    pc.Install("SPY.EXE", SetVectorSpy(set, watching));
-    ASSERT_EQ(pc.Exec("SPY.EXE").type, dos::ExitType::Resident);
+    pc.LoadResident("SPY.EXE", SetVectorSpy(set, watching));
     std::array<FarPtr, 256> before{};
     for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
     std::vector<uint8_t> madeByInstall;

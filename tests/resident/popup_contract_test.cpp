@@ -12,8 +12,7 @@ namespace {
 TEST(PopupContract, TheProcedureRunsInTheProgramsOwnContext) {
   ResidentPc pc({.mouseDriver = true});
   PopTestLog log;
-  pc.Install("POPTEST.EXE", PopTest(log));
-  ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
+  pc.LoadResident("POPTEST.EXE", PopTest(log));
   WaiterLog waiter;
   pc.Install("WAITER.EXE", Waiter(waiter));
   int16_t levelBefore = drivers::MouseState(pc.m.memory()).cursorLevel;
@@ -57,8 +56,7 @@ TEST(PopupContract, ACriticalErrorBecomesErrorResult152AndNoPrompt) {
     PopTestLog log;
     log.does = {PopupDoes::OpenOnFailingDrive};
     pc.WriteFile("COMEVENT", OneEventFile());
-    pc.Install("POPTEST.EXE", PopTest(log));
-    ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
+    pc.LoadResident("POPTEST.EXE", PopTest(log));
     WaiterLog waiter;
     pc.Install("WAITER.EXE", Waiter(waiter));
     std::string screenInside;
@@ -97,8 +95,7 @@ TEST(PopupContract, CtrlBreakInsideThePopupHasNoEffect) {
 TEST(PopupContract, TheRemoteEntryOfACopyWithoutRemoteProcedureDoesNothing) {
   ResidentPc pc;
   PopTestLog log;
-  pc.Install("POPTEST.EXE", PopTest(log));
-  ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
+  pc.LoadResident("POPTEST.EXE", PopTest(log));
   tsr::KernelBlock& b = pc.KernelAt(log.kernelSegment);
   ASSERT_NE(b.RemoteSlot, 0);
   b.RemoteSlot = 0;

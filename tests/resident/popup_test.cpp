@@ -199,8 +199,7 @@ TEST(ResidentPopup, ALongDiskOperationHoldsTheRequestBackUntilItExpires) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
     ResidentPc pc;
-    pc.Install("SLOWDISK.EXE", SlowDisk());
-    ASSERT_EQ(pc.Exec("SLOWDISK.EXE", std::to_string(c.busyTicks)).type, dos::ExitType::Resident);
+    pc.LoadResident("SLOWDISK.EXE", SlowDisk(), std::to_string(c.busyTicks));
     uint16_t kernel = InstallMorvel(pc);
     DiskUserLog log;
     pc.Install("DISKUSER.EXE", DiskUser(log));

@@ -159,6 +159,12 @@ struct ResidentPc {
   dos::ExecResult Exec(const std::string& name, const std::string& tail = {}) {
     return dos->Exec("C:\\" + name, tail.empty() ? tail : " " + tail);
   }
+  // A resident program installed and started from the host; it must stay.
+  void LoadResident(const std::string& name, dos::ProgramImage image, const std::string& tail = {}) {
+    Install(name, std::move(image));
+    dos::ExecResult result = Exec(name, tail);
+    if (result.type != dos::ExitType::Resident) throw std::runtime_error(name + " did not stay resident:\n" + Text());
+  }
   // Through the command interpreter: the command, then its prompt if the program stayed.
   int Shell(const std::string& line) { return dos->Run(line); }
 

@@ -24,11 +24,6 @@ const EndCase Ends[] = {
     {"INT 21h function 31h", PopupDoes::Keep},
 };
 
-void InstallPopTest(ResidentPc& pc, PopTestLog& log) {
-  pc.Install("POPTEST.EXE", PopTest(log));
-  ASSERT_EQ(pc.Exec("POPTEST.EXE").type, dos::ExitType::Resident);
-}
-
 // Every vector is as before, but for the hooks of the copy that went away.
 void ExpectOnlyItsHooksGone(const ForegroundState& before, const ForegroundState& after, uint16_t kernelSegment) {
   for (int n = 0; n < 256; ++n) {
@@ -46,10 +41,9 @@ TEST(PopupTermination, TheCopyUnloadsAndTheWaitingProgramGoesOn) {
     ResidentPc pc;
     PopTestLog log;
     log.does = {c.does};
-    InstallPopTest(pc, log);
+    pc.LoadResident("POPTEST.EXE", PopTest(log));
     ScribbleLog scribble;
-    pc.Install("SCRIBBLE.EXE", Scribbler(scribble));
-    ASSERT_EQ(pc.Exec("SCRIBBLE.EXE").type, dos::ExitType::Resident);
+    pc.LoadResident("SCRIBBLE.EXE", Scribbler(scribble));
     WaiterLog waiter;
     pc.Install("WAITER.EXE", Waiter(waiter));
     bool untouched = false;
@@ -85,9 +79,8 @@ TEST(PopupTermination, ARefusedUnloadGivesControlBackAndTheCopyStays) {
     ResidentPc pc;
     PopTestLog log;
     log.does = {c.does, c.does};
-    InstallPopTest(pc, log);
-    pc.Install("HOOK09.EXE", HookingTsr("HOOK09", 0x09));
-    ASSERT_EQ(pc.Exec("HOOK09.EXE").type, dos::ExitType::Resident);
+    pc.LoadResident("POPTEST.EXE", PopTest(log));
+    pc.LoadResident("HOOK09.EXE", HookingTsr("HOOK09", 0x09));
     const rt::RuntimeData& run = pc.m.memory().At<rt::RuntimeData>({log.dataSegment, 0});
     FarPtr chainBefore = run.exit.exitProc;
     rt::HeapState heapBefore = run.heap;
@@ -119,10 +112,9 @@ TEST(PopupTermination, OverAComputingProgramThroughTheTimer) {
   ResidentPc pc;
   PopTestLog log;
   log.does = {PopupDoes::Halt};
-  InstallPopTest(pc, log);
+  pc.LoadResident("POPTEST.EXE", PopTest(log));
   ScribbleLog scribble;
-  pc.Install("SCRIBBLE.EXE", Scribbler(scribble));
-  ASSERT_EQ(pc.Exec("SCRIBBLE.EXE").type, dos::ExitType::Resident);
+  pc.LoadResident("SCRIBBLE.EXE", Scribbler(scribble));
   ComputerLog computer;
   pc.Install("COMPUTER.EXE", Computer(computer));
   bool untouched = false;
