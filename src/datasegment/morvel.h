@@ -7,6 +7,8 @@
 #include "datasegment/archive_state.h"
 #include "datasegment/date_state.h"
 #include "datasegment/editor_state.h"
+#include "datasegment/manager_state.h"
+#include "datasegment/residency_state.h"
 #include "datasegment/screen_input_state.h"
 #include "datasegment/search_state.h"
 #include "datasegment/store_state.h"
@@ -34,6 +36,8 @@ struct MorvelData {
   SearchState search;
   EditorState editor;
   ArchiveState archive;
+  ResidencyState residency;
+  tsr::ManagerState tsr;
 };
 #pragma pack(pop)
 

@@ -96,7 +96,14 @@ void TerminalHost::TrackKeysDown(const KeyEvent& e) {
 bool TerminalHost::Give(const KeyEvent& e) {
   bool storesKey = StoresKey(e);
   if (storesKey && paced_.Full()) return false;
-  paced_.Push(ToScanCodes(e, held_), storesKey);
+  std::vector<ScanStep> steps = ToScanCodes(e, held_);
+  // Pasted text is characters, not a hand on the keys: no program needs to see the shift
+  // states around a pasted capital, so they are not held for a tick even while the guest
+  // polls (as it does whenever a hook turns its key waits into polls).
+  if (e.pasted) {
+    for (ScanStep& step : steps) step.pauseTicksAfter = 0;
+  }
+  paced_.Push(steps, storesKey);
   return true;
 }
 

@@ -7,6 +7,10 @@
 #include "mainscreen/reminder_screen.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
+#include "resident/kernel.h"
+#include "resident/swap_engine.h"
+#include "resident/tsr_manager.h"
+#include "start/resident_start.h"
 #include "video/screen.h"
 
 namespace morvel {
@@ -14,8 +18,6 @@ namespace morvel {
 namespace {
 constexpr int ResidencyTestLength = 10;
 constexpr std::string_view ResidencyOptions[] = {"-c", "-s", "-r"};
-constexpr std::string_view NoResidencyYet =
-    "MORVEL cannot stay resident in this version: run it without -c, -s or -r.";
 
 bool ResidentStartAsked(Morvel& m) {
   for (int i = 1; i <= rt::ParamCount(m); ++i) {
@@ -27,15 +29,17 @@ bool ResidentStartAsked(Morvel& m) {
   return false;
 }
 
-void ResidentStart(Morvel& m) { m.console().WriteLn(NoResidencyYet); }
-
 // The start-ups, in their order, before the main procedure. The console and the rest of the
-// run-time are started by the run-time itself.
+// run-time are started by the run-time itself. The resident kernel's hooks are in place from
+// here on, inert until pop-ups are enabled; the manager's exit procedure takes them out again
+// when the program ends without staying resident.
 void StartUp(Morvel& m) {
   OpenPrinter(m);
   DetectVideo(m);
-  // The extended-memory detection, the resident manager and the resident kernel start here,
-  // in that order, once MORVEL can stay resident.
+  tsr::DetectXms(m);
+  tsr::ManagerStart(m);
+  tsr::KernelStart(m, m.data().tsr.kernel);
+  tsr::InstallManager(m);
 }
 }  // namespace
 

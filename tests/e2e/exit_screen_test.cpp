@@ -45,8 +45,9 @@ TEST(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
        {"Converting file MRVARC.EVT.....", "Cannot find MRVARC.EVT in this directory....."}},
       {"MRVCONV converting an archive", "mrvconv", {"MRVARC.EVT", "03/15/1993 Mon dentist\r\n"}, nullptr, {},
        "EXITED 0", {"Converting file MRVARC.EVT.....", "Conversion completed"}},
-      {"morvel -c refused", "morvel -c", {}, nullptr, {}, "EXITED 0",
-       {"MORVEL cannot stay resident in this version: run it without -c, -s or -r."}},
+      {"morvel -s without a swap device", "morvel -s", {}, nullptr, {}, "EXITED 0",
+       {"MORVEL is being installed as a swapping TSR.", "Press <CTRL-LEFT SHIFT> to activate...",
+        "To remove from memory (unload) type MORVEL -r", "MORVEL is unable to go resident as a TSR...."}},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.intent);

@@ -149,10 +149,11 @@ TEST(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   Drive drive("morvel-e2e-quick");
   Tmux tmux(90, 30);
-  // Each run asks the terminal for its keyboard protocol and ends before the answer can come;
+  // Each run (an unload with nothing resident, and MRVCONV without an archive) asks the
+  // terminal for its keyboard protocol and ends before the answer can come;
   // whatever the shell then reads is printed between the brackets.
   std::string runs = "for i in 1 2 3 4 5 6 7 8 9 10; do " MORVEL_BINARY_DIR "/morvel --drive-c " +
-                     drive.path.string() + " -c >/dev/null 2>&1; " MORVEL_BINARY_DIR
+                     drive.path.string() + " -r >/dev/null 2>&1; " MORVEL_BINARY_DIR
                      "/mrvconv --drive-c " + drive.path.string() + " >/dev/null 2>&1; done";
   tmux.Start(runs + "; read -r -t 1 leaked; echo \"LEFT[$leaked]\"; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("LEFT[", 20000)) << tmux.Capture();

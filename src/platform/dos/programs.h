@@ -16,8 +16,14 @@ enum class ExitType : uint8_t {
 };
 
 // A program's end: thrown by DOS when the program terminates (functions 00h, 31h, 4Ch, INT 20h,
-// an abort after Ctrl-C or a critical error) and caught by the exec that started it, so the
-// host stack unwinds to where the program was started. Not an error: no std::exception.
+// an abort after Ctrl-C or a critical error) and caught by the nearest frame that owns it: the
+// exec that started the program, so the host stack unwinds to where the program was started,
+// or a resident program's pop-up frame, when the program ends inside its own pop-up (the
+// program it interrupted must not end with it). DOS keeps nothing of its own about an end in
+// flight (InDOS, the critical-error flag and the handlers' flag states are put back by the
+// frames it unwinds), so a frame that catches it finds DOS as it was before the call that
+// ended: the current PSP is the one that asked to end, and the exec of the program that is
+// still running is untouched. Not an error: no std::exception.
 struct ProgramEnd {
   uint16_t psp;             // the program that asked to end
   uint8_t code;             // its exit code

@@ -1,0 +1,217 @@
+#pragma once
+// The resident kernel's state: one block of guest memory at the start of its segment, inside
+// the program's code area (see kernel.h for where). Every handler reaches its state here and
+// nowhere else, so the block is what stays of the kernel while the program image is out.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine/far_ptr.h"
+#include "platform/runtime/strings.h"
+
+namespace tsr {
+
+using machine::FarPtr;
+
+constexpr int HookCount = 15;
+constexpr int PopupSlotCount = 8;
+constexpr uint8_t HighestHotkeyScan = 0x58;
+constexpr int HotkeyEntries = HighestHotkeyScan + 1;
+constexpr int InternalStackBytes = 256;
+constexpr uint16_t RequestTimeoutTicks = 36;  // about two seconds
+constexpr int IdentityChars = 20;
+constexpr uint16_t InstanceReserved = 0x0400;
+
+// BusyFlags: one bit per wrapped service while its previous handler runs, and the pop-up.
+namespace busy {
+constexpr uint16_t PrintScreen = 0x0001;
+constexpr uint16_t Timer = 0x0002;
+constexpr uint16_t Keyboard = 0x0004;
+constexpr uint16_t Video = 0x0008;
+constexpr uint16_t Disk = 0x0010;
+constexpr uint16_t Serial = 0x0020;
+constexpr uint16_t KeyService = 0x0040;
+constexpr uint16_t Printer = 0x0080;
+constexpr uint16_t AbsoluteRead = 0x0100;
+constexpr uint16_t AbsoluteWrite = 0x0200;
+constexpr uint16_t Idle = 0x0400;
+constexpr uint16_t Popup = 0x0800;
+}  // namespace busy
+
+// The interrupts whose handlers the kernel chains to, in the order of its previous vectors.
+enum class Chained : uint8_t { Int05, Int08, Int09, Int10, Int13, Int14, Int16, Int17, Int25, Int26, Int28 };
+constexpr uint8_t ChainedInterrupts[] = {0x05, 0x08, 0x09, 0x10, 0x13, 0x14, 0x16, 0x17, 0x25, 0x26, 0x28};
+constexpr int ChainedCount = int(sizeof ChainedInterrupts);
+
+// The run-time's vectors, captured at start and set again for the time of each pop-up: the
+// arithmetic and floating-point ones and the break handling (INT 3Fh, the overlay manager's, is
+// captured by the first EnablePopups).
+constexpr uint8_t RuntimeInterrupts[] = {0x02, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39,
+                                         0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x75};
+constexpr int RuntimeCount = int(sizeof RuntimeInterrupts);
+constexpr uint8_t OverlayInterrupt = 0x3F;
+
+// What the foreground has in the vectors a pop-up sets for its own time (the break and
+// critical-error vectors, the overlay vector, the run-time's vectors), and in INT 00h, which
+// the run-time's end sets back when the program ends inside the pop-up: kept at its start and
+// given back at its end.
+constexpr uint8_t PopupInterrupts[] = {0x1B, 0x23, 0x24, 0x3F, 0x00, 0x02, 0x34, 0x35, 0x36,
+                                       0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x75};
+constexpr int PopupVectorCount = int(sizeof PopupInterrupts);
+
+// The handler table: where in the kernel each handler the manager installs lives.
+enum class Handler : uint8_t {
+  Wrapper05,
+  TimerHook,
+  KeyboardHook,
+  Wrapper13,
+  KeyServiceHook,
+  Wrapper25,
+  Wrapper26,
+  IdleHook,
+  Wrapper10,
+  Wrapper14,
+  Wrapper17,
+  BreakStub,
+  RemoteEntry,
+};
+constexpr int HandlerCount = 13;
+
+#pragma pack(push, 1)
+// One interrupt the manager hooked: put back on unhooking.
+struct HookRecord {
+  uint8_t interrupt;
+  FarPtr previous;  // read when the hook was made
+  FarPtr handler;   // the kernel's, put into the vector
+  uint8_t inUse;
+};
+static_assert(sizeof(HookRecord) == 10);
+
+// A procedure bound to a hot key (or run by the remote entry); free while its procedure is null.
+struct PopupSlot {
+  FarPtr procedure;
+  FarPtr stack;  // SS:SP it runs on
+  uint8_t active;
+};
+static_assert(sizeof(PopupSlot) == 9);
+
+// The record by which other copies of the program find this one: read and written by them
+// through far pointers, so its layout is fixed.
+struct InstanceRecord {
+  FarPtr name;            // 00h: the identity text below
+  uint16_t reserved;      // 04h: 0400h
+  FarPtr remoteEntry;     // 06h: this copy's RemoteEntry, or null
+  FarPtr next;            // 0Ah: the copy registered before this one
+  FarPtr previous;        // 0Eh: a copy registered after this one
+  FarPtr kernelBlock;     // 12h
+  int32_t unloadResult;   // 16h: 1 after a remote unload, 0 after a refused one
+  rt::Str<IdentityChars> identity;  // 1Ah
+  uint8_t active;         // 2Fh
+};
+static_assert(offsetof(InstanceRecord, name) == 0x00);
+static_assert(offsetof(InstanceRecord, reserved) == 0x04);
+static_assert(offsetof(InstanceRecord, remoteEntry) == 0x06);
+static_assert(offsetof(InstanceRecord, next) == 0x0A);
+static_assert(offsetof(InstanceRecord, previous) == 0x0E);
+static_assert(offsetof(InstanceRecord, kernelBlock) == 0x12);
+static_assert(offsetof(InstanceRecord, unloadResult) == 0x16);
+static_assert(offsetof(InstanceRecord, identity) == 0x1A);
+static_assert(offsetof(InstanceRecord, active) == 0x2F);
+static_assert(sizeof(InstanceRecord) == 0x30);
+
+// The NetWare bindery request "get bindery access level" and its reply.
+struct NetworkRequest {
+  uint16_t length;  // 0001h: the sub-function byte follows
+  uint8_t subfunction;
+};
+struct NetworkReply {
+  uint16_t length;  // 0005h: the room that follows
+  uint8_t accessLevel;
+  uint8_t objectNumber[4];
+};
+
+struct KernelBlock {
+  // --- Stacks
+  uint8_t internalStack[InternalStackBytes];
+  uint16_t kernelStackPointer;  // where the kernel goes on on its internal stack
+  FarPtr interruptedStack;      // SS:SP as seg:off
+  FarPtr resumeStack;           // SS:SP at the call of the pop-up procedure
+  FarPtr resumePoint;           // where the pop-up goes on after the procedure
+
+  // --- Captured by KernelStart
+  FarPtr previousVectors[ChainedCount];
+  FarPtr runtimeVectors[RuntimeCount];
+  FarPtr overlayVector;
+  uint16_t programDataSegment;
+  FarPtr programDta;
+  uint16_t programPsp;
+  uint16_t blockSize;
+  uint8_t enhancedKeyboard;
+  uint16_t dosVersion;  // major high, minor low
+  FarPtr inDosAddress;
+  FarPtr criticalErrorAddress;
+  uint8_t criticalErrorKnown;
+  uint8_t dos3OrLater;
+  uint8_t mousePresent;
+  uint8_t NetworkAtStart;
+
+  // --- Pop-up control
+  uint16_t BusyFlags;
+  uint8_t PopupsEnabled;
+  uint16_t PopupRequest;  // ticks left of a pending request; 0 none
+  uint8_t RequestedSlot;
+  uint16_t RequestTimeout;
+  PopupSlot slots[PopupSlotCount];  // slot n is slots[n - 1]
+  uint8_t hotkeySlot[HotkeyEntries];
+  uint8_t hotkeyMask[HotkeyEntries];
+  uint8_t RemoteSlot;
+  FarPtr currentProcedure;
+  uint16_t currentSlot;
+  uint16_t savedPsp;
+  FarPtr savedDta;
+  uint8_t savedBreakState;
+  FarPtr savedInt21;
+  uint8_t criticalErrorCode;
+  uint8_t UnloadRequested;
+  FarPtr savedMouseHandler;
+  uint16_t savedMouseMask;
+  uint16_t handlers[HandlerCount];  // offsets in the kernel's segment
+  FarPtr keptVectors[PopupVectorCount];  // the foreground's, in PopupInterrupts order
+  NetworkRequest networkRequest;
+  NetworkReply networkReply;
+  // The manager's exit step, for a termination inside the pop-up that the exit chain did not
+  // see; null: the kernel resumes by itself.
+  FarPtr terminationStep;
+  uint16_t swapAreaStart;  // the first offset the kernel does not need while the image is out
+
+  // --- The swapping engine's
+  uint8_t SwapActive;
+  uint8_t SwappedIn;
+  uint8_t ShowSwapMessages;
+  uint16_t ProgramParagraphs;
+
+  // --- The manager's
+  HookRecord hooks[HookCount];  // record n is hooks[n - 1]
+  InstanceRecord instance;
+
+  FarPtr IvtSnapshot[256];
+};
+#pragma pack(pop)
+static_assert(offsetof(KernelBlock, kernelStackPointer) == InternalStackBytes);
+static_assert(offsetof(KernelBlock, interruptedStack) == 0x102);
+static_assert(offsetof(KernelBlock, previousVectors) == 0x10E);
+static_assert(offsetof(KernelBlock, runtimeVectors) == 0x13A);
+static_assert(offsetof(KernelBlock, programDataSegment) == 0x172);
+static_assert(offsetof(KernelBlock, inDosAddress) == 0x17F);
+static_assert(offsetof(KernelBlock, BusyFlags) == 0x18B);
+static_assert(offsetof(KernelBlock, slots) == 0x193);
+static_assert(offsetof(KernelBlock, hotkeySlot) == 0x1DB);
+static_assert(offsetof(KernelBlock, hotkeyMask) == 0x234);
+static_assert(offsetof(KernelBlock, handlers) == 0x2A7);
+static_assert(offsetof(KernelBlock, keptVectors) == 0x2C1);
+static_assert(offsetof(KernelBlock, SwapActive) == 0x319);
+static_assert(offsetof(KernelBlock, hooks) == 0x31E);
+static_assert(offsetof(KernelBlock, instance) == 0x3B4);
+static_assert(offsetof(KernelBlock, IvtSnapshot) == 0x3E4);
+static_assert(sizeof(KernelBlock) == 0x7E4);
+
+}  // namespace tsr

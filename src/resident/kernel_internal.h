@@ -1,0 +1,98 @@
+#pragma once
+// Inside the kernel: how its code reaches its block, where its entry stubs lie, and the
+// procedures its handlers share.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine/machine.h"
+#include "resident/kernel.h"
+
+namespace tsr::detail {
+
+using machine::Machine;
+using machine::Registers;
+
+// A kernel as its code sees it: the machine and the kernel's segment, nothing else. Made
+// afresh by every handler, so that the block in guest memory is all the state there is.
+struct Kernel {
+  Machine& m;
+  uint16_t segment;
+
+  KernelBlock& b() const { return BlockAt(m.memory(), segment); }
+  FarPtr At(uint16_t offset) const { return {segment, offset}; }
+  FarPtr Previous(Chained c) const { return b().previousVectors[int(c)]; }
+  uint8_t InDosByte() const { return m.memory().Byte(b().inDosAddress); }
+  // Where the flag is not located this is the InDOS byte again.
+  uint8_t CriticalErrorByte() const { return m.memory().Byte(b().criticalErrorAddress); }
+  FarPtr InstanceAddress() const { return At(uint16_t(offsetof(KernelBlock, instance))); }
+};
+
+// The kernel's entry stubs, one routine each after the block: first the handler table's, in
+// its order, then the kernel's own.
+enum class Entry : uint8_t {
+  CriticalErrorHook = HandlerCount,
+  DosCallFilter,
+  ResumePoint,
+  StayResidentWhole,
+};
+constexpr int EntryCount = int(Entry::StayResidentWhole) + 1;
+constexpr uint16_t EntryBytes = 8;
+constexpr uint16_t EntriesOffset = uint16_t((sizeof(KernelBlock) + 15) & ~size_t(15));
+constexpr uint16_t EntryOffset(int index) { return uint16_t(EntriesOffset + index * EntryBytes); }
+constexpr uint16_t EntryOffset(Entry e) { return EntryOffset(int(e)); }
+constexpr uint16_t EntryOffset(Handler h) { return EntryOffset(int(h)); }
+constexpr uint16_t KernelBytes = EntryOffset(EntryCount);
+
+// A busy bit for the life of a scope: set, and cleared however the scope ends.
+class BusyBit {
+ public:
+  BusyBit(KernelBlock& b, uint16_t bit) : b_(b), bit_(bit) { b.BusyFlags = uint16_t(b.BusyFlags | bit); }
+  ~BusyBit() { b_.BusyFlags = uint16_t(b_.BusyFlags & ~bit_); }
+  BusyBit(const BusyBit&) = delete;
+  BusyBit& operator=(const BusyBit&) = delete;
+
+ private:
+  KernelBlock& b_;
+  uint16_t bit_;
+};
+
+// --- The handlers the manager installs (hooks.cpp).
+void BusyWrapper(Kernel k, Registers& r, uint16_t bit, Chained previous);
+void TimerHook(Kernel k, Registers& r);
+void KeyboardHook(Kernel k, Registers& r);
+void KeyServiceHook(Kernel k, Registers& r);
+void IdleHook(Kernel k, Registers& r);
+void CountDownRequest(KernelBlock& b);
+
+// --- The pop-up (popup.cpp).
+enum class PopupOutcome : uint8_t {
+  NotStarted,
+  Ended,     // the interrupted code goes on
+  Released,  // the copy unloaded itself: nothing of its memory may be touched any more
+};
+// Entered with interrupts disabled, with the handler's own registers (the running ones).
+PopupOutcome TryPopup(Kernel k, Registers& r);
+// TryPopup from the point where the request is taken (the idle hook goes on there).
+PopupOutcome PopupFromRequest(Kernel k, Registers& r);
+
+struct SequenceEnd {
+  bool released = false;
+  int32_t unloadResult = 0;  // the instance record's, read before any release
+};
+SequenceEnd PopupSequence(Kernel k, Registers& r);
+
+bool NetworkGuard(Kernel k);
+void CriticalErrorHook(Kernel k, Registers& r);
+void DosCallFilter(Kernel k, Registers& r);
+void RemoteEntry(Kernel k, Registers& r);
+void StayResidentWhole(Kernel k, Registers& r);
+// The environment block, the swap storage and the program's block go back to DOS.
+void ReleaseCopy(Kernel k);
+
+// --- The swapping engine's part of the pop-up (swap_engine.cpp).
+bool SwapFileCheck(Kernel k);  // false: the pop-up is refused (the check has beeped)
+void SwapIn(Kernel k, Registers& r);
+void SwapOut(Kernel k);
+void ReleaseSwapStorage(Kernel k);
+
+}  // namespace tsr::detail

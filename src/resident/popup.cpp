@@ -1,0 +1,259 @@
+// The pop-up: whether it may start, the sequence that switches DOS's state over to the program
+// and back, the handlers it installs for its own time, the remote entry and the release.
+#include "platform/dos/programs.h"
+#include "resident/dos_calls.h"
+#include "resident/kernel_internal.h"
+
+namespace tsr::detail {
+
+namespace {
+
+using dos_call::GetVector;
+using dos_call::SetVector;
+
+constexpr uint8_t CtrlBreakInt = 0x1B;
+constexpr uint8_t CtrlCInt = 0x23;
+constexpr uint8_t CriticalErrorInt = 0x24;
+constexpr uint8_t MouseInt = 0x33;
+constexpr uint16_t MouseShow = 0x0001;
+constexpr uint16_t MouseHide = 0x0002;
+constexpr uint8_t Dos2Busy = 0xFF;  // DOS 2 keeps its own stack for the PSP calls while this is set
+constexpr uint8_t CriticalBase = 150;
+constexpr uint8_t CriticalCodeMask = 0x1F;
+constexpr uint8_t AnswerFail = 3;
+constexpr uint8_t AnswerIgnore = 0;
+constexpr uint16_t EnvironmentWord = 0x2C;  // in the PSP
+constexpr uint8_t BinderyAccessLevel = 0x46;
+constexpr uint16_t AccessLevelReply = 5;
+
+bool Dos2(const KernelBlock& b) { return !b.dos3OrLater; }
+
+void SetCriticalErrorByte(Kernel k, uint8_t v) { k.m.memory().SetByte(k.b().criticalErrorAddress, v); }
+
+// Under DOS 2 the PSP functions are safe inside DOS only with the critical-error byte set.
+void SwitchPsp(Kernel k, uint16_t psp) {
+  bool dos2 = Dos2(k.b());
+  if (dos2) SetCriticalErrorByte(k, Dos2Busy);
+  dos_call::SetCurrentPsp(k.m, psp);
+  if (dos2) SetCriticalErrorByte(k, 0);
+}
+
+void SelectRequestedSlot(KernelBlock& b) {
+  b.currentSlot = b.RequestedSlot;
+  b.currentProcedure = b.slots[b.RequestedSlot - 1].procedure;
+}
+
+void Mouse(Kernel k, uint16_t function) {
+  Registers r;
+  r.ax = function;
+  k.m.Interrupt(MouseInt, r);
+}
+
+// Conventional mode: what the foreground had in the vectors the pop-up takes over, kept, and
+// the kernel's break and critical-error handlers in place.
+void TakeOverVectors(Kernel k) {
+  KernelBlock& b = k.b();
+  if (b.UnloadRequested == 0) {
+    for (int i = 0; i < PopupVectorCount; ++i) b.keptVectors[i] = GetVector(k.m, PopupInterrupts[i]);
+  }
+  SetVector(k.m, CtrlBreakInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CtrlCInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CriticalErrorInt, k.At(EntryOffset(Entry::CriticalErrorHook)));
+}
+
+void GiveBackVectors(Kernel k) {
+  KernelBlock& b = k.b();
+  for (int i = 0; i < PopupVectorCount; ++i) SetVector(k.m, PopupInterrupts[i], b.keptVectors[i]);
+}
+
+// The procedure, called far with the program's data segment and interrupts enabled, on the
+// stack the running registers hold. Its termination stops here.
+void CallPopupProcedure(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  Registers call;
+  call.ds = r.ds;
+  call.es = r.es;
+  call.flags = uint16_t(r.flags | machine::flag::Interrupt);
+  try {
+    try {
+      k.m.Call(b.currentProcedure, call);
+    } catch (const dos::ProgramEnd&) {
+      // The procedure ended through DOS, past the exit chain: the manager's exit step decides
+      // what becomes of the copy, as it does inside the chain.
+      if (!b.terminationStep.IsNull()) {
+        Registers step;
+        step.ds = b.programDataSegment;
+        k.m.Call(b.terminationStep, step);
+      }
+    }
+  } catch (const PopupResumed&) {
+  }
+  // The resume point, on the stack recorded at the call.
+  r.ss = b.resumeStack.seg;
+  r.sp = b.resumeStack.off;
+}
+
+}  // namespace
+
+PopupOutcome TryPopup(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  if (b.PopupsEnabled == 0 || b.PopupRequest == 0 || b.BusyFlags != 0) return PopupOutcome::NotStarted;
+  b.PopupsEnabled = 0;
+  if (k.InDosByte() != 0 || k.CriticalErrorByte() != 0) {
+    b.PopupsEnabled = 1;  // the request stays pending
+    return PopupOutcome::NotStarted;
+  }
+  return PopupFromRequest(k, r);
+}
+
+PopupOutcome PopupFromRequest(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  b.PopupRequest = 0;
+  k.m.Sti();
+  Registers saved = r;
+  SelectRequestedSlot(b);
+  uint8_t slot = b.RequestedSlot;
+  SequenceEnd end = PopupSequence(k, r);
+  if (!end.released) b.slots[slot - 1].active = 0;
+  r = saved;
+  if (end.released) return PopupOutcome::Released;
+  b.PopupsEnabled = 1;
+  return PopupOutcome::Ended;
+}
+
+SequenceEnd PopupSequence(Kernel k, Registers& r) {
+  Machine& m = k.m;
+  KernelBlock& b = k.b();
+  SequenceEnd end;
+  if (b.NetworkAtStart != 1 && NetworkGuard(k)) return end;
+  b.BusyFlags = uint16_t(b.BusyFlags | busy::Popup);
+
+  b.interruptedStack = {r.ss, r.sp};
+  r.ss = k.segment;
+  r.sp = b.kernelStackPointer;
+
+  b.savedPsp = dos_call::CurrentPsp(m);
+  SwitchPsp(k, b.programPsp);
+
+  if (SwapFileCheck(k)) {
+    if (b.SwapActive) {
+      SwapIn(k, r);
+    } else {
+      TakeOverVectors(k);
+    }
+    b.kernelStackPointer = r.sp;
+    const PopupSlot& slot = b.slots[b.currentSlot - 1];
+    r.ss = slot.stack.seg;
+    r.sp = slot.stack.off;
+
+    b.savedInt21 = GetVector(m, dos_call::DosInt);
+    b.savedBreakState = dos_call::BreakState(m);
+    dos_call::SetBreakState(m, 0);
+    for (int i = 0; i < RuntimeCount; ++i) SetVector(m, RuntimeInterrupts[i], b.runtimeVectors[i]);
+    SetVector(m, OverlayInterrupt, b.overlayVector);
+    SetVector(m, dos_call::DosInt, k.At(EntryOffset(Entry::DosCallFilter)));
+    b.savedDta = dos_call::Dta(m);
+    dos_call::SetDta(m, b.programDta);
+
+    r.ds = b.programDataSegment;
+    b.resumeStack = {r.ss, r.sp};
+    b.resumePoint = k.At(EntryOffset(Entry::ResumePoint));
+    if (b.mousePresent) Mouse(k, MouseHide);
+
+    CallPopupProcedure(k, r);
+
+    SetVector(m, dos_call::DosInt, b.savedInt21);
+    r.ss = k.segment;
+    r.sp = b.kernelStackPointer;
+    if (b.SwapActive) {
+      SwapOut(k);
+    } else {
+      GiveBackVectors(k);
+    }
+    if (b.mousePresent) Mouse(k, MouseShow);
+    dos_call::SetDta(m, b.savedDta);
+    dos_call::SetBreakState(m, b.savedBreakState);
+  }
+
+  SwitchPsp(k, b.savedPsp);
+  r.ss = b.interruptedStack.seg;
+  r.sp = b.interruptedStack.off;
+  r.ds = b.programDataSegment;
+  b.BusyFlags = uint16_t(b.BusyFlags & ~busy::Popup);
+
+  end.unloadResult = b.instance.unloadResult;
+  if (b.UnloadRequested) {
+    ReleaseCopy(k);
+    end.released = true;  // from here on the block is DOS's: not a byte of it is read again
+  }
+  return end;
+}
+
+bool NetworkGuard(Kernel k) {
+  KernelBlock& b = k.b();
+  b.networkRequest = {1, BinderyAccessLevel};
+  b.networkReply = {AccessLevelReply, 0, {0, 0, 0, 0}};
+  Registers r;
+  r.ah(dos_call::fn::Bindery);
+  r.ds = r.es = k.segment;
+  r.si = uint16_t(offsetof(KernelBlock, networkRequest));
+  r.di = uint16_t(offsetof(KernelBlock, networkReply));
+  r = dos_call::Call(k.m, r);
+  const uint8_t* object = b.networkReply.objectNumber;
+  bool someone = object[0] | object[1] | object[2] | object[3];
+  return r.al() == 0 && someone;
+}
+
+void CriticalErrorHook(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  b.criticalErrorCode = uint8_t((r.di & CriticalCodeMask) + CriticalBase);
+  r.al(b.dos3OrLater ? AnswerFail : AnswerIgnore);
+}
+
+void DosCallFilter(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  uint16_t entryFlags = r.flags;
+  b.criticalErrorCode = 0;
+  k.m.CallHandler(b.savedInt21, r);
+  bool carry = r.Carry();
+  r.flags = entryFlags;
+  if (b.criticalErrorCode != 0) {
+    r.ax = b.criticalErrorCode;
+    b.criticalErrorCode = 0;
+    carry = true;
+  }
+  r.SetCarry(carry);
+}
+
+void RemoteEntry(Kernel k, Registers& r) {
+  KernelBlock& b = k.b();
+  if (b.RemoteSlot == 0) return;
+  Registers saved = r;
+  b.RequestedSlot = b.RemoteSlot;
+  SelectRequestedSlot(b);
+  SequenceEnd end = PopupSequence(k, r);
+  r = saved;
+  // The unload result goes back in DX:AX, read before the copy was released: the caller has
+  // it without reading the record, which may now be free memory.
+  r.ax = uint16_t(end.unloadResult);
+  r.dx = uint16_t(uint32_t(end.unloadResult) >> 16);
+}
+
+void StayResidentWhole(Kernel k, Registers& r) {
+  Registers keep;
+  keep.ah(dos_call::fn::Keep);
+  keep.al(r.al());
+  keep.dx = r.dx;
+  dos_call::Call(k.m, keep);
+}
+
+void ReleaseCopy(Kernel k) {
+  KernelBlock& b = k.b();
+  uint16_t psp = b.programPsp;
+  uint16_t environment = k.m.memory().Word({psp, EnvironmentWord});
+  dos_call::FreeBlock(k.m, environment);
+  ReleaseSwapStorage(k);
+  dos_call::FreeBlock(k.m, psp);
+}
+
+}  // namespace tsr::detail

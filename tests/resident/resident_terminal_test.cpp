@@ -1,0 +1,57 @@
+// The real morvel binary resident in a real terminal (tmux): installed with -c, the machine
+// goes on at the prompt; the substitute key pops the main screen up over it, an event is
+// added, ESC puts the prompt back exactly; the prompt goes on working; -r unloads; exit ends
+// the machine.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/dos/dos_fixture.h"
+#include "support/tmux.h"
+
+namespace {
+
+using testing_support::Tmux;
+
+TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  dos_test::TempFolder drive;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  Tmux tmux(90, 30);
+  tmux.Start(MORVEL_BINARY_DIR "/morvel --date 1993-03-15 --drive-c " + drive.path().string() +
+             " -c; echo EXITED $?; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+  std::string prompt = tmux.Capture();
+
+  tmux.Send("C-]");  // Ctrl held, then left Shift: the default hot key
+  ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
+  tmux.Send("F2");
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
+  tmux.Send("-l 03/16/1993");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
+  tmux.Send("-l Lunch");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture(), prompt) << "the prompt exactly back";
+  EXPECT_NE(dos_test::ReadHostFile(drive.path() / "COMEVENT").find("Tue Lunch"), std::string::npos);
+
+  tmux.Send("-l ver");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("DOS Version 5.00")) << tmux.Capture();
+  tmux.Send("-l 'morvel -r'");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("MORVEL Unloaded")) << tmux.Capture();
+  tmux.Send("-l exit");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+}  // namespace
