@@ -1,5 +1,5 @@
 // Functions 4Eh and 4Fh over drive C:'s host folder, 5700h and 5701h on the host file's
-// modification time, and function 52h's list of lists.
+// modification time, function 52h's list of lists and 60h's canonical names.
 #include "platform/dos/directory_search.h"
 
 #include <sys/stat.h>
@@ -268,6 +268,26 @@ Error Kernel::SetFileTime(uint16_t handle, PackedTime time) {
   if (when == time_t(-1)) return Error::InvalidData;
   struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
   return ::futimens(f.fd, times) == 0 ? Error::None : Error::AccessDenied;
+}
+
+Result<std::string> Kernel::Truename(std::string_view text) {
+  size_t cut = text.find_last_of("\\/:");
+  std::string_view name = cut == std::string_view::npos ? text : text.substr(cut + 1);
+  if (name.find_first_of("?*") == std::string_view::npos) {
+    auto whole = ResolvePath(text);
+    if (!whole.ok()) return whole.error;
+    return whole.value.Text();
+  }
+  std::optional<std::string> pattern = search::Template(name);
+  if (!pattern) return Error::FileNotFound;
+  auto directory = ResolvePath(cut == std::string_view::npos ? "." : text.substr(0, cut + 1));
+  if (!directory.ok()) return Error::PathNotFound;
+  std::string base = pattern->substr(0, 8), extension = pattern->substr(8);
+  base.erase(base.find_last_not_of(' ') + 1);
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  std::string whole = directory.value.Text();
+  if (!directory.value.components.empty()) whole += '\\';
+  return whole + base + (extension.empty() ? "" : "." + extension);
 }
 
 FarPtr Kernel::ListOfListsAddress() {

@@ -383,6 +383,13 @@ void Dispatch(Kernel& k, Registers& r) {
     case 0x59:  // the extended error
       GetExtendedError(k, r);
       break;
+    case 0x60:  // the canonical name of a path, into ES:DI
+      Answer(k, r, k.Truename(Text(k, r.ds, r.si)), [&](const std::string& name) {
+        for (size_t i = 0; i <= name.size(); ++i) {
+          m.memory().SetByte(FarPtr{r.es, uint16_t(r.di + i)}, i < name.size() ? uint8_t(name[i]) : 0);
+        }
+      });
+      break;
     case 0x68:  // commit a file: its data reaches the disk (from DOS 3.30)
       if (!HasCommit(d)) {
         r.al(0);

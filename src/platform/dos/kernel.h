@@ -8,7 +8,7 @@
 // directory; 3Ch-42h handles; 43h attributes; 44h IOCTL (00h, 01h, 06h, 07h, 08h, 09h, 0Ah);
 // 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 4Eh/4Fh find first/next; 50h/51h/62h
 // current PSP; 52h list of lists; 56h rename; 5700h/5701h file date and time; 59h extended
-// error; 68h commit (from DOS 3.30). Any other function returns AL = 0 and changes nothing else,
+// error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and changes nothing else,
 // as DOS does.
 //
 // Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
@@ -163,6 +163,9 @@ class Kernel {
   // 5701h: the file's time is set at once; a later write through the handle moves it on.
   Error SetFileTime(uint16_t handle, search::PackedTime time);
   machine::FarPtr ListOfListsAddress();                          // 52h
+  // 60h: a path made whole, "C:\DIR\NAME.EXT", the way every service resolves it; wildcards
+  // in the final name stay, '*' spelled out as '?' ("*.TXT" -> "????????.TXT").
+  Result<std::string> Truename(std::string_view path);
 
   // --- Memory and programs (process.cpp)
   Result<uint16_t> AllocateMemory(uint16_t paragraphs, uint16_t& largest);

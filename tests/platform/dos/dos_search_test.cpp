@@ -299,6 +299,41 @@ TEST(DosSearch, AFilesDateAndTimeAreSetAndRead) {
   EXPECT_EQ(con.dx, 14 << 9 | 3 << 5 | 15) << "a device has the system's date";
 }
 
+TEST(DosSearch, CanonicalNames) {
+  Searches s;
+  fs::create_directory(s.Host("SUB"));
+  constexpr FarPtr AnswerAt{0x8000, 0x0300};
+  auto truename = [&](const std::string& path) {
+    s.PutText(NameAt, path);
+    Registers r;
+    r.ah(0x60);
+    r.ds = NameAt.seg;
+    r.si = NameAt.off;
+    r.es = AnswerAt.seg;
+    r.di = AnswerAt.off;
+    r = s.Int21(r);
+    return r.Carry() ? "error " + std::to_string(r.ax) : s.kernel().GuestText(AnswerAt);
+  };
+  struct Case {
+    const char* path;
+    const char* canonical;
+  };
+  const Case atRoot[] = {
+      {"a.txt", "C:\\A.TXT"}, {"sub\\..\\b", "C:\\B"}, {"C:\\", "C:\\"}, {".", "C:\\"},
+      {"\\x\\*.txt", "C:\\X\\????????.TXT"}, {"*.*", "C:\\????????.???"}, {"a?", "C:\\A?"},
+      {"longfilename.text", "C:\\LONGFILE.TEX"}, {"bad|", "error 2"}, {"bad|\\x", "error 3"},
+  };
+  for (const Case& c : atRoot) EXPECT_EQ(truename(c.path), c.canonical) << c.path;
+  s.PutText(NameAt, "SUB");
+  Registers cd;
+  cd.ah(0x3B);
+  cd.ds = NameAt.seg;
+  cd.dx = NameAt.off;
+  ASSERT_FALSE(s.Int21(cd).Carry());
+  const Case inSub[] = {{".", "C:\\SUB"}, {"x", "C:\\SUB\\X"}, {"..\\x", "C:\\X"}, {"*", "C:\\SUB\\????????"}};
+  for (const Case& c : inSub) EXPECT_EQ(truename(c.path), c.canonical) << "in SUB: " << c.path;
+}
+
 // A memory lister starts from the word before the list of lists and walks to the last block.
 TEST(DosSearch, TheListOfListsLeadsToTheMemoryBlocks) {
   DosMachine d;
