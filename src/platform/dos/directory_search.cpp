@@ -62,6 +62,13 @@ std::optional<std::string> Template(std::string_view name) {
   return FcbForm(name);
 }
 
+std::string NameOf(std::string_view pattern) {
+  std::string base(pattern.substr(0, BaseLength)), extension(pattern.substr(BaseLength));
+  base.erase(base.find_last_not_of(' ') + 1);
+  extension.erase(extension.find_last_not_of(' ') + 1);
+  return extension.empty() ? base : base + "." + extension;
+}
+
 bool Fits(std::string_view pattern, std::string_view name) {
   std::string form = FcbForm(name);
   for (size_t i = 0; i < TemplateLength; ++i) {
@@ -282,12 +289,9 @@ Result<std::string> Kernel::Truename(std::string_view text) {
   if (!pattern) return Error::FileNotFound;
   auto directory = ResolvePath(cut == std::string_view::npos ? "." : text.substr(0, cut + 1));
   if (!directory.ok()) return Error::PathNotFound;
-  std::string base = pattern->substr(0, 8), extension = pattern->substr(8);
-  base.erase(base.find_last_not_of(' ') + 1);
-  extension.erase(extension.find_last_not_of(' ') + 1);
   std::string whole = directory.value.Text();
   if (!directory.value.components.empty()) whole += '\\';
-  return whole + base + (extension.empty() ? "" : "." + extension);
+  return whole + search::NameOf(*pattern);
 }
 
 FarPtr Kernel::ListOfListsAddress() {

@@ -46,6 +46,8 @@ static_assert(offsetof(FoundEntry, name) == 0x1E);
 // "????????TXT"). Letters are upper-cased and parts cut to their length. Nothing: a name that
 // is no name (empty, two dots, a character DOS reserves).
 std::optional<std::string> Template(std::string_view name);
+// A template back as a name: "A???????T??" -> "A???????.T??", "README     " -> "README".
+std::string NameOf(std::string_view pattern);
 // Whether a DOS name ("A.TXT", "." or "..") fits a template: '?' takes any character, a blank
 // included.
 bool Fits(std::string_view pattern, std::string_view name);
