@@ -5,6 +5,9 @@
 #include "host/keyboard_recorder.h"
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_fixture.h"
+#include "platform/shell/shell.h"
 
 namespace host {
 namespace {
@@ -218,6 +221,57 @@ TEST(ScriptHost, APollingProgramSeesEveryShiftState) {
       {"\"Q\"", {"flags 2", "scan 16", "flags 0"}, "a capital letter: Shift held around Q (10h)"},
   };
   for (const Case& c : cases) EXPECT_EQ(PollShiftFlagsAndKeys(c.script), c.seen) << c.intent;
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// On the whole machine: a program that computes, polling now and then, started at the prompt,
+// gets the script's ticks as timer interrupts and its key through the BIOS while it works.
+TEST(ScriptHost, AProgramThatComputesOnDosSeesTheScriptsTicksAndKey) {
+  constexpr machine::FarPtr BufferHead{0x0040, 0x001A}, BufferTail{0x0040, 0x001C};
+  dos_test::TempFolder drive;
+  machine::Machine m;
+  bios::InstallBios(m);
+  ScriptHost host(Script("\"compute\" ENTER TICKS:5 \"k\""));
+  m.SetHost(&host);
+  uint16_t key = 0;
+  uint32_t ticksBeforeKey = 0;
+  int polls = 0;
+  dos::ProgramImage compute;
+  compute.name = "COMPUTE";
+  compute.codeBytes = compute.dataBytes = compute.stackBytes = 0x100;
+  compute.entry = [&](machine::Machine& pc, const dos::LoadedProgram&) {
+    auto& mem = pc.memory();
+    while (mem.Word(BufferHead) == mem.Word(BufferTail) && polls < 1000) {
+      ++polls;  // a stretch of work, then a look at the machine
+      ticksBeforeKey = mem.Dword(bios::bda::TimerTicks);
+      pc.Poll();
+    }
+    machine::Registers r;
+    r.ah(0x00);
+    pc.Interrupt(0x16, r);
+    key = r.ax;
+  };
+  int status;
+  {
+    dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
+    shell::Install(dos);
+    dos.InstallProgram("C:\\COMPUTE.EXE", compute);
+    try {
+      status = shell::Run(dos, "");
+    } catch (const machine::MachineStop& stop) {
+      status = stop.exitStatus;
+    }
+  }
+  m.SetHost(nullptr);
+  EXPECT_EQ(status, ScriptHost::ScriptEndStatus) << "the script ends at the prompt after the program";
+  EXPECT_EQ(key, 0x256B) << "k, typed while it computed";
+  EXPECT_EQ(ticksBeforeKey, 5u) << "the ticks before it";
+  EXPECT_LT(polls, 10) << "each at one of its polls";
 }
 
 }  // namespace
