@@ -68,28 +68,39 @@ struct HeadlessCase {
 TEST(ResidentSession, HeadlessTheMachineGoesOnAtThePromptUntilExit) {
   const std::vector<HeadlessCase> cases = {
       {"EXIT ends with the exit code of the last program, the resident one",
-       "\"echo hi\" ENTER \"exit\" ENTER", ResidentCode, {"C:\\>echo hi\nhi\n\nC:\\>exit\n"}},
-      {"MRVCONV runs at the prompt", "\"mrvconv\" ENTER \"exit\" ENTER", 0,
+       "\"echo hi\" ENTER \"exit\" ENTER",
+       ResidentCode,
+       {"C:\\>echo hi\nhi\n\nC:\\>exit\n"}},
+      {"MRVCONV runs at the prompt",
+       "\"mrvconv\" ENTER \"exit\" ENTER",
+       0,
        {"Cannot find MRVARC.EVT in this directory", "C:\\>exit"}},
-      {"so does MRVKEYS", "\"mrvkeys\" ENTER ALT-K ENTER \"y\" \"exit\" ENTER", 0,
+      {"so does MRVKEYS",
+       "\"mrvkeys\" ENTER ALT-K ENTER \"y\" \"exit\" ENTER",
+       0,
        {"Your HotKey configuration file for MORVEL has been created.", "C:\\>exit"}},
-      {"and MORVEL, whose visit puts the prompt's screen back", "\"morvel\" ENTER SNAP ESC \"dir\" ENTER \"exit\" ENTER",
-       0, {"03/15/1994 Tue Dentist", "--", "C:\\>morvel", "C:\\>dir", " Directory of C:\\", "C:\\>exit"}},
-      {"a script that ends at the prompt ends the machine there", "\"echo hi\" ENTER",
-       ScriptHost::ScriptEndStatus, {"C:\\>echo hi\nhi\n\nC:\\>\n\n", "--"}},
+      {"and MORVEL, whose visit puts the prompt's screen back",
+       "\"morvel\" ENTER SNAP ESC \"dir\" ENTER \"exit\" ENTER",
+       0,
+       {"03/15/1994 Tue Dentist", "--", "C:\\>morvel", "C:\\>dir", " Directory of C:\\", "C:\\>exit"}},
+      {"a script that ends at the prompt ends the machine there",
+       "\"echo hi\" ENTER",
+       ScriptHost::ScriptEndStatus,
+       {"C:\\>echo hi\nhi\n\nC:\\>\n\n", "--"}},
   };
   for (const HeadlessCase& c : cases) {
     TempFolder drive;
     WriteHostFile(drive.path() / "COMEVENT", "14\r\n03/15/1994\r\nTue Dentist\r\n");
     ::testing::internal::CaptureStdout();
-    int status = RunSession(ResidentEntry, {"--drive-c", drive.path().string(), "--date", "1994-03-15", "--keys",
-                                            c.keys, "--screen"});
+    int status = RunSession(ResidentEntry, {"--drive-c", drive.path().string(), "--date", "1994-03-15",
+                                            "--keys", c.keys, "--screen"});
     std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, c.status) << c.intent;
     size_t at = 0;
     for (const std::string& text : c.shown) {
       at = printed.find(text, at);
-      ASSERT_NE(at, std::string::npos) << c.intent << ": missing or out of order: " << text << "\n" << printed;
+      ASSERT_NE(at, std::string::npos) << c.intent << ": missing or out of order: " << text << "\n"
+                                       << printed;
     }
     if (std::string(c.keys).find("mrvkeys") != std::string::npos) {
       EXPECT_EQ(ReadHostFile(drive.path() / "MRVHOTK.CFG"), "0825\r\nALT-K\r\n") << c.intent;

@@ -25,7 +25,9 @@ constexpr int LastYear = FirstYear + 127;
 constexpr char Wildcard = '?';
 constexpr char AnyRest = '*';
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // One part of a name into its place in the template, '*' filling the rest with '?'.
 void PutPart(std::string_view part, char* place, size_t length) {
@@ -47,7 +49,8 @@ std::string FcbForm(std::string_view name) {
   }
   size_t dot = name.find('.');
   PutPart(name.substr(0, dot), form.data(), BaseLength);
-  if (dot != std::string_view::npos) PutPart(name.substr(dot + 1), form.data() + BaseLength, TemplateLength - BaseLength);
+  if (dot != std::string_view::npos)
+    PutPart(name.substr(dot + 1), form.data() + BaseLength, TemplateLength - BaseLength);
   return form;
 }
 
@@ -56,7 +59,8 @@ std::string FcbForm(std::string_view name) {
 std::optional<std::string> Template(std::string_view name) {
   // Valid but for its wildcards: the same name with a letter in their places is one.
   std::string probe(name);
-  std::replace_if(probe.begin(), probe.end(), [](char c) { return c == Wildcard || c == AnyRest; }, 'X');
+  std::replace_if(
+      probe.begin(), probe.end(), [](char c) { return c == Wildcard || c == AnyRest; }, 'X');
   if (!path::NormalizeName(probe).ok()) return std::nullopt;
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return FcbForm(name);
@@ -298,7 +302,8 @@ FarPtr Kernel::ListOfListsAddress() {
   DosData& d = data();
   d.firstMcb = FirstMcbSegment;
   ListOfLists& l = d.lists;
-  l.driveParameters = l.fileTables = l.clockDevice = l.diskBuffers = l.currentDirectories = l.fcbTables = NoTable;
+  l.driveParameters = l.fileTables = l.clockDevice = l.diskBuffers = l.currentDirectories = l.fcbTables =
+      NoTable;
   l.consoleDevice = DeviceHeaderAt(0);
   l.sectorBytes = SectorBytes;
   l.protectedFcbs = 0;

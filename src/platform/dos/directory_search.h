@@ -21,16 +21,16 @@ constexpr size_t TemplateLength = 11;  // "NAME    EXT", as a file control block
 // go on with the search: here the drive, the template, the attributes searched for and the
 // number of the search.
 struct FoundEntry {
-  uint8_t drive;                    // 00h: 1 = A:
-  char pattern[TemplateLength];     // 01h: the template, '?' for each place a wildcard covers
-  uint8_t searchAttributes;         // 0Ch
-  uint16_t searchNumber;            // 0Dh: which search of the kernel's this is
+  uint8_t drive;                 // 00h: 1 = A:
+  char pattern[TemplateLength];  // 01h: the template, '?' for each place a wildcard covers
+  uint8_t searchAttributes;      // 0Ch
+  uint16_t searchNumber;         // 0Dh: which search of the kernel's this is
   uint8_t reserved0F[6];
-  uint8_t attributes;               // 15h: of the entry found
-  uint16_t time;                    // 16h: packed as function 5700h gives it
-  uint16_t date;                    // 18h
-  uint32_t size;                    // 1Ah
-  char name[13];                    // 1Eh: "NAME.EXT", zero-terminated
+  uint8_t attributes;  // 15h: of the entry found
+  uint16_t time;       // 16h: packed as function 5700h gives it
+  uint16_t date;       // 18h
+  uint32_t size;       // 1Ah
+  char name[13];       // 1Eh: "NAME.EXT", zero-terminated
 };
 #pragma pack(pop)
 static_assert(sizeof(FoundEntry) == 43);

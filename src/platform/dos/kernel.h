@@ -8,8 +8,8 @@
 // directory; 3Ch-42h handles; 43h attributes; 44h IOCTL (00h, 01h, 06h, 07h, 08h, 09h, 0Ah);
 // 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 4Eh/4Fh find first/next; 50h/51h/62h
 // current PSP; 52h list of lists; 56h rename; 5700h/5701h file date and time; 59h extended
-// error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and changes nothing else,
-// as DOS does.
+// error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and
+// changes nothing else, as DOS does.
 //
 // Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
 // program started by exec runs, while INT 23h and INT 24h run. Console input waits with InDOS at

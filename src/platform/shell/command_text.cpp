@@ -46,7 +46,9 @@ Arguments SplitArguments(std::string_view text) {
   return out;
 }
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+bool HasWildcards(std::string_view name) {
+  return name.find_first_of("?*") != std::string_view::npos;
+}
 
 std::pair<std::string, std::string> SplitPath(std::string_view path) {
   size_t cut = path.find_last_of("\\/:");
@@ -72,14 +74,15 @@ std::string ListingLine(const dos::search::FoundEntry& entry) {
   int year = (entry.date >> 9) + FirstYear, month = (entry.date >> 5) & 0x0F, day = entry.date & 0x1F;
   int hour12 = hour % 12 == 0 ? 12 : hour % 12;
   char line[64];
-  std::snprintf(line, sizeof line, "%-8s %-3s%s %02d-%02d-%02d  %2d:%02d%c", base.c_str(), extension.c_str(), size,
-                month, day, year % 100, hour12, minute, hour < 12 ? 'a' : 'p');
+  std::snprintf(line, sizeof line, "%-8s %-3s%s %02d-%02d-%02d  %2d:%02d%c", base.c_str(), extension.c_str(),
+                size, month, day, year % 100, hour12, minute, hour < 12 ? 'a' : 'p');
   return line;
 }
 
 std::string CountLine(uint32_t entries, uint64_t bytes) {
   char line[64];
-  std::snprintf(line, sizeof line, "%9u file(s) %10llu bytes", entries, static_cast<unsigned long long>(bytes));
+  std::snprintf(line, sizeof line, "%9u file(s) %10llu bytes", entries,
+                static_cast<unsigned long long>(bytes));
   return line;
 }
 

@@ -40,7 +40,9 @@ constexpr uint16_t AllMemory = 0xFFFF;
 constexpr uint16_t IsCharDevice = 0x0080;
 constexpr uint16_t NoDrive = 0xFFFF;
 
-Error ErrorOf(const Registers& r) { return r.Carry() ? Error(r.ax) : Error::None; }
+Error ErrorOf(const Registers& r) {
+  return r.Carry() ? Error(r.ax) : Error::None;
+}
 
 }  // namespace
 
@@ -94,7 +96,9 @@ std::string DosCalls::ReadLine() {
   return std::string(reinterpret_cast<const char*>(d.line + 2), d.line[1]);
 }
 
-void DosCalls::Show(uint16_t count) { Write(StandardOutput, count); }
+void DosCalls::Show(uint16_t count) {
+  Write(StandardOutput, count);
+}
 
 dos::Result<uint16_t> DosCalls::Open(std::string_view path, uint8_t mode) {
   Registers r = WithName(data().path, path);

@@ -22,7 +22,7 @@ class DosCalls {
 
   // --- The console
   void Say(std::string_view text);  // function 02h, each "\n" as CR LF
-  std::string ReadLine();            // function 0Ah
+  std::string ReadLine();           // function 0Ah
   // Function 40h to standard output: `count` bytes of the buffer.
   void Show(uint16_t count);
 
@@ -40,7 +40,7 @@ class DosCalls {
   dos::Error Delete(std::string_view path);
   dos::Error Rename(std::string_view from, std::string_view to);
   dos::Error ChangeDirectory(std::string_view path);
-  std::string CurrentDirectory();                             // "" for the root, else "DIR\SUB"
+  std::string CurrentDirectory();                            // "" for the root, else "DIR\SUB"
   dos::Result<std::string> Truename(std::string_view path);  // function 60h
   // Functions 4Eh and 4Fh, into data().found.
   dos::Error FindFirst(std::string_view pattern, uint8_t attributes);
@@ -48,8 +48,8 @@ class DosCalls {
   std::optional<uint64_t> FreeBytes();  // function 36h for the current drive
 
   // --- Memory and the system
-  uint16_t FirstMcb();            // function 52h: the word before the list of lists
-  uint16_t LargestFreeBlock();    // function 48h asked for FFFFh paragraphs
+  uint16_t FirstMcb();          // function 52h: the word before the list of lists
+  uint16_t LargestFreeBlock();  // function 48h asked for FFFFh paragraphs
   void Version(uint8_t& major, uint8_t& minor);
 
  private:

@@ -30,8 +30,12 @@ constexpr uint8_t EndOfText = 0x1A;  // Ctrl-Z ends a text
 constexpr std::string_view EveryName = "*.*";
 constexpr std::string_view EveryTemplate = "???????????";
 
-std::string TooManyParameters(const std::string& word) { return "Too many parameters - " + word + "\n"; }
-std::string InvalidSwitch(const std::string& word) { return "Invalid switch - " + word + "\n"; }
+std::string TooManyParameters(const std::string& word) {
+  return "Too many parameters - " + word + "\n";
+}
+std::string InvalidSwitch(const std::string& word) {
+  return "Invalid switch - " + word + "\n";
+}
 std::string NotFoundMessage(Error e, const std::string& name) {
   if (e == Error::PathNotFound) return "Path not found - " + Upper(name) + "\n";
   if (e == Error::AccessDenied) return std::string(AccessDenied) + " - " + Upper(name) + "\n";
@@ -47,7 +51,8 @@ bool IsDirectory(DosCalls& dos, const std::string& path) {
   auto [directory, name] = SplitPath(path);
   if (name == "." || name == "..") return true;
   if (HasWildcards(name) || name.empty()) return false;
-  return dos.FindFirst(path, dos::attr::Directory) == Error::None && (dos.data().found.attributes & dos::attr::Directory);
+  return dos.FindFirst(path, dos::attr::Directory) == Error::None &&
+         (dos.data().found.attributes & dos::attr::Directory);
 }
 
 // A path that names a directory as the search for all it holds.
@@ -72,7 +77,9 @@ Found FindFiles(DosCalls& dos, const std::string& pattern) {
   return found;
 }
 
-bool OtherDrive(const std::string& canonical) { return canonical.size() >= 2 && Upper(canonical.substr(0, 1)) != "C"; }
+bool OtherDrive(const std::string& canonical) {
+  return canonical.size() >= 2 && Upper(canonical.substr(0, 1)) != "C";
+}
 
 std::string Copied(uint32_t files) {
   char line[40];
@@ -142,7 +149,8 @@ void Del(DosCalls& dos, const Arguments& args) {
     if (at == std::string::npos || Upper(answer.substr(at, 1)) != "Y") return;
   }
   for (const std::string& file : found.names) {
-    if (dos.Delete(directory + file) == Error::AccessDenied) dos.Say(std::string(AccessDenied) + " - " + file + "\n");
+    if (dos.Delete(directory + file) == Error::AccessDenied)
+      dos.Say(std::string(AccessDenied) + " - " + file + "\n");
   }
 }
 

@@ -62,12 +62,13 @@ void Mem(DosCalls& dos, const Arguments& args) {
   uint16_t at = firstMcb;
   for (int blocks = 0;; ++blocks) {
     const mcb::Mcb& block = mem.At<mcb::Mcb>({at, 0});
-    if ((block.type != mcb::Middle && block.type != mcb::Last) || blocks == MaxBlocks) return dos.Say(Damaged);
+    if ((block.type != mcb::Middle && block.type != mcb::Last) || blocks == MaxBlocks)
+      return dos.Say(Damaged);
     uint16_t segment = uint16_t(at + 1);
     char line[80];
     std::snprintf(line, sizeof line, "   %04X  %-8s  %-11s  %10u  %10u\n", segment,
-                  OwnerName(mem, block.owner, firstMcb).c_str(), UseOf(mem, segment, block.owner, firstMcb).c_str(),
-                  uint32_t(block.size) * 16, block.size);
+                  OwnerName(mem, block.owner, firstMcb).c_str(),
+                  UseOf(mem, segment, block.owner, firstMcb).c_str(), uint32_t(block.size) * 16, block.size);
     dos.Say(line);
     if (block.owner == mcb::FreeOwner) freeParagraphs += block.size;
     if (block.type == mcb::Last) break;

@@ -140,7 +140,8 @@ class Session {
     }
     for (const BuiltIn& builtIn : BuiltIns) {
       std::string_view n = builtIn.name;
-      bool named = word == n || (word.starts_with(n) && NameEnds.find(word[n.size()]) != std::string_view::npos);
+      bool named =
+          word == n || (word.starts_with(n) && NameEnds.find(word[n.size()]) != std::string_view::npos);
       if (!named) continue;
       std::string arguments = name.substr(n.size()) + rest;
       if (builtIn.session) {

@@ -80,7 +80,7 @@ TEST(TimerBios, ADelayAdvancesTheTickCountByItsLength) {
       {"less than a tick", {54}, 0},
       {"just over a tick", {55}, 1},
       {"a second is 18.2 ticks", {1000}, 18},
-      {"what is left of a tick counts towards the next delay", {100, 100, 100, 100, 100, 100, 100, 100, 100, 100}, 18},
+      {"what is left of a tick counts towards the next delay", std::vector<uint32_t>(10, 100), 18},
       {"short delays add up", std::vector<uint32_t>(20, 11), 4},
       {"five seconds", {5000}, 91},
       {"an hour", {3600 * 1000}, 65543},

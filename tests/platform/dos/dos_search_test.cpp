@@ -45,8 +45,10 @@ TEST(DirectorySearch, TemplatesAndWhatFitsThem) {
     std::optional<std::string> pattern = search::Template(c.name);
     EXPECT_EQ(pattern, c.pattern) << c.name;
     if (!pattern) continue;
-    for (const std::string& name : c.fit) EXPECT_TRUE(search::Fits(*pattern, name)) << c.name << " fits " << name;
-    for (const std::string& name : c.misfit) EXPECT_FALSE(search::Fits(*pattern, name)) << c.name << " misfits " << name;
+    for (const std::string& name : c.fit)
+      EXPECT_TRUE(search::Fits(*pattern, name)) << c.name << " fits " << name;
+    for (const std::string& name : c.misfit)
+      EXPECT_FALSE(search::Fits(*pattern, name)) << c.name << " misfits " << name;
   }
 }
 
@@ -97,7 +99,9 @@ TEST(DirectorySearch, PackedDatesAndTimes) {
       {local(1980, 1, 1, 0, 0, 59), {29, 1 << 5 | 1}, "seconds are kept halved"},
       {local(1979, 12, 31, 23, 59, 59), {0, 1 << 5 | 1}, "before 1980: its first moment"},
       {local(2107, 12, 31, 23, 59, 58), {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31}, "the last day"},
-      {local(2200, 6, 1, 12, 0, 0), {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31}, "after it: its last moment"},
+      {local(2200, 6, 1, 12, 0, 0),
+       {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31},
+       "after it: its last moment"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(search::Pack(c.time), c.packed) << c.intent;
@@ -319,9 +323,16 @@ TEST(DosSearch, CanonicalNames) {
     const char* canonical;
   };
   const Case atRoot[] = {
-      {"a.txt", "C:\\A.TXT"}, {"sub\\..\\b", "C:\\B"}, {"C:\\", "C:\\"}, {".", "C:\\"},
-      {"\\x\\*.txt", "C:\\X\\????????.TXT"}, {"*.*", "C:\\????????.???"}, {"a?", "C:\\A?"},
-      {"longfilename.text", "C:\\LONGFILE.TEX"}, {"bad|", "error 2"}, {"bad|\\x", "error 3"},
+      {"a.txt", "C:\\A.TXT"},
+      {"sub\\..\\b", "C:\\B"},
+      {"C:\\", "C:\\"},
+      {".", "C:\\"},
+      {"\\x\\*.txt", "C:\\X\\????????.TXT"},
+      {"*.*", "C:\\????????.???"},
+      {"a?", "C:\\A?"},
+      {"longfilename.text", "C:\\LONGFILE.TEX"},
+      {"bad|", "error 2"},
+      {"bad|\\x", "error 3"},
   };
   for (const Case& c : atRoot) EXPECT_EQ(truename(c.path), c.canonical) << c.path;
   s.PutText(NameAt, "SUB");
@@ -330,7 +341,8 @@ TEST(DosSearch, CanonicalNames) {
   cd.ds = NameAt.seg;
   cd.dx = NameAt.off;
   ASSERT_FALSE(s.Int21(cd).Carry());
-  const Case inSub[] = {{".", "C:\\SUB"}, {"x", "C:\\SUB\\X"}, {"..\\x", "C:\\X"}, {"*", "C:\\SUB\\????????"}};
+  const Case inSub[] = {
+      {".", "C:\\SUB"}, {"x", "C:\\SUB\\X"}, {"..\\x", "C:\\X"}, {"*", "C:\\SUB\\????????"}};
   for (const Case& c : inSub) EXPECT_EQ(truename(c.path), c.canonical) << "in SUB: " << c.path;
 }
 

@@ -428,7 +428,7 @@ TEST(MachineCore, ADelayIsVirtualTimeUnlessTheHostKeepsRealTime) {
     pc.m.Delay(1000);
     pc.m.DelayTicks(2);
     if (real) {
-      EXPECT_EQ(host.slept, (std::vector<uint32_t>{1000, 110})) << "two ticks are 109.85 ms, slept in whole ms";
+      EXPECT_EQ(host.slept, (std::vector<uint32_t>{1000, 110})) << "two ticks, 109.85 ms, in whole ms";
       EXPECT_EQ(pc.ticks, 0) << "the host's clock adds the ticks";
     } else {
       EXPECT_TRUE(host.slept.empty());

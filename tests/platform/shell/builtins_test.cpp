@@ -1,7 +1,7 @@
 // The interpreter's built-in commands on a drive of known files: what each command line shows
 // and what it does to the files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -41,8 +41,7 @@ void Stamp(const fs::path& p, int year, int month, int day, int hour, int minute
 //   SUB\ with INNER.DOC (5),
 // all dated 03-15-94 9:31a but README, 2:05p.
 struct Drive : DosMachine {
-  Drive()
-      : DosMachine([](dos::Settings& s) { s.driveBytes = DriveBytes; }) {
+  Drive() : DosMachine([](dos::Settings& s) { s.driveBytes = DriveBytes; }) {
     shell::Install(*dos);
     fs::path c = settings.driveC;
     WriteHostFile(c / "A.TXT", "hello\r\nA\r\n");
@@ -94,30 +93,23 @@ TEST(ShellDir, ListingsAsMsDos5ShowsThem) {
   const std::vector<Case> cases = {
       {"dir",
        {"", " Volume in drive C has no label", " Directory of C:\\", "",
-        "A        TXT        10 03-15-94   9:31a",
-        "README            1234 03-15-94   2:05p",
-        "RO       TXT         3 03-15-94   9:31a",
-        "SUB          <DIR>     03-15-94   9:31a",
+        "A        TXT        10 03-15-94   9:31a", "README            1234 03-15-94   2:05p",
+        "RO       TXT         3 03-15-94   9:31a", "SUB          <DIR>     03-15-94   9:31a",
         "        4 file(s)       1247 bytes", Free(Used)}},
       {"dir sub",
        {"", " Volume in drive C has no label", " Directory of C:\\SUB", "",
-        ".            <DIR>     03-15-94   9:31a",
-        "..           <DIR>     03-15-94   9:31a",
-        "INNER    DOC         5 03-15-94   9:31a",
-        "        3 file(s)          5 bytes", Free(Used)}},
+        ".            <DIR>     03-15-94   9:31a", "..           <DIR>     03-15-94   9:31a",
+        "INNER    DOC         5 03-15-94   9:31a", "        3 file(s)          5 bytes", Free(Used)}},
       {"dir \\sub\\*.doc",
        {"", " Volume in drive C has no label", " Directory of C:\\SUB", "",
-        "INNER    DOC         5 03-15-94   9:31a",
-        "        1 file(s)          5 bytes", Free(Used)}},
+        "INNER    DOC         5 03-15-94   9:31a", "        1 file(s)          5 bytes", Free(Used)}},
       {"DIR *.TXT",
        {"", " Volume in drive C has no label", " Directory of C:\\", "",
-        "A        TXT        10 03-15-94   9:31a",
-        "RO       TXT         3 03-15-94   9:31a",
+        "A        TXT        10 03-15-94   9:31a", "RO       TXT         3 03-15-94   9:31a",
         "        2 file(s)         13 bytes", Free(Used)}},
       {"dir r*",
        {"", " Volume in drive C has no label", " Directory of C:\\", "",
-        "README            1234 03-15-94   2:05p",
-        "RO       TXT         3 03-15-94   9:31a",
+        "README            1234 03-15-94   2:05p", "RO       TXT         3 03-15-94   9:31a",
         "        2 file(s)       1237 bytes", Free(Used)}},
       {"dir nosuch", {"", " Volume in drive C has no label", " Directory of C:\\", "", "File not found"}},
       {"dir nosuch\\", {"Path not found"}},
@@ -135,11 +127,25 @@ TEST(ShellDir, FromASubdirectoryAndWithCd) {
   Drive d;
   d.host.Type("cd sub\rdir\rcd ..\rcd\rexit\r");
   std::vector<std::string> rows = d.Shown("");
-  std::vector<std::string> expected = {
-      "C:\\>cd sub", "", "C:\\SUB>dir", "", " Volume in drive C has no label", " Directory of C:\\SUB", "",
-      ".            <DIR>     03-15-94   9:31a", "..           <DIR>     03-15-94   9:31a",
-      "INNER    DOC         5 03-15-94   9:31a", "        3 file(s)          5 bytes", Free(Used), "",
-      "C:\\SUB>cd ..", "", "C:\\>cd", "C:\\", "", "C:\\>exit"};
+  std::vector<std::string> expected = {"C:\\>cd sub",
+                                       "",
+                                       "C:\\SUB>dir",
+                                       "",
+                                       " Volume in drive C has no label",
+                                       " Directory of C:\\SUB",
+                                       "",
+                                       ".            <DIR>     03-15-94   9:31a",
+                                       "..           <DIR>     03-15-94   9:31a",
+                                       "INNER    DOC         5 03-15-94   9:31a",
+                                       "        3 file(s)          5 bytes",
+                                       Free(Used),
+                                       "",
+                                       "C:\\SUB>cd ..",
+                                       "",
+                                       "C:\\>cd",
+                                       "C:\\",
+                                       "",
+                                       "C:\\>exit"};
   EXPECT_EQ(rows, expected);
 }
 
@@ -180,7 +186,11 @@ TEST(ShellDel, DeletesWhatANameOrATemplateNames) {
       {"del nosuch\\*.*", {}, {"A.TXT"}, {"Path not found"}, ""},
       {"del", {}, {"A.TXT"}, {"Required parameter missing"}, ""},
       {"del ro.txt", {}, {"RO.TXT"}, {"Access denied - RO.TXT"}, ""},
-      {"del *.*", {}, {"A.TXT", "README"}, {"All files in directory will be deleted!", "Are you sure (Y/N)?n"}, "n\r"},
+      {"del *.*",
+       {},
+       {"A.TXT", "README"},
+       {"All files in directory will be deleted!", "Are you sure (Y/N)?n"},
+       "n\r"},
       {"del *.*",
        {"A.TXT", "README", "X.BAK"},
        {"RO.TXT", "HIDDEN.SYS", "SUB/INNER.DOC"},
@@ -240,7 +250,9 @@ TEST(ShellCopy, FilesIntoFilesDirectoriesAndDevices) {
       {"copy a.txt sub\\", {{"SUB/A.TXT", a}}, {"        1 file(s) copied"}},
       {"copy sub\\inner.doc", {{"INNER.DOC", "inner"}}, {"        1 file(s) copied"}},
       {"copy *.txt *.bak", {{"A.BAK", a}, {"RO.BAK", ro}}, {"A.TXT", "RO.TXT", "        2 file(s) copied"}},
-      {"copy *.txt sub", {{"SUB/A.TXT", a}, {"SUB/RO.TXT", ro}}, {"A.TXT", "RO.TXT", "        2 file(s) copied"}},
+      {"copy *.txt sub",
+       {{"SUB/A.TXT", a}, {"SUB/RO.TXT", ro}},
+       {"A.TXT", "RO.TXT", "        2 file(s) copied"}},
       {"copy *.txt both", {{"BOTH", a + ro}}, {"A.TXT", "RO.TXT", "        1 file(s) copied"}},
       {"copy a.txt readme", {{"README", a}}, {"        1 file(s) copied"}},
       {"copy a.txt", {{"A.TXT", a}}, {"File cannot be copied onto itself", "        0 file(s) copied"}},
@@ -254,7 +266,8 @@ TEST(ShellCopy, FilesIntoFilesDirectoriesAndDevices) {
   for (const Case& c : cases) {
     Drive d;
     EXPECT_EQ(d.Shown(c.command), c.rows) << c.command;
-    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadHostFile(d.Host(name)), bytes) << c.command << ": " << name;
+    for (const auto& [name, bytes] : c.files)
+      EXPECT_EQ(ReadHostFile(d.Host(name)), bytes) << c.command << ": " << name;
   }
 }
 
@@ -354,7 +367,8 @@ std::vector<std::string> Blocks(const std::vector<std::string>& rows) {
     char owner[16] = {}, use[16] = {};
     unsigned segment = 0, bytes = 0, paragraphs = 0;
     if (std::sscanf(row.c_str(), " %4x %15s %15s %u %u", &segment, owner, use, &bytes, &paragraphs) == 5) {
-      blocks.push_back(std::string(owner) + " " + use + " " + std::to_string(bytes) + " " + std::to_string(paragraphs));
+      blocks.push_back(std::string(owner) + " " + use + " " + std::to_string(bytes) + " " +
+                       std::to_string(paragraphs));
     } else if (std::sscanf(row.c_str(), " %4x free %u %u", &segment, &bytes, &paragraphs) == 3) {
       blocks.push_back("free " + std::to_string(bytes) + " " + std::to_string(paragraphs));
     }
@@ -388,7 +402,8 @@ TEST(ShellMem, ShowsEveryBlockAndWhatAResidentProgramKeeps) {
   char free[80];
   std::snprintf(free, sizeof free, "%10u bytes (%u paragraphs) free", largest * 16, largest);
   EXPECT_NE(d.Screen().find(free), std::string::npos) << d.Screen();
-  std::snprintf(free, sizeof free, "%10u bytes (%u paragraphs) in the largest free block", largest * 16, largest);
+  std::snprintf(free, sizeof free, "%10u bytes (%u paragraphs) in the largest free block", largest * 16,
+                largest);
   EXPECT_NE(d.Screen().find(free), std::string::npos) << d.Screen();
 }
 

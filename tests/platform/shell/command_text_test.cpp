@@ -63,8 +63,9 @@ TEST(CommandText, ATemplateMakesANewName) {
     const char* made;
   };
   const Case cases[] = {
-      {"*.BAK", "A.TXT", "A.BAK"},       {"*.*", "README", "README"},   {"X*.*", "ABC.TXT", "XBC.TXT"},
-      {"???.OLD", "LONGNAME.TXT", "LON.OLD"}, {"NEW", "A.TXT", "NEW"}, {"*.", "A.TXT", "A"},
+      {"*.BAK", "A.TXT", "A.BAK"},    {"*.*", "README", "README"},
+      {"X*.*", "ABC.TXT", "XBC.TXT"}, {"???.OLD", "LONGNAME.TXT", "LON.OLD"},
+      {"NEW", "A.TXT", "NEW"},        {"*.", "A.TXT", "A"},
       {"?????????", "AB", "AB"},
   };
   for (const Case& c : cases) {
