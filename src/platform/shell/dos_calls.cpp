@@ -118,21 +118,13 @@ dos::Result<uint16_t> DosCalls::Create(std::string_view path) {
   return r.ax;
 }
 
-dos::Result<uint16_t> DosCalls::Read(uint16_t handle, uint16_t count) {
-  Registers r;
-  r.ah(ReadFn);
-  r.bx = handle;
-  r.cx = std::min<uint16_t>(count, TransferBytes);
-  r.ds = segment_;
-  r.dx = Offset(data().buffer);
-  r = Call(r);
-  if (r.Carry()) return Error(r.ax);
-  return r.ax;
-}
+dos::Result<uint16_t> DosCalls::Read(uint16_t handle, uint16_t count) { return Transfer(ReadFn, handle, count); }
 
-dos::Result<uint16_t> DosCalls::Write(uint16_t handle, uint16_t count) {
+dos::Result<uint16_t> DosCalls::Write(uint16_t handle, uint16_t count) { return Transfer(WriteFn, handle, count); }
+
+dos::Result<uint16_t> DosCalls::Transfer(uint8_t function, uint16_t handle, uint16_t count) {
   Registers r;
-  r.ah(WriteFn);
+  r.ah(function);
   r.bx = handle;
   r.cx = std::min<uint16_t>(count, TransferBytes);
   r.ds = segment_;

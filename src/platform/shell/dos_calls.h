@@ -54,6 +54,8 @@ class DosCalls {
 
  private:
   machine::Registers Call(machine::Registers r);
+  // Function 3Fh or 40h on the transfer buffer.
+  dos::Result<uint16_t> Transfer(uint8_t function, uint16_t handle, uint16_t count);
   // The registers of a call with DS:DX at a name put in `field`.
   machine::Registers WithName(char* field, std::string_view text);
   uint16_t Offset(const void* field) const;
