@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace shell {
 
@@ -44,6 +43,15 @@ Arguments SplitArguments(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::string> UnknownSwitch(const Arguments& args, std::initializer_list<std::string_view> known) {
+  for (const std::string& given : args.switches) {
+    bool found = false;
+    for (std::string_view k : known) found = found || Upper(given) == k;
+    if (!found) return given;
+  }
+  return std::nullopt;
 }
 
 bool HasWildcards(std::string_view name) {

@@ -2,6 +2,8 @@
 // The text work of the built-in commands, apart from DOS: how a command line splits into words
 // and switches, and the lines of a directory listing.
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +21,8 @@ struct Arguments {
   std::vector<std::string> switches;  // each with its '/', as typed
 };
 Arguments SplitArguments(std::string_view text);
+// The first switch that is none of `known` ("/B"), in either case; nothing when there is none.
+std::optional<std::string> UnknownSwitch(const Arguments& args, std::initializer_list<std::string_view> known = {});
 
 std::string Upper(std::string_view text);
 bool HasWildcards(std::string_view name);

@@ -90,7 +90,7 @@ std::string Copied(uint32_t files) {
 }  // namespace
 
 void Dir(DosCalls& dos, const Arguments& args) {
-  if (!args.switches.empty()) return dos.Say(InvalidSwitch(args.switches[0]));
+  if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.size() > 1) return dos.Say(TooManyParameters(args.words[1]));
   std::string spec = AllOfDirectory(dos, args.words.empty() ? "" : args.words[0]);
   auto [directoryPart, name] = SplitPath(spec);
@@ -117,6 +117,7 @@ void Dir(DosCalls& dos, const Arguments& args) {
 }
 
 void Type(DosCalls& dos, const Arguments& args) {
+  if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.empty()) return dos.Say(RequiredParameterMissing);
   if (args.words.size() > 1) return dos.Say(TooManyParameters(args.words[1]));
   const std::string& name = args.words[0];
@@ -134,6 +135,7 @@ void Type(DosCalls& dos, const Arguments& args) {
 }
 
 void Del(DosCalls& dos, const Arguments& args) {
+  if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.empty()) return dos.Say(RequiredParameterMissing);
   if (args.words.size() > 1) return dos.Say(TooManyParameters(args.words[1]));
   std::string spec = AllOfDirectory(dos, args.words[0]);
@@ -155,6 +157,7 @@ void Del(DosCalls& dos, const Arguments& args) {
 }
 
 void Ren(DosCalls& dos, const Arguments& args) {
+  if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.size() < 2) return dos.Say(RequiredParameterMissing);
   if (args.words.size() > 2) return dos.Say(TooManyParameters(args.words[2]));
   const std::string& from = args.words[0];
@@ -237,6 +240,8 @@ bool SameFile(DosCalls& dos, const std::string& a, const std::string& b) {
 }  // namespace
 
 void Copy(DosCalls& dos, const Arguments& args) {
+  // Binary is how this COPY copies files anyway, and the drive has nothing to verify.
+  if (auto bad = UnknownSwitch(args, {"/B", "/V"})) return dos.Say(InvalidSwitch(*bad));
   if (args.words.empty()) return dos.Say(RequiredParameterMissing);
   if (args.words.size() > 2) return dos.Say(TooManyParameters(args.words[2]));
   std::string source = AllOfDirectory(dos, args.words[0]);

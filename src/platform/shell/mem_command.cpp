@@ -53,7 +53,7 @@ std::string BytesLine(const char* what, uint32_t paragraphs) {
 }  // namespace
 
 void Mem(DosCalls& dos, const Arguments& args) {
-  if (!args.switches.empty()) return dos.Say("Invalid switch - " + args.switches[0] + "\n");
+  if (auto bad = UnknownSwitch(args)) return dos.Say("Invalid switch - " + *bad + "\n");
   if (!args.words.empty()) return dos.Say("Too many parameters - " + args.words[0] + "\n");
   const machine::Memory& mem = dos.machine().memory();
   uint16_t firstMcb = dos.FirstMcb();

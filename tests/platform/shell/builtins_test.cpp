@@ -246,6 +246,7 @@ TEST(ShellCopy, FilesIntoFilesDirectoriesAndDevices) {
   const std::string a = "hello\r\nA\r\n", ro = "ro!";
   const std::vector<Case> cases = {
       {"copy a.txt b.txt", {{"B.TXT", a}, {"A.TXT", a}}, {"        1 file(s) copied"}},
+      {"copy /b a.txt b.txt /v", {{"B.TXT", a}}, {"        1 file(s) copied"}},
       {"copy a.txt sub", {{"SUB/A.TXT", a}}, {"        1 file(s) copied"}},
       {"copy a.txt sub\\", {{"SUB/A.TXT", a}}, {"        1 file(s) copied"}},
       {"copy sub\\inner.doc", {{"INNER.DOC", "inner"}}, {"        1 file(s) copied"}},
@@ -332,6 +333,11 @@ TEST(ShellErrors, DosOwnAnswers) {
   };
   const Case cases[] = {
       {"nothing", "Bad command or file name"},
+      {"del *.* /p", "Invalid switch - /p"},
+      {"type a.txt /x", "Invalid switch - /x"},
+      {"ren a.txt b.txt /x", "Invalid switch - /x"},
+      {"copy a.txt b.txt /a", "Invalid switch - /a"},
+      {"mem /c", "Invalid switch - /c"},
       {"a:", "Invalid drive specification"},
       {"cd nosuch", "Invalid directory"},
       {"cdx", "Bad command or file name"},
@@ -339,6 +345,7 @@ TEST(ShellErrors, DosOwnAnswers) {
   for (const Case& c : cases) {
     Drive d;
     EXPECT_EQ(d.Shown(c.command), std::vector<std::string>{c.row}) << c.command;
+    EXPECT_TRUE(d.Exists("A.TXT") && !d.Exists("B.TXT")) << c.command << ": nothing done";
   }
 }
 
