@@ -7,11 +7,13 @@
 
 namespace host {
 
-int RunOnDos(machine::Machine& m, const Options& options, const std::string& name, dos::ProgramImage image) {
+int RunOnDos(machine::Machine& m, const Options& options, const std::string& name,
+             const std::vector<DosProgram>& programs) {
   dos::Dos dos(m, DosSettingsFor(options));
   drivers::InstallDrivers(m);  // the network shell hooks DOS's INT 21h
   shell::Install(dos);
-  dos.InstallProgram("C:\\" + name + ".EXE", std::move(image));
+  for (const DosProgram& program : programs)
+    dos.InstallProgram("C:\\" + program.name + ".EXE", program.image);
   return shell::Run(dos, DosCommandLine(name, options.programArgs));
 }
 

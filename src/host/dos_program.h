@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "host/options.h"
 #include "platform/dos/programs.h"
@@ -7,11 +8,19 @@
 
 namespace host {
 
+// A program on a session's drive C:, as C:\<name>.EXE.
+struct DosProgram {
+  std::string name;  // "MORVEL"
+  dos::ProgramImage image;
+};
+
 // The guest side of an entry point, where the host puts DOS and the command interpreter
 // together: DOS on the session's machine (drive C: and the date from the options), the
-// interpreter as C:\COMMAND.COM, the program as C:\<name>.EXE, and then the program's name and
-// the options' program arguments run as a command line at the interpreter. Gives the
+// interpreter as C:\COMMAND.COM, every program of `programs` on drive C: (so that each can be
+// run at the prompt once a program stays resident), and then `name`, one of them, with the
+// options' program arguments run as a command line at the interpreter. Gives the
 // interpreter's exit code.
-int RunOnDos(machine::Machine& m, const Options& options, const std::string& name, dos::ProgramImage image);
+int RunOnDos(machine::Machine& m, const Options& options, const std::string& name,
+             const std::vector<DosProgram>& programs);
 
 }  // namespace host

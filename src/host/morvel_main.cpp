@@ -2,14 +2,18 @@
 #include <string>
 #include <vector>
 
+#include "convert/mrvconv.h"
 #include "host/dos_program.h"
 #include "host/session.h"
+#include "hotkeys/mrvkeys.h"
 #include "start/start_program.h"
 
 namespace {
 
 int RunMorvel(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(m, options, "MORVEL", morvel::Image());
+  return host::RunOnDos(
+      m, options, "MORVEL",
+      {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}});
 }
 
 // What the main screen and the program start read of the command line (reminder_screen.cpp,

@@ -6,11 +6,15 @@
 #include "convert/mrvconv.h"
 #include "host/dos_program.h"
 #include "host/session.h"
+#include "hotkeys/mrvkeys.h"
+#include "start/start_program.h"
 
 namespace {
 
 int RunMrvconv(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(m, options, "MRVCONV", convert::Image());
+  return host::RunOnDos(
+      m, options, "MRVCONV",
+      {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}});
 }
 
 constexpr const char* OwnArguments =

@@ -3,14 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "convert/mrvconv.h"
 #include "host/dos_program.h"
 #include "host/session.h"
 #include "hotkeys/mrvkeys.h"
+#include "start/start_program.h"
 
 namespace {
 
 int RunMrvkeys(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(m, options, "MRVKEYS", hotkeys::Image());
+  return host::RunOnDos(
+      m, options, "MRVKEYS",
+      {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}});
 }
 
 constexpr const char* OwnArguments =

@@ -49,6 +49,7 @@ class TerminalHost : public machine::HostLink {
 
   void Await(machine::Machine& m, machine::WaitKind kind) override;
   void Poll(machine::Machine& m) override;
+  bool RealTime() const override { return true; }
   void Delay(machine::Machine& m, uint32_t ms) override;
   void Bell() override;
   // Kept until the terminal is given back, then shown by the session.

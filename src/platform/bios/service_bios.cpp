@@ -133,7 +133,9 @@ void PrintScreen(Machine& m) {
 }
 
 // --- INT 13h disk. There is no disk controller: a transfer moves no data and succeeds, unless
-// the drive was given a fault. One status byte, 0040:0074, records the last operation.
+// the drive was given a fault. One status byte, 0040:0074, records the last operation. A
+// transfer takes the machine's diskOperationTicks, waited for with interrupts enabled, as a
+// BIOS waits for the controller's interrupt, so the timer ticks while the service is busy.
 
 enum class DiskFunction : uint8_t { Reset = 0x00, Status = 0x01, Read = 0x02, Write = 0x03, Verify = 0x04 };
 
@@ -173,11 +175,15 @@ void DiskService(Machine& m, Registers& r) {
   std::optional<uint8_t> slot = DriveSlot(r.dl());
   std::optional<uint8_t> fault;
   if (slot) fault = mem.Byte(DiskFaultTable + *slot);
+  bool transfer = f == DiskFunction::Read || f == DiskFunction::Write || f == DiskFunction::Verify;
+  if (transfer && slot && m.config().diskOperationTicks > 0) {
+    m.Sti();
+    m.DelayTicks(m.config().diskOperationTicks);
+  }
   uint8_t status = DiskOperationStatus(f, fault);
   mem.SetByte(bda::DiskStatus, status);
   r.ah(status);
   r.SetCarry(status != disk::Ok);
-  bool transfer = f == DiskFunction::Read || f == DiskFunction::Write || f == DiskFunction::Verify;
   if (transfer && status != disk::Ok) r.al(0);  // AL: sectors transferred, all of them or none
 }
 

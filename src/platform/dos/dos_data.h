@@ -57,6 +57,25 @@ struct ExecBlock {
 };
 static_assert(sizeof(ExecBlock) == 14);
 
+// The start of DOS's list of lists, as function 52h points at it: the fields this DOS has.
+// The word before it holds the first memory control block's segment, where a memory lister
+// starts its walk; the tables this DOS does not keep (drive parameters, file tables, buffers,
+// current directories, FCBs) are FFFF:FFFF.
+struct ListOfLists {
+  machine::FarPtr driveParameters;   // 00h
+  machine::FarPtr fileTables;        // 04h
+  machine::FarPtr clockDevice;       // 08h: CLOCK$'s header
+  machine::FarPtr consoleDevice;     // 0Ch: CON's header
+  uint16_t sectorBytes;              // 10h: the largest sector of any drive
+  machine::FarPtr diskBuffers;       // 12h
+  machine::FarPtr currentDirectories;  // 16h
+  machine::FarPtr fcbTables;         // 1Ah
+  uint16_t protectedFcbs;            // 1Eh
+  uint8_t blockDevices;              // 20h
+  uint8_t lastDrive;                 // 21h
+};
+static_assert(sizeof(ListOfLists) == 0x22);
+
 // DOS's own variables, at DataSegment:0000.
 struct DosData {
   machine::FarPtr dta;                 // 000h
@@ -82,7 +101,9 @@ struct DosData {
   uint8_t reserved01B[5];
   char currentDirectory[DirectoryBytes];  // 020h: of C:, "DIR\SUB" without drive or backslash
   uint8_t conLine[ConLineBytes];       // 064h: a line read from CON, handed out in parts
-  uint8_t reserved0E6[InDosOffset - 1 - 0x0E6];
+  uint16_t firstMcb;                   // 0E6h: the word before the list of lists
+  ListOfLists lists;                   // 0E8h: function 52h
+  uint8_t reserved10A[InDosOffset - 1 - 0x10A];
   uint8_t criticalError;               // 19Bh: DOS 3 and later
   uint8_t inDos;                       // 19Ch
   uint8_t criticalErrorDos2;           // 19Dh: DOS 2
@@ -98,6 +119,7 @@ struct DosData {
 #pragma pack(pop)
 static_assert(offsetof(DosData, currentDirectory) == 0x020);
 static_assert(offsetof(DosData, conLine) == 0x064);
+static_assert(offsetof(DosData, lists) == offsetof(DosData, firstMcb) + 2);
 static_assert(offsetof(DosData, criticalError) == CriticalErrorOffset);
 static_assert(offsetof(DosData, inDos) == InDosOffset);
 static_assert(offsetof(DosData, criticalErrorDos2) == CriticalErrorOffsetDos2);

@@ -24,7 +24,8 @@ constexpr size_t DirectoryAnswerBytes = 64;
 
 bool LeavesInDos(uint8_t fn) { return fn == 0x33 || fn == 0x50 || fn == 0x51 || fn == 0x62; }
 bool IsFileService(uint8_t fn) {
-  return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x56 || fn == 0x68;
+  return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x4E || fn == 0x4F || fn == 0x56 || fn == 0x57 ||
+         fn == 0x68;
 }
 bool HasCommit(const DosData& d) {
   return d.versionMajor > 3 || (d.versionMajor == 3 && d.versionMinor >= 30);
@@ -143,6 +144,20 @@ void GetVersion(Kernel& k, Registers& r) {
 void GetInDosAddress(Registers& r) {
   r.es = DataSegment;
   r.bx = InDosOffset;
+}
+
+// 57h: AL 00h gets a file's date (DX) and time (CX), 01h sets them.
+void FileDateTime(Kernel& k, Registers& r) {
+  switch (r.al()) {
+    case 0x00:
+      Answer(k, r, k.FileTime(r.bx), [&](search::PackedTime t) {
+        r.cx = t.time;
+        r.dx = t.date;
+      });
+      break;
+    case 0x01: Answer(k, r, k.SetFileTime(r.bx, {r.cx, r.dx})); break;
+    default: Fail(k, r, Error::InvalidFunction); break;
+  }
 }
 
 // 59h: the last error with its class (BH), suggested action (BL) and locus (CH).
@@ -340,6 +355,12 @@ void Dispatch(Kernel& k, Registers& r) {
     case 0x4D:  // the exit code of the program that ended
       r.ax = k.TakeChildExit();
       break;
+    case 0x4E:  // find the first entry a path names, into the DTA
+      Answer(k, r, k.FindFirst(Text(k, r.ds, r.dx), r.cl()));
+      break;
+    case 0x4F:  // find the next
+      Answer(k, r, k.FindNext());
+      break;
     case 0x50:  // set the current PSP
       d.currentPsp = r.bx;
       break;
@@ -347,11 +368,27 @@ void Dispatch(Kernel& k, Registers& r) {
     case 0x62:  // the same, under its DOS 3 number
       r.bx = d.currentPsp;
       break;
+    case 0x52: {  // the list of lists, the first memory control block's segment in the word before
+      FarPtr lists = k.ListOfListsAddress();
+      r.es = lists.seg;
+      r.bx = lists.off;
+      break;
+    }
     case 0x56:  // rename a file
       Answer(k, r, k.Rename(Text(k, r.ds, r.dx), Text(k, r.es, r.di)));
       break;
+    case 0x57:  // a file's date and time
+      FileDateTime(k, r);
+      break;
     case 0x59:  // the extended error
       GetExtendedError(k, r);
+      break;
+    case 0x60:  // the canonical name of a path, into ES:DI
+      Answer(k, r, k.Truename(Text(k, r.ds, r.si)), [&](const std::string& name) {
+        for (size_t i = 0; i <= name.size(); ++i) {
+          m.memory().SetByte(FarPtr{r.es, uint16_t(r.di + i)}, i < name.size() ? uint8_t(name[i]) : 0);
+        }
+      });
       break;
     case 0x68:  // commit a file: its data reaches the disk (from DOS 3.30)
       if (!HasCommit(d)) {

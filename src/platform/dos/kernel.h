@@ -6,9 +6,10 @@
 // 1Ah/2Fh DTA; 25h/35h vectors; 2Ah/2Bh date; 2Ch time; 30h version; 31h keep; 33h Ctrl-Break
 // state (00h, 01h, 02h, 05h, 06h); 34h InDOS address; 36h free space; 3Bh/47h current
 // directory; 3Ch-42h handles; 43h attributes; 44h IOCTL (00h, 01h, 06h, 07h, 08h, 09h, 0Ah);
-// 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 50h/51h/62h current PSP; 56h rename;
-// 59h extended error; 68h commit (from DOS 3.30). Any other function returns AL = 0 and changes
-// nothing else, as DOS does.
+// 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 4Eh/4Fh find first/next; 50h/51h/62h
+// current PSP; 52h list of lists; 56h rename; 5700h/5701h file date and time; 59h extended
+// error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and
+// changes nothing else, as DOS does.
 //
 // Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
 // program started by exec runs, while INT 23h and INT 24h run. Console input waits with InDOS at
@@ -40,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/directory_search.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_data.h"
 #include "platform/dos/dos_path.h"
@@ -148,6 +150,23 @@ class Kernel {
   // The file table index behind a handle of the current PSP.
   Result<uint8_t> FileOf(uint16_t handle);
 
+  // --- Directory searches, file times and the list of lists (directory_search.cpp)
+  // A search lists a directory's 8.3 entries in the order of their names, "." and ".." first
+  // outside the root, and goes on after the last name it gave, so entries deleted or made
+  // between two calls neither stop it nor come twice. The DTA holds the template, the
+  // attributes and the search's number; the kernel keeps the directory and the last name of
+  // the most recent MaxSearches searches (an older one ends with error 12h).
+  static constexpr size_t MaxSearches = 64;
+  Error FindFirst(std::string_view path, uint8_t attributes);  // 4Eh: into the DTA
+  Error FindNext();                                              // 4Fh: from the search in the DTA
+  Result<search::PackedTime> FileTime(uint16_t handle);          // 5700h: the file's last write
+  // 5701h: the file's time is set at once; a later write through the handle moves it on.
+  Error SetFileTime(uint16_t handle, search::PackedTime time);
+  machine::FarPtr ListOfListsAddress();                          // 52h
+  // 60h: a path made whole, "C:\DIR\NAME.EXT", the way every service resolves it; wildcards
+  // in the final name stay, '*' spelled out as '?' ("*.TXT" -> "????????.TXT").
+  Result<std::string> Truename(std::string_view path);
+
   // --- Memory and programs (process.cpp)
   Result<uint16_t> AllocateMemory(uint16_t paragraphs, uint16_t& largest);
   Error FreeMemory(uint16_t segment);
@@ -196,6 +215,14 @@ class Kernel {
   uint16_t WaitKey();
   std::vector<uint8_t> BuildEnvironment(uint16_t source, const std::string& programPath) const;
   void EndProgram(uint16_t psp, const ProgramEnd& end);
+  struct Search {
+    uint16_t number = 0;
+    bool used = false;
+    bool finished = false;               // it has answered "no more files"
+    std::vector<std::string> directory;  // its components from the root
+    std::string last;                    // the sort key of the last entry given
+  };
+  Error GoOn(search::FoundEntry& found, Search& s);
 
   machine::Machine& m_;
   Settings settings_;
@@ -203,6 +230,8 @@ class Kernel {
   std::vector<Device> devices_;
   std::vector<std::optional<OpenFile>> files_;
   std::map<std::string, ProgramImage> programs_;
+  std::vector<Search> searches_;
+  uint16_t nextSearch_ = 0;
 };
 
 // Marks DOS busy for the life of a scope: InDOS one higher, the old value back at the end

@@ -19,12 +19,18 @@ class HostLink {
   virtual ~HostLink() = default;
 
   // The guest waits or polls for a key and nothing is queued: bring keys or time, blocking in
-  // real time until there is something. Headless, the script is consumed here; when it is used
-  // up, the machine stops.
+  // real time until there is something. Headless, this is where the script is read; when it is
+  // used up, the machine stops.
   virtual void Await(Machine& m, WaitKind kind) = 0;
-  // Any other poll point: pick up what has arrived without waiting, refresh the display now and then.
+  // Any other poll point (a program that computes and polls, a DOS file service, each tick of a
+  // delay): pick up what has arrived without waiting, refresh the display now and then.
   virtual void Poll(Machine&) {}
-  // The guest delays for ms milliseconds. Real time sleeps; virtual time returns at once.
+  // Real time: the host's clock makes the ticks, and a delay is the host's to sleep (Delay).
+  // Virtual time (the default): ticks pass only when the host adds them, and the machine lets a
+  // delay's ticks pass itself, one at each of the delay's poll points.
+  virtual bool RealTime() const { return false; }
+  // In real time only: the guest delays for ms milliseconds; the host sleeps that long, polling
+  // the machine as ticks and keys come.
   virtual void Delay(Machine&, uint32_t /*ms*/) {}
   // The speaker sounded.
   virtual void Bell() {}

@@ -1,5 +1,7 @@
 #include "platform/machine/machine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace machine {
@@ -9,6 +11,10 @@ constexpr int TimerLine = 0;
 constexpr int KeyboardLine = 1;
 constexpr uint8_t IrqBase = 0x08;
 constexpr uint8_t SpeakerBits = 0x03;
+// The timer: its 1193182 Hz input clock divided by 65536 makes the 18.2 Hz tick. A millisecond
+// is 1193.182 input cycles, so delays count in thousandths of a cycle, where both are whole.
+constexpr uint64_t UnitsPerMs = 1193182;
+constexpr uint64_t UnitsPerTick = 65536 * 1000;
 }  // namespace
 
 std::string ToString(FarPtr p) {
@@ -144,14 +150,35 @@ void Machine::DeliverIrqs() {
 }
 
 void Machine::WaitForKey(WaitKind kind) {
-  if (keyboardQueue_.empty() && pendingTicks_ == 0 && host_) host_->Await(*this, kind);
-  if (!host_ && keyboardQueue_.empty() && pendingTicks_ == 0) throw MachineStop{3};
-  Poll();
+  bool idle = keyboardQueue_.empty() && pendingTicks_ == 0;
+  if (idle && !host_) throw MachineStop{3};
+  if (idle) {
+    host_->Await(*this, kind);
+  } else if (host_) {
+    host_->Poll(*this);
+  }
+  DeliverIrqs();
 }
 
-void Machine::Delay(uint32_t ms) {
-  if (host_) host_->Delay(*this, ms);
-  DeliverIrqs();
+void Machine::Delay(uint32_t ms) { Pass(uint64_t(ms) * UnitsPerMs); }
+
+void Machine::DelayTicks(uint32_t ticks) { Pass(uint64_t(ticks) * UnitsPerTick); }
+
+void Machine::Pass(uint64_t units) {
+  if (host_ && host_->RealTime()) {
+    uint64_t ms = (units + UnitsPerMs - 1) / UnitsPerMs;
+    host_->Delay(*this, uint32_t(std::min<uint64_t>(ms, UINT32_MAX)));
+    DeliverIrqs();
+    return;
+  }
+  uint64_t total = delayCarry_ + units;
+  uint64_t ticks = total / UnitsPerTick;
+  delayCarry_ = total % UnitsPerTick;
+  if (ticks == 0) Poll();
+  for (; ticks > 0; --ticks) {
+    AddTicks(1);
+    Poll();
+  }
 }
 
 }  // namespace machine

@@ -107,10 +107,17 @@ class Machine {
   // as it was) with IF clear in the machine, as INT leaves it; what it changes in the copy stays
   // there, as IRET restores the interrupted code's flags and a handler its registers.
   void Poll();
-  // The guest waits (or polls) for a key: when no scan code is queued, the host brings input or
-  // time first (headless: the key script). Then a poll point.
+  // The guest waits (or polls) for a key: when nothing is queued, the host brings input or time
+  // first (headless: the key script); else the host only looks in, as at any poll point. Then
+  // what is queued is delivered.
   void WaitForKey(WaitKind kind = WaitKind::KeyWait);
+  // The guest delays: the console's delay, a disk operation that takes time. In real time the
+  // host sleeps (HostLink::Delay). In virtual time the delay's length passes on the machine's
+  // clock: each timer tick that completes is added and delivered at a poll point of its own, and
+  // a delay shorter than what is left of a tick is one poll point. What is left over of a tick
+  // counts towards the next delay, so ten delays of 100 ms take what one of 1000 ms does.
   void Delay(uint32_t ms);
+  void DelayTicks(uint32_t ticks);
 
   // Fed by the host: a byte from the keyboard, timer ticks that have passed.
   void QueueScanCode(uint8_t code) { keyboardQueue_.push_back(code); }
@@ -118,6 +125,8 @@ class Machine {
   void AddTicks(uint32_t n) { pendingTicks_ += n; }
   uint32_t PendingTicks() const { return pendingTicks_; }
   uint64_t TicksDelivered() const { return ticksDelivered_; }
+  // Virtual time: every tick added so far, delivered or still pending.
+  uint64_t TicksPassed() const { return ticksDelivered_ + pendingTicks_; }
 
   // --- The world outside ---
   void SetHost(HostLink* host) { host_ = host; }
@@ -131,6 +140,8 @@ class Machine {
   const Routine* StubAt(FarPtr at) const;
   void DeliverIrq(int line);
   void DeliverIrqs();
+  // A delay of `units`, in thousandths of a cycle of the timer's 1.193182 MHz input clock.
+  void Pass(uint64_t units);
   void WriteSystemControl(uint8_t v);
 
   Config config_;
@@ -148,6 +159,7 @@ class Machine {
   uint8_t systemControl_ = 0;
   uint32_t pendingTicks_ = 0;
   uint64_t ticksDelivered_ = 0;
+  uint64_t delayCarry_ = 0;  // what the delays so far have passed of the tick under way, in Pass's units
 
   HostLink* host_ = nullptr;
   PrinterPort* printer_ = nullptr;

@@ -12,6 +12,9 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/psp.h"
+#include "platform/shell/commands.h"
+#include "platform/shell/dos_calls.h"
+#include "platform/shell/shell_data.h"
 
 namespace shell {
 
@@ -20,12 +23,7 @@ namespace {
 using machine::FarPtr;
 using machine::Machine;
 using machine::Registers;
-constexpr uint8_t DisplayChar = 0x02;
-constexpr uint8_t ReadLineFn = 0x0A;
 constexpr uint8_t SetVectorFn = 0x25;
-constexpr uint8_t VersionFn = 0x30;
-constexpr uint8_t ChangeDirFn = 0x3B;
-constexpr uint8_t CurrentDirFn = 0x47;
 constexpr uint16_t ExecFn = 0x4B00;
 constexpr uint8_t ExitFn = 0x4C;
 constexpr uint8_t ChildExitFn = 0x4D;
@@ -38,36 +36,21 @@ constexpr uint8_t BlankAttribute = 0x07;
 // that is no program.
 constexpr uint16_t NotFoundErrors[] = {dos::Code(dos::Error::FileNotFound),
                                        dos::Code(dos::Error::PathNotFound), dos::Code(dos::Error::BadFormat)};
-constexpr uint8_t LineMax = 128;
 
-constexpr std::string_view BadCommand = "Bad command or file name\r\n";
-constexpr std::string_view TooBig = "Program too big to fit in memory\r\n";
-constexpr std::string_view NoDirectory = "Invalid directory\r\n";
+constexpr std::string_view BadCommand = "Bad command or file name\n";
+constexpr std::string_view TooBig = "Program too big to fit in memory\n";
+constexpr std::string_view NoDirectory = "Invalid directory\n";
+constexpr std::string_view InvalidDrive = "Invalid drive specification\n";
+constexpr std::string_view EchoIsOn = "ECHO is on\n";
+constexpr std::string_view EchoIsOff = "ECHO is off\n";
 constexpr const char* Extensions[] = {".COM", ".EXE"};
-
-#pragma pack(push, 1)
-// The interpreter's data segment.
-struct ShellData {
-  uint8_t line[LineMax + 2];  // function 0Ah's buffer: size, count, text and CR
-  char path[128];             // the program to run, zero-terminated
-  uint8_t tail[128];          // its tail: length, text, CR
-  dos::ExecBlock block;
-  char directory[68];
-  uint8_t lastCode;
-};
-#pragma pack(pop)
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return s;
-}
+// What may follow a built-in's name at once: "CD\", "CD..", "ECHO.", "DIR\SUB".
+constexpr std::string_view NameEnds = ".\\";
 
 class Session {
  public:
   Session(Machine& m, const dos::LoadedProgram& loaded)
-      : m_(m), loaded_(loaded), d_(m.memory().At<ShellData>({loaded.dataSegment, 0})) {}
+      : m_(m), loaded_(loaded), dos_(m, loaded.dataSegment), d_(dos_.data()) {}
 
   void Main() {
     InstallBreakHandler();
@@ -78,13 +61,15 @@ class Session {
         bool started = Execute(command);
         if (!started) Exit(CannotStart);
         if (!stayedResident_) Exit(d_.lastCode);
+        AfterCommand(command);
       }
     }
     for (;;) {
-      Say(PromptText());
-      std::string line = ReadLine();
-      Say("\n");
+      if (!d_.echoOff) dos_.Say(PromptText());
+      std::string line = dos_.ReadLine();
+      dos_.Say("\n");
       Execute(line);
+      AfterCommand(line);
     }
   }
 
@@ -122,39 +107,14 @@ class Session {
     return start == std::string::npos ? std::string() : rest.substr(start);
   }
 
-  void Say(std::string_view text) {
-    for (char c : text) {
-      if (c == '\n') Say1('\r');
-      Say1(c);
-    }
-  }
-  void Say1(char c) {
-    Registers r;
-    r.ah(DisplayChar);
-    r.dl(uint8_t(c));
-    m_.Interrupt(dos::DosInt, r);
-  }
+  std::string PromptText() { return "C:\\" + dos_.CurrentDirectory() + ">"; }
 
-  std::string CurrentDirectory() {
-    Registers r;
-    r.ah(CurrentDirFn);
-    r.dl(0);
-    r.ds = loaded_.dataSegment;
-    r.si = uint16_t(offsetof(ShellData, directory));
-    m_.Interrupt(dos::DosInt, r);
-    return std::string(d_.directory, strnlen(d_.directory, sizeof d_.directory));
-  }
-
-  std::string PromptText() { return "C:\\" + CurrentDirectory() + ">"; }
-
-  std::string ReadLine() {
-    d_.line[0] = LineMax;
-    Registers r;
-    r.ah(ReadLineFn);
-    r.ds = loaded_.dataSegment;
-    r.dx = uint16_t(offsetof(ShellData, line));
-    m_.Interrupt(dos::DosInt, r);
-    return std::string(reinterpret_cast<const char*>(d_.line + 2), d_.line[1]);
+  // A command's output is followed by an empty line before the prompt, as DOS leaves it; not
+  // an empty line's, and not CLS's, whose prompt stands at the top of the cleared screen.
+  void AfterCommand(const std::string& line) {
+    Arguments words = SplitArguments(line);
+    if (words.words.empty() || Upper(words.words[0]) == "CLS" || d_.echoOff) return;
+    dos_.Say("\n");
   }
 
   [[noreturn]] void Exit(int code) {
@@ -174,15 +134,29 @@ class Session {
     std::string name = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string rest = end == std::string::npos ? std::string() : line.substr(end);
     std::string word = Upper(name);
-    if (word == "EXIT") Exit(d_.lastCode);
-    if (word == "CLS") return ClearScreen();
-    if (word == "VER") return ShowVersion();
-    if (word == "CD" || word == "CHDIR") return ChangeDirectory(rest);
-    if (word == "C:") return true;
+    if (word.size() == 2 && word[1] == ':') {
+      if (word != "C:") dos_.Say(InvalidDrive);
+      return true;
+    }
+    for (const BuiltIn& builtIn : BuiltIns) {
+      std::string_view n = builtIn.name;
+      bool named =
+          word == n || (word.starts_with(n) && NameEnds.find(word[n.size()]) != std::string_view::npos);
+      if (!named) continue;
+      std::string arguments = name.substr(n.size()) + rest;
+      if (builtIn.session) {
+        (this->*builtIn.session)(arguments);
+      } else {
+        builtIn.command(dos_, SplitArguments(arguments));
+      }
+      return true;
+    }
     return Run(name, rest);
   }
 
-  bool ClearScreen() {
+  void ExitCommand(const std::string&) { Exit(d_.lastCode); }
+
+  void ClearScreen(const std::string&) {
     auto& mem = m_.memory();
     uint8_t rowsMinusOne = mem.Byte(bios::bda::RowsMinusOne);
     Registers r;
@@ -198,39 +172,40 @@ class Session {
     c.bh(mem.Byte(bios::bda::ActivePage));
     c.dx = 0;
     m_.Interrupt(bios::VideoInt, c);
-    return true;
   }
 
-  bool ShowVersion() {
-    Registers r;
-    r.ah(VersionFn);
-    m_.Interrupt(dos::DosInt, r);
+  void ShowVersion(const std::string&) {
+    uint8_t major = 0, minor = 0;
+    dos_.Version(major, minor);
     char text[40];
-    std::snprintf(text, sizeof text, "\nDOS Version %u.%02u\n\n", r.al(), r.ah());
-    Say(text);
-    return true;
+    std::snprintf(text, sizeof text, "\nDOS Version %u.%02u\n", major, minor);
+    dos_.Say(text);
   }
 
-  bool ChangeDirectory(const std::string& rest) {
-    size_t at = rest.find_first_not_of(" \t");
-    if (at == std::string::npos) {
-      Say("C:\\" + CurrentDirectory() + "\n");
-      return true;
+  void ChangeDirectory(const std::string& rest) {
+    Arguments args = SplitArguments(rest);
+    if (args.words.empty()) {
+      dos_.Say("C:\\" + dos_.CurrentDirectory() + "\n");
+      return;
     }
-    std::string target = rest.substr(at, rest.find_last_not_of(" \t") - at + 1);
-    SetPath(target);
-    Registers r;
-    r.ah(ChangeDirFn);
-    r.ds = loaded_.dataSegment;
-    r.dx = uint16_t(offsetof(ShellData, path));
-    m_.Interrupt(dos::DosInt, r);
-    if (r.Carry()) Say(NoDirectory);
-    return true;
+    if (dos_.ChangeDirectory(args.words[0]) != dos::Error::None) dos_.Say(NoDirectory);
   }
 
-  void SetPath(const std::string& path) {
-    std::memset(d_.path, 0, sizeof d_.path);
-    std::memcpy(d_.path, path.data(), std::min(path.size(), sizeof d_.path - 1));
+  // ECHO alone tells the state; ECHO ON and ECHO OFF set it (off: no prompt); anything else,
+  // after the one character that ends the name, is the text to show ("ECHO." an empty line).
+  void Echo(const std::string& rest) {
+    std::string text = rest.empty() ? rest : rest.substr(1);
+    Arguments args = SplitArguments(rest);
+    if (args.words.empty() && args.switches.empty() && (rest.empty() || rest[0] != '.')) {
+      dos_.Say(d_.echoOff ? EchoIsOff : EchoIsOn);
+      return;
+    }
+    std::string word = args.words.size() == 1 && args.switches.empty() ? Upper(args.words[0]) : "";
+    if (rest[0] != '.' && (word == "ON" || word == "OFF")) {
+      d_.echoOff = word == "OFF";
+      return;
+    }
+    dos_.Say(text + "\n");
   }
 
   std::vector<std::string> Candidates(const std::string& name) const {
@@ -255,7 +230,8 @@ class Session {
     d_.block = dos::ExecBlock{};
     d_.block.tail = {loaded_.dataSegment, uint16_t(offsetof(ShellData, tail))};
     for (const std::string& candidate : Candidates(name)) {
-      SetPath(candidate);
+      std::memset(d_.path, 0, sizeof d_.path);
+      std::memcpy(d_.path, candidate.data(), std::min(candidate.size(), sizeof d_.path - 1));
       Registers r;
       r.ax = ExecFn;
       r.ds = loaded_.dataSegment;
@@ -267,7 +243,7 @@ class Session {
         if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), r.ax) != std::end(NotFoundErrors)) {
           continue;
         }
-        Say(r.ax == dos::Code(dos::Error::InsufficientMemory) ? TooBig : BadCommand);
+        dos_.Say(r.ax == dos::Code(dos::Error::InsufficientMemory) ? TooBig : BadCommand);
         return false;
       }
       Registers exit;
@@ -277,12 +253,28 @@ class Session {
       stayedResident_ = exit.ah() == uint8_t(dos::ExitType::Resident);
       return true;
     }
-    Say(BadCommand);
+    dos_.Say(BadCommand);
     return false;
   }
 
+  // A built-in: one of the session's own (it needs the session), or a command on DOS alone.
+  struct BuiltIn {
+    std::string_view name;
+    void (Session::*session)(const std::string& rest);
+    void (*command)(DosCalls& dos, const Arguments& args);
+  };
+  static constexpr BuiltIn BuiltIns[] = {
+      {"EXIT", &Session::ExitCommand, nullptr}, {"CLS", &Session::ClearScreen, nullptr},
+      {"VER", &Session::ShowVersion, nullptr},  {"CHDIR", &Session::ChangeDirectory, nullptr},
+      {"CD", &Session::ChangeDirectory, nullptr}, {"ECHO", &Session::Echo, nullptr},
+      {"DIR", nullptr, &Dir},  {"TYPE", nullptr, &Type}, {"DEL", nullptr, &Del},
+      {"ERASE", nullptr, &Del}, {"RENAME", nullptr, &Ren}, {"REN", nullptr, &Ren},
+      {"COPY", nullptr, &Copy}, {"MEM", nullptr, &Mem},
+  };
+
   Machine& m_;
   dos::LoadedProgram loaded_;
+  DosCalls dos_;
   ShellData& d_;
   bool stayedResident_ = false;
 };

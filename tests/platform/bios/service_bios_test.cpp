@@ -233,6 +233,56 @@ TEST(ServiceBios, DiskStatusReportsTheLastOperationAndFaultsCanBeCleared) {
   EXPECT_FALSE(cleared.Carry());
 }
 
+// A disk transfer that takes time: the timer ticks while the disk service is busy, with
+// interrupts enabled inside it, and the caller's interrupt flag is back afterwards.
+TEST(ServiceBios, ADiskTransferLastsTheMachinesDiskOperationTicks) {
+  struct Case {
+    const char* intent;
+    uint16_t setting;
+    uint8_t function;
+    uint8_t drive;
+    uint32_t ticks;  // that pass inside the call
+  };
+  const std::vector<Case> cases = {
+      {"a read lasts the setting", 3, 0x02, 0x80, 3},
+      {"so does a write", 3, 0x03, 0x80, 3},
+      {"and a verify", 2, 0x04, 0x00, 2},
+      {"a failing transfer takes as long as a good one", 1, 0x03, 0x81, 1},
+      {"a reset is at once", 3, 0x00, 0x80, 0},
+      {"asking the status is at once", 3, 0x01, 0x80, 0},
+      {"a drive the BIOS has no slot for times out at once", 3, 0x02, 0x05, 0},
+      {"without the setting a transfer is at once", 0, 0x02, 0x80, 0},
+  };
+  for (const auto& c : cases) {
+    machine::Machine m({.diskOperationTicks = c.setting});
+    bios_test::PointVectorsAtIret(m);
+    bios::InstallServiceBios(m);
+    bios::InstallTimerBios(m);
+    bios::SetDiskFault(m, 0x81, bios::disk::WriteProtected);
+    bool busy = false;
+    std::vector<bool> busyAtTick;
+    constexpr FarPtr DiskHook{0x5000, 0x0000}, TickHook{0x5000, 0x0010};
+    FarPtr disk = m.Vector(0x13);
+    m.InstallRoutine(DiskHook, [&](Registers& r) {
+      busy = true;
+      m.CallHandler(disk, r);
+      busy = false;
+    });
+    m.SetVector(0x13, DiskHook);
+    m.InstallRoutine(TickHook, [&](Registers&) { busyAtTick.push_back(busy); });
+    m.SetVector(0x1C, TickHook);
+
+    m.Cli();
+    Registers r;
+    r.ax = uint16_t(c.function << 8 | 1);
+    r.dx = c.drive;
+    m.Interrupt(0x13, r);
+    EXPECT_EQ(busyAtTick, std::vector<bool>(c.ticks, true)) << c.intent << ": every tick inside the service";
+    EXPECT_EQ(m.memory().Dword(bda::TimerTicks), c.ticks) << c.intent;
+    EXPECT_FALSE(m.InterruptsEnabled()) << c.intent << ": the caller's flag is back";
+  }
+}
+
 // --- INT 14h.
 
 TEST(ServiceBios, SerialPortsTimeOut) {

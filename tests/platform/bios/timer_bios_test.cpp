@@ -67,4 +67,59 @@ TEST(TimerBios, DayEndsAt1800B0Ticks) {
   }
 }
 
+// Virtual time: a delay passes its length in ticks of 1/18.2 s (54.925 ms each), each tick an
+// interrupt at a poll point of the delay, so the BIOS's count moves on by the delay.
+TEST(TimerBios, ADelayAdvancesTheTickCountByItsLength) {
+  struct Case {
+    const char* intent;
+    std::vector<uint32_t> delays;  // milliseconds, one after the other
+    uint32_t ticks;
+  };
+  const std::vector<Case> cases = {
+      {"no time", {0}, 0},
+      {"less than a tick", {54}, 0},
+      {"just over a tick", {55}, 1},
+      {"a second is 18.2 ticks", {1000}, 18},
+      {"what is left of a tick counts towards the next delay", std::vector<uint32_t>(10, 100), 18},
+      {"short delays add up", std::vector<uint32_t>(20, 11), 4},
+      {"five seconds", {5000}, 91},
+      {"an hour", {3600 * 1000}, 65543},
+  };
+  for (const auto& c : cases) {
+    TimerPc pc;
+    for (uint32_t ms : c.delays) pc.m.Delay(ms);
+    EXPECT_EQ(pc.Ticks(), c.ticks) << c.intent;
+    EXPECT_EQ(pc.m.PendingTicks(), 0u) << c.intent;
+  }
+}
+
+TEST(TimerBios, EachTickOfADelayArrivesAtAPollPointOfItsOwn) {
+  TimerPc pc;
+  FarPtr hook{0x5000, 0x0000};
+  std::vector<uint32_t> countSeen;
+  pc.m.InstallRoutine(hook, [&](Registers&) { countSeen.push_back(pc.Ticks()); });
+  pc.m.SetVector(0x1C, hook);
+  struct CountingHost : machine::HostLink {
+    void Await(machine::Machine&, machine::WaitKind) override {}
+    void Poll(machine::Machine& m) override { pendingAtPoll.push_back(m.PendingTicks()); }
+    std::vector<uint32_t> pendingAtPoll;
+  } host;
+  pc.m.SetHost(&host);
+  pc.m.Delay(170);  // 3.1 ticks
+  EXPECT_EQ(host.pendingAtPoll, (std::vector<uint32_t>{1, 1, 1})) << "one new tick at each poll point";
+  EXPECT_EQ(countSeen, (std::vector<uint32_t>{1, 2, 3}));
+  pc.m.SetHost(nullptr);
+}
+
+TEST(TimerBios, ADelayWithInterruptsDisabledLeavesItsTicksPending) {
+  TimerPc pc;
+  pc.m.Cli();
+  pc.m.Delay(1000);
+  EXPECT_EQ(pc.Ticks(), 0u) << "no timer interrupt while IF is clear";
+  EXPECT_EQ(pc.m.PendingTicks(), 18u) << "but the time has passed";
+  pc.m.Sti();
+  pc.m.Poll();
+  EXPECT_EQ(pc.Ticks(), 18u);
+}
+
 }  // namespace

@@ -51,6 +51,42 @@ TEST(DosBusy, ATickDuringAFileServiceFindsInDosSet) {
   EXPECT_EQ((FarPtr{es.es, es.bx}), d.dos->InDosAddress()) << "function 34h points at it";
 }
 
+// With disk operations that take time, the timer ticks while DOS is in a file service and the
+// BIOS is in the disk transfer it asked for: the state a resident program must not pop up in.
+TEST(DosBusy, TicksDuringASlowDiskTransferFindDosAndTheDiskBusy) {
+  DosMachine d({}, {}, {.diskOperationTicks = 2});
+  dos_test::WriteHostFile(d.Host("FILE"), "x");
+  bool inDisk = false;
+  struct Seen {
+    int inDos;
+    bool inDisk;
+  };
+  std::vector<Seen> seen;
+  FarPtr disk = d.m.Vector(0x13);
+  d.m.InstallRoutine(HookAt, [&](Registers& r) {  // marks the disk service busy while it runs
+    inDisk = true;
+    d.m.CallHandler(disk, r);
+    inDisk = false;
+  });
+  d.m.SetVector(0x13, HookAt);
+  Hook(d.m, 0x08, HookAt + 0x10, [&](Registers&) {
+    seen.push_back({d.m.memory().Byte(d.dos->InDosAddress()), inDisk});
+  });
+  d.PutText(NameAt, "FILE");
+  Registers r;
+  r.ax = 0x3D00;
+  r.ds = NameAt.seg;
+  r.dx = NameAt.off;
+  r = d.Int21(r);
+  EXPECT_FALSE(r.Carry());
+  ASSERT_EQ(seen.size(), 2u) << "the transfer lasted two ticks";
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.inDos, 1);
+    EXPECT_TRUE(s.inDisk);
+  }
+  EXPECT_EQ(d.m.memory().Dword(FarPtr{0x0040, 0x006C}), 2u);
+}
+
 TEST(DosBusy, ConsoleInputIdlesThroughInt28hWithInDosAtOne) {
   DosMachine d;
   std::vector<int> inDos;

@@ -110,7 +110,9 @@ struct TestProgram : rt::Program {
 
 // A PC with its BIOS and DOS, drive C: on a fresh folder.
 struct DosMachine {
-  explicit DosMachine(std::function<void(dos::Settings&)> adjust = {}, std::filesystem::path drive = {}) {
+  explicit DosMachine(std::function<void(dos::Settings&)> adjust = {}, std::filesystem::path drive = {},
+                      machine::Config config = {})
+      : m(config) {
     bios::InstallBios(m);
     m.SetHost(&host);
     dos::Settings s;

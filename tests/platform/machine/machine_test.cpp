@@ -411,6 +411,32 @@ TEST(MachineCore, KeyWaitAsksTheHostOnlyWhenNothingIsQueued) {
   EXPECT_EQ(pc.keys.back(), 0x9E);
 }
 
+// Who makes a delay's time: the machine itself in virtual time, the host's clock in real time.
+TEST(MachineCore, ADelayIsVirtualTimeUnlessTheHostKeepsRealTime) {
+  struct ClockHost : machine::HostLink {
+    explicit ClockHost(bool real) : real(real) {}
+    void Await(Machine&, machine::WaitKind) override {}
+    bool RealTime() const override { return real; }
+    void Delay(Machine&, uint32_t ms) override { slept.push_back(ms); }
+    bool real;
+    std::vector<uint32_t> slept;
+  };
+  for (bool real : {false, true}) {
+    IrqPc pc;
+    ClockHost host(real);
+    pc.m.SetHost(&host);
+    pc.m.Delay(1000);
+    pc.m.DelayTicks(2);
+    if (real) {
+      EXPECT_EQ(host.slept, (std::vector<uint32_t>{1000, 110})) << "two ticks, 109.85 ms, in whole ms";
+      EXPECT_EQ(pc.ticks, 0) << "the host's clock adds the ticks";
+    } else {
+      EXPECT_TRUE(host.slept.empty());
+      EXPECT_EQ(pc.ticks, 20) << "18 for the second, then 2";
+    }
+  }
+}
+
 // --- Ports.
 
 TEST(MachineCore, SpeakerBellSoundsWhenBothBitsTurnOn) {

@@ -24,6 +24,16 @@ dos::ProgramImage Program(std::function<void(Machine&, const dos::LoadedProgram&
   return image;
 }
 
+// A program that stays resident at once.
+dos::ProgramImage Tsr() {
+  return Program([](Machine& m, const dos::LoadedProgram&) {
+    Registers r;
+    r.ax = 0x3100;
+    r.dx = 0x10;
+    m.Interrupt(dos::DosInt, r);
+  });
+}
+
 void Exit(Machine& m, uint8_t code) {
   Registers r;
   r.ah(0x4C);
@@ -53,12 +63,7 @@ TEST(Shell, AnUnknownCommandCannotStart) {
 // A resident program leaves the prompt on the screen; commands go on until EXIT.
 TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
   ShellMachine d;
-  d.dos->InstallProgram("C:\\TSR.COM", Program([](Machine& m, const dos::LoadedProgram&) {
-    Registers r;
-    r.ax = 0x3100;
-    r.dx = 0x10;
-    m.Interrupt(dos::DosInt, r);
-  }));
+  d.dos->InstallProgram("C:\\TSR.COM", Tsr());
   int runs = 0;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram&) {
     ++runs;
@@ -71,6 +76,25 @@ TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
   EXPECT_NE(screen.find("C:\\>prog\n"), std::string::npos) << screen;
   EXPECT_NE(screen.find("DOS Version 5.00"), std::string::npos) << screen;
   EXPECT_NE(screen.find("C:\\>exit\n"), std::string::npos) << screen;
+}
+
+// As DOS leaves the screen: a command's output, an empty line, the prompt; an empty line typed
+// gives the prompt again at once; after CLS the prompt is at the top.
+TEST(Shell, PromptsFollowAnEmptyLineAfterACommand) {
+  ShellMachine d;
+  d.dos->InstallProgram("C:\\TSR.COM", Tsr());
+  d.host.Type("echo one\r\rver\rexit\r");
+  d.Run("tsr");
+  std::vector<std::string> rows;
+  for (int r = 0; r < 10; ++r) rows.push_back(d.Row(r));
+  EXPECT_EQ(rows, (std::vector<std::string>{"", "C:\\>echo one", "one", "", "C:\\>", "C:\\>ver", "",
+                                            "DOS Version 5.00", "", "C:\\>exit"}));
+
+  ShellMachine cleared;
+  cleared.dos->InstallProgram("C:\\TSR.COM", Tsr());
+  cleared.host.Type("echo x\rcls\rexit\r");
+  cleared.Run("tsr");
+  EXPECT_EQ(cleared.Row(0), "C:\\>exit") << cleared.Screen();
 }
 
 }  // namespace

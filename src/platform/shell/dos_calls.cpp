@@ -1,0 +1,259 @@
+#include "platform/shell/dos_calls.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/interrupts.h"
+
+namespace shell {
+
+namespace {
+
+using dos::Error;
+using machine::Registers;
+
+constexpr uint8_t DisplayChar = 0x02;
+constexpr uint8_t ReadLineFn = 0x0A;
+constexpr uint8_t SetDtaFn = 0x1A;
+constexpr uint8_t VersionFn = 0x30;
+constexpr uint8_t FreeSpaceFn = 0x36;
+constexpr uint8_t ChangeDirFn = 0x3B;
+constexpr uint8_t CreateFn = 0x3C;
+constexpr uint8_t OpenFn = 0x3D;
+constexpr uint8_t CloseFn = 0x3E;
+constexpr uint8_t ReadFn = 0x3F;
+constexpr uint8_t WriteFn = 0x40;
+constexpr uint8_t DeleteFn = 0x41;
+constexpr uint16_t DeviceInfoFn = 0x4400;
+constexpr uint8_t CurrentDirFn = 0x47;
+constexpr uint8_t AllocateFn = 0x48;
+constexpr uint8_t FindFirstFn = 0x4E;
+constexpr uint8_t FindNextFn = 0x4F;
+constexpr uint8_t ListOfListsFn = 0x52;
+constexpr uint8_t RenameFn = 0x56;
+constexpr uint16_t GetFileTimeFn = 0x5700;
+constexpr uint16_t SetFileTimeFn = 0x5701;
+constexpr uint8_t TruenameFn = 0x60;
+
+constexpr uint16_t StandardOutput = 1;
+constexpr uint16_t AllMemory = 0xFFFF;
+constexpr uint16_t IsCharDevice = 0x0080;
+constexpr uint16_t NoDrive = 0xFFFF;
+
+Error ErrorOf(const Registers& r) {
+  return r.Carry() ? Error(r.ax) : Error::None;
+}
+
+}  // namespace
+
+DosCalls::DosCalls(machine::Machine& m, uint16_t dataSegment) : m_(m), segment_(dataSegment) {
+  Registers r;
+  r.ah(SetDtaFn);
+  r.ds = segment_;
+  r.dx = Offset(&data().found);
+  Call(r);
+}
+
+Registers DosCalls::Call(Registers r) {
+  m_.Interrupt(dos::DosInt, r);
+  return r;
+}
+
+uint16_t DosCalls::Offset(const void* field) const {
+  return uint16_t(static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&data()));
+}
+
+Registers DosCalls::WithName(char* field, std::string_view text) {
+  std::memset(field, 0, PathBytes);
+  std::memcpy(field, text.data(), std::min(text.size(), PathBytes - 1));
+  Registers r;
+  r.ds = segment_;
+  r.dx = Offset(field);
+  return r;
+}
+
+void DosCalls::Say(std::string_view text) {
+  for (char c : text) {
+    Registers r;
+    r.ah(DisplayChar);
+    if (c == '\n') {
+      r.dl('\r');
+      Call(r);
+    }
+    r.dl(uint8_t(c));
+    Call(r);
+  }
+}
+
+std::string DosCalls::ReadLine() {
+  ShellData& d = data();
+  d.line[0] = LineMax;
+  Registers r;
+  r.ah(ReadLineFn);
+  r.ds = segment_;
+  r.dx = Offset(d.line);
+  Call(r);
+  return std::string(reinterpret_cast<const char*>(d.line + 2), d.line[1]);
+}
+
+void DosCalls::Show(uint16_t count) {
+  Write(StandardOutput, count);
+}
+
+dos::Result<uint16_t> DosCalls::Open(std::string_view path, uint8_t mode) {
+  Registers r = WithName(data().path, path);
+  r.ah(OpenFn);
+  r.al(mode);
+  r = Call(r);
+  if (r.Carry()) return Error(r.ax);
+  return r.ax;
+}
+
+dos::Result<uint16_t> DosCalls::Create(std::string_view path) {
+  Registers r = WithName(data().secondPath, path);
+  r.ah(CreateFn);
+  r.cx = 0;
+  r = Call(r);
+  if (r.Carry()) return Error(r.ax);
+  return r.ax;
+}
+
+dos::Result<uint16_t> DosCalls::Read(uint16_t handle, uint16_t count) { return Transfer(ReadFn, handle, count); }
+
+dos::Result<uint16_t> DosCalls::Write(uint16_t handle, uint16_t count) { return Transfer(WriteFn, handle, count); }
+
+dos::Result<uint16_t> DosCalls::Transfer(uint8_t function, uint16_t handle, uint16_t count) {
+  Registers r;
+  r.ah(function);
+  r.bx = handle;
+  r.cx = std::min<uint16_t>(count, TransferBytes);
+  r.ds = segment_;
+  r.dx = Offset(data().buffer);
+  r = Call(r);
+  if (r.Carry()) return Error(r.ax);
+  return r.ax;
+}
+
+void DosCalls::Close(uint16_t handle) {
+  Registers r;
+  r.ah(CloseFn);
+  r.bx = handle;
+  Call(r);
+}
+
+bool DosCalls::IsDevice(uint16_t handle) {
+  Registers r;
+  r.ax = DeviceInfoFn;
+  r.bx = handle;
+  r = Call(r);
+  return !r.Carry() && (r.dx & IsCharDevice);
+}
+
+dos::Result<dos::search::PackedTime> DosCalls::FileTime(uint16_t handle) {
+  Registers r;
+  r.ax = GetFileTimeFn;
+  r.bx = handle;
+  r = Call(r);
+  if (r.Carry()) return Error(r.ax);
+  return dos::search::PackedTime{r.cx, r.dx};
+}
+
+void DosCalls::SetFileTime(uint16_t handle, dos::search::PackedTime time) {
+  Registers r;
+  r.ax = SetFileTimeFn;
+  r.bx = handle;
+  r.cx = time.time;
+  r.dx = time.date;
+  Call(r);
+}
+
+Error DosCalls::Delete(std::string_view path) {
+  Registers r = WithName(data().path, path);
+  r.ah(DeleteFn);
+  return ErrorOf(Call(r));
+}
+
+Error DosCalls::Rename(std::string_view from, std::string_view to) {
+  Registers r = WithName(data().path, from);
+  Registers second = WithName(data().secondPath, to);
+  r.ah(RenameFn);
+  r.es = second.ds;
+  r.di = second.dx;
+  return ErrorOf(Call(r));
+}
+
+Error DosCalls::ChangeDirectory(std::string_view path) {
+  Registers r = WithName(data().path, path);
+  r.ah(ChangeDirFn);
+  return ErrorOf(Call(r));
+}
+
+std::string DosCalls::CurrentDirectory() {
+  ShellData& d = data();
+  Registers r;
+  r.ah(CurrentDirFn);
+  r.dl(0);
+  r.ds = segment_;
+  r.si = Offset(d.answer);
+  Call(r);
+  return std::string(d.answer, strnlen(d.answer, sizeof d.answer));
+}
+
+dos::Result<std::string> DosCalls::Truename(std::string_view path) {
+  ShellData& d = data();
+  Registers r = WithName(d.path, path);
+  r.ah(TruenameFn);
+  r.si = r.dx;
+  r.es = segment_;
+  r.di = Offset(d.answer);
+  r = Call(r);
+  if (r.Carry()) return Error(r.ax);
+  return std::string(d.answer, strnlen(d.answer, sizeof d.answer));
+}
+
+Error DosCalls::FindFirst(std::string_view pattern, uint8_t attributes) {
+  Registers r = WithName(data().path, pattern);
+  r.ah(FindFirstFn);
+  r.cx = attributes;
+  return ErrorOf(Call(r));
+}
+
+Error DosCalls::FindNext() {
+  Registers r;
+  r.ah(FindNextFn);
+  return ErrorOf(Call(r));
+}
+
+std::optional<uint64_t> DosCalls::FreeBytes() {
+  Registers r;
+  r.ah(FreeSpaceFn);
+  r.dl(0);
+  r = Call(r);
+  if (r.ax == NoDrive) return std::nullopt;
+  return uint64_t(r.ax) * r.cx * r.bx;
+}
+
+uint16_t DosCalls::FirstMcb() {
+  Registers r;
+  r.ah(ListOfListsFn);
+  r = Call(r);
+  return m_.memory().Word({r.es, uint16_t(r.bx - 2)});
+}
+
+uint16_t DosCalls::LargestFreeBlock() {
+  Registers r;
+  r.ah(AllocateFn);
+  r.bx = AllMemory;
+  r = Call(r);
+  return r.Carry() ? r.bx : AllMemory;
+}
+
+void DosCalls::Version(uint8_t& major, uint8_t& minor) {
+  Registers r;
+  r.ah(VersionFn);
+  r = Call(r);
+  major = r.al();
+  minor = r.ah();
+}
+
+}  // namespace shell
