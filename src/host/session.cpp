@@ -104,6 +104,7 @@ std::string ExitStatusHelp() {
       {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
       {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
+      {std::to_string(bios::RestartStatus), "Ctrl-Alt-Del restarted the PC, which ends the session"},
       {std::to_string(TerminalHost::StopKeyStatus), "Ctrl-\\ ended the session"},
       {std::to_string(TerminalHost::HangUpStatus), "the terminal went away (its input ended)"},
   };
