@@ -1,10 +1,11 @@
 #include "platform/drivers/ems.h"
 
+#include "platform/drivers/driver_memory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace drivers {
 
@@ -19,16 +20,15 @@ constexpr EmsMapping Unmapped{EmsNoHandle, 0};
 constexpr uint16_t CharacterDeviceWithIoctl = 0xC000;
 constexpr FarPtr EndOfChain{0xFFFF, 0xFFFF};
 
-// The manager's memory: host bytes, not addressable by the PC, reached only through the frame.
+// The manager's pages, reached only through the frame.
 class EmsMemory {
  public:
-  explicit EmsMemory(uint16_t pages) : pages_(pages), bytes_(size_t(pages) * EmsPageBytes) {}
-  uint16_t Pages() const { return pages_; }
-  uint8_t* Page(uint16_t n) { return bytes_.data() + size_t(n) * EmsPageBytes; }
+  explicit EmsMemory(uint16_t pages) : bytes_(size_t(pages) * EmsPageBytes) {}
+  uint16_t Pages() const { return uint16_t(bytes_.Size() / EmsPageBytes); }
+  uint8_t* Page(uint16_t n) { return bytes_.At(size_t(n) * EmsPageBytes); }
 
  private:
-  uint16_t pages_;
-  std::vector<uint8_t> bytes_;
+  DriverMemory bytes_;
 };
 
 // One call's view: the block in guest memory, the frame, the pages behind them.

@@ -1,5 +1,7 @@
 #include "platform/drivers/xms.h"
 
+#include "platform/drivers/driver_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -21,24 +23,14 @@ constexpr uint32_t KbBytes = 1024;
 constexpr uint64_t ConventionalTop = machine::Memory::Size;  // the first address a handle-0 range may not reach
 constexpr uint8_t MaxLockCount = 0xFF;
 
-// The driver's memory: host bytes, not addressable by the PC, reached only through moves.
-class XmsMemory {
- public:
-  explicit XmsMemory(uint16_t kb) : kb_(kb), bytes_(size_t(kb) * KbBytes) {}
-  uint16_t Kb() const { return kb_; }
-  uint8_t* At(uint32_t offset) { return bytes_.data() + offset; }
-
- private:
-  uint16_t kb_;
-  std::vector<uint8_t> bytes_;
-};
-
 // One call's view: the block in guest memory, conventional memory, the driver's memory.
 struct Xms {
   XmsBlock& block;
   Memory& mem;
-  XmsMemory& memory;
+  DriverMemory& memory;
 };
+
+uint16_t MemoryKb(const Xms& x) { return uint16_t(x.memory.Size() / KbBytes); }
 
 struct FreeMemory {
   uint16_t largestKb;
@@ -49,7 +41,7 @@ struct FreeMemory {
 XmsHandle* BlockOf(Xms& x, uint16_t handle) {
   if (handle == 0 || handle > XmsHandles) return nullptr;
   XmsHandle& h = x.block.handles[handle - 1];
-  if (!h.inUse || uint32_t(h.startKb) + h.sizeKb > x.memory.Kb()) return nullptr;
+  if (!h.inUse || uint32_t(h.startKb) + h.sizeKb > MemoryKb(x)) return nullptr;
   return &h;
 }
 
@@ -70,7 +62,7 @@ std::vector<Hole> Holes(Xms& x) {
     if (h.startKb > at) holes.push_back({uint16_t(at), uint16_t(h.startKb - at)});
     at = std::max<uint32_t>(at, uint32_t(h.startKb) + h.sizeKb);
   }
-  if (at < x.memory.Kb()) holes.push_back({uint16_t(at), uint16_t(x.memory.Kb() - at)});
+  if (at < MemoryKb(x)) holes.push_back({uint16_t(at), uint16_t(MemoryKb(x) - at)});
   return holes;
 }
 
@@ -189,7 +181,7 @@ XmsError Unlock(Xms& x, uint16_t handle) {
   return XmsError::None;
 }
 
-void ControlFunction(Machine& m, XmsMemory& memory, Registers& r) {
+void ControlFunction(Machine& m, DriverMemory& memory, Registers& r) {
   Xms x{XmsState(m.memory()), m.memory(), memory};
   XmsError error = XmsError::None;
   switch (XmsFunction(r.ah())) {
@@ -274,7 +266,7 @@ void InstallXmsDriver(Machine& m) {
   b = XmsBlock{};
   std::copy(std::begin(Signature), std::end(Signature), b.signature);
   b.nextInt2F = m.Vector(MultiplexVector);
-  auto memory = std::make_shared<XmsMemory>(kb);
+  auto memory = std::make_shared<DriverMemory>(size_t(kb) * KbBytes);
   m.InstallRoutine(XmsHookEntry, [&m](Registers& r) { MultiplexHook(m, r); });
   m.InstallRoutine(XmsControlEntry, [&m, memory](Registers& r) { ControlFunction(m, *memory, r); });
   m.SetVector(MultiplexVector, XmsHookEntry);
