@@ -143,6 +143,7 @@ std::string HelpText(const EntryPoint& entry) {
          "\n"
          "In a terminal, Ctrl-\\ ends the session at once; the terminal is restored. What the\n"
          "program left on the PC's screen stays on the terminal's screen when it ends.\n"
+         "Ctrl-Alt-Del restarts the PC, which ends the session (in a key script: +CTRL +ALT DEL).\n"
          "\n"
          "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
          "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"
