@@ -10,7 +10,7 @@ namespace host {
 int RunOnDos(machine::Machine& m, const Options& options, const std::string& name,
              const std::vector<DosProgram>& programs) {
   dos::Dos dos(m, DosSettingsFor(options));
-  drivers::InstallDrivers(m);  // the network shell hooks DOS's INT 21h
+  drivers::InstallDrivers(m, dos);  // after DOS: they hook its vectors and add their devices
   shell::Install(dos);
   for (const DosProgram& program : programs)
     dos.InstallProgram("C:\\" + program.name + ".EXE", program.image);

@@ -5,6 +5,9 @@
 #include <map>
 #include <sstream>
 
+#include "platform/drivers/ems.h"
+#include "platform/drivers/xms.h"
+
 namespace host {
 
 namespace {
@@ -103,6 +106,30 @@ std::string SetPrinter(Options& o, const std::string& v) {
   return {};
 }
 
+// A size in KB: decimal digits only, within the range.
+std::optional<uint32_t> ParseKb(const std::string& text, uint32_t most) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  uint32_t kb = uint32_t(std::stoul(text));
+  if (kb > most) return {};
+  return kb;
+}
+
+std::string SetEms(Options& o, const std::string& v) {
+  auto kb = ParseKb(v, drivers::EmsMaxKb);
+  if (!kb || *kb % drivers::EmsPageKb != 0) {
+    return "--ems is a size in KB, a multiple of 16 up to 32768 (0: no expanded memory), not " + v;
+  }
+  o.machine.emsKb = uint16_t(*kb);
+  return {};
+}
+
+std::string SetXms(Options& o, const std::string& v) {
+  auto kb = ParseKb(v, drivers::XmsMaxKb);
+  if (!kb) return "--xms is a size in KB up to 65535 (0: no extended memory), not " + v;
+  o.machine.xmsKb = uint16_t(*kb);
+  return {};
+}
+
 constexpr HostOption Table[] = {
     {"--drive-c", "DIR",
      "host folder for drive C: (default $XDG_DATA_HOME/morvel/c,\n"
@@ -125,6 +152,15 @@ constexpr HostOption Table[] = {
      "hands each printout to COMMAND's standard input instead, such\n"
      "as '|lp'; COMMAND is your own command line, run by /bin/sh -c",
      SetPrinter},
+    {"--ems", "KB",
+     "expanded memory (EMS 4.0, INT 67h, the device EMMXXXX0) of\n"
+     "KB kilobytes, a multiple of 16 up to 32768; page frame E000h\n"
+     "(default 0: none)",
+     SetEms},
+    {"--xms", "KB",
+     "extended memory (XMS 2.0, INT 2Fh 4310h) of KB kilobytes, up\n"
+     "to 65535 (default 0: none)",
+     SetXms},
     {"--help", "", "show this text and end", SetFlag<&Options::help>},
     {"--version", "", "show the version and end", SetFlag<&Options::version>},
 };

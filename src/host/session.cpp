@@ -104,6 +104,7 @@ std::string ExitStatusHelp() {
       {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
       {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
+      {std::to_string(bios::RestartStatus), "Ctrl-Alt-Del restarted the PC, which ends the session"},
       {std::to_string(TerminalHost::StopKeyStatus), "Ctrl-\\ ended the session"},
       {std::to_string(TerminalHost::HangUpStatus), "the terminal went away (its input ended)"},
   };
@@ -142,6 +143,7 @@ std::string HelpText(const EntryPoint& entry) {
          "\n"
          "In a terminal, Ctrl-\\ ends the session at once; the terminal is restored. What the\n"
          "program left on the PC's screen stays on the terminal's screen when it ends.\n"
+         "Ctrl-Alt-Del restarts the PC, which ends the session (in a key script: +CTRL +ALT DEL).\n"
          "\n"
          "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
          "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"

@@ -19,8 +19,8 @@ struct BinaryRun {
   std::string screen;  // what --screen printed
 };
 
-BinaryRun RunMrvkeys(const std::filesystem::path& drive, const std::string& script) {
-  std::string command = MORVEL_BINARY_DIR "/mrvkeys --drive-c " + drive.string() + " --screen --keys '" +
+BinaryRun RunBinary(const std::string& program, const std::filesystem::path& drive, const std::string& script) {
+  std::string command = MORVEL_BINARY_DIR "/" + program + " --drive-c " + drive.string() + " --screen --keys '" +
                         script + "' 2>/dev/null";
   BinaryRun run;
   FILE* p = ::popen(command.c_str(), "r");
@@ -58,11 +58,23 @@ TEST(KeyScriptRun, ModifierChordsWorkAsWrittenWithoutTicks) {
   for (const Case& c : cases) {
     auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-keys-" + std::to_string(::getpid()));
     std::filesystem::create_directories(drive);
-    BinaryRun run = RunMrvkeys(drive, c.script);
+    BinaryRun run = RunBinary("mrvkeys", drive, c.script);
     EXPECT_EQ(run.status, c.status) << c.intent << "\n" << run.screen;
     EXPECT_EQ(Read(drive / "MRVHOTK.CFG"), c.file) << c.intent << "\n" << run.screen;
     std::filesystem::remove_all(drive);
   }
+}
+
+// Ctrl-Alt-Del, pressed while MORVEL waits in its first-run set-up, restarts the PC: the session
+// ends at once with its own status, the screen as it was printed, nothing written.
+TEST(KeyScriptRun, CtrlAltDelEndsTheSession) {
+  auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-reset-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(drive);
+  BinaryRun run = RunBinary("morvel", drive, "+CTRL +ALT DEL -ALT -CTRL ESC ESC ESC");
+  EXPECT_EQ(run.status, 71) << run.screen;
+  EXPECT_NE(run.screen.find("--"), std::string::npos) << "the screen is printed as at any end";
+  EXPECT_TRUE(std::filesystem::is_empty(drive)) << "nothing written";
+  std::filesystem::remove_all(drive);
 }
 
 }  // namespace

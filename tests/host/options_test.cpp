@@ -36,6 +36,8 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
       {"--attrs", "", [](const Options& o) { return o.attrs; }},
       {"--substitute", "CTRL-]=+ALT -ALT", [](const Options& o) { return o.substitute == "CTRL-]=+ALT -ALT"; }},
       {"--printer", "|lp -d office", [](const Options& o) { return o.printer == "|lp -d office"; }},
+      {"--ems", "1024", [](const Options& o) { return o.machine.emsKb == 1024; }},
+      {"--xms", "65535", [](const Options& o) { return o.machine.xmsKb == 65535; }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };
@@ -106,10 +108,44 @@ TEST(Options, BadOptionsAreUsageErrorsThatSayWhat) {
   }
 }
 
+TEST(Options, MemorySizes) {
+  const std::string emsError = "--ems is a size in KB, a multiple of 16 up to 32768 (0: no expanded memory), not ";
+  const std::string xmsError = "--xms is a size in KB up to 65535 (0: no extended memory), not ";
+  struct {
+    const char* intent;
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+    uint16_t emsKb = 0;
+    uint16_t xmsKb = 0;
+  } cases[] = {
+      {"neither given: no expanded or extended memory", {}, ""},
+      {"0 is none", {"--ems", "0", "--xms=0"}, ""},
+      {"one page of EMS", {"--ems=16"}, "", 16},
+      {"the most EMS 4.0 addresses", {"--ems=32768"}, "", 32768},
+      {"a size that is no whole number of pages", {"--ems", "100"}, emsError + "100"},
+      {"more than 32 MB of EMS", {"--ems", "32784"}, emsError + "32784"},
+      {"a size with a unit", {"--ems", "64K"}, emsError + "64K"},
+      {"a negative size", {"--xms", "-1"}, xmsError + "-1"},
+      {"an empty size", {"--xms="}, xmsError},
+      {"one KB of XMS", {"--xms", "1"}, "", 0, 1},
+      {"past a 16-bit count of KB", {"--xms", "65536"}, xmsError + "65536"},
+      {"a number too long for any counter", {"--xms", "99999999999999999999"}, xmsError + "99999999999999999999"},
+      {"both", {"--ems", "256", "--xms", "1024"}, "", 256, 1024},
+  };
+  for (const auto& c : cases) {
+    ParseResult r = ParseOptions(c.args);
+    EXPECT_EQ(r.error, c.error) << c.intent;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(r.options.machine.emsKb, c.emsKb) << c.intent;
+    EXPECT_EQ(r.options.machine.xmsKb, c.xmsKb) << c.intent;
+  }
+}
+
 TEST(Options, HelpListsTheExitStatusesAndTheHostKey) {
   const std::string help = HelpText({"mrvkeys", "MRVKEYS takes no arguments of its own.\n", {}});
   for (const char* line : {"\n  0     the program ended normally", "\n  2     a usage error",
                            "\n  3     the key script ran out", "\n  70    the simulated machine faulted",
+                           "\n  71    Ctrl-Alt-Del restarted the PC",
                            "\n  131   Ctrl-\\ ended the session", "Ctrl-\\ ends the session at once",
                            "\nMRVKEYS takes no arguments of its own.\n"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;

@@ -144,7 +144,7 @@ struct ResidentPc {
     s.date = {1993, 3, 15};
     if (adjust) adjust(s);
     dos = std::make_unique<dos::Dos>(m, s);
-    drivers::InstallDrivers(m);
+    drivers::InstallDrivers(m, *dos);
     shell::Install(*dos);
     dos->InstallProgram("C:\\MORVEL.EXE", morvel::Image());
   }

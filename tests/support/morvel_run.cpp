@@ -73,7 +73,7 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   int status;
   {
     dos::Dos dos(m, {.driveC = drive.path(), .date = date});
-    drivers::InstallDrivers(m);
+    drivers::InstallDrivers(m, dos);
     shell::Install(dos);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
     try {

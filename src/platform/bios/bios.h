@@ -11,6 +11,11 @@ constexpr uint16_t KeyboardRoutines = 0x2000;  // F000:2000-2FFF
 constexpr uint16_t TimerRoutines = 0x3000;     // F000:3000-3FFF
 constexpr uint16_t ServiceRoutines = 0x4000;   // F000:4000-4FFF (INT 05h, 13h, 14h, 17h)
 
+// Ctrl-Alt-Del restarts a PC. Here it ends the machine (machine::MachineStop) with this status,
+// whatever runs: the only way out of a program that waits for the user to restart, as one that
+// met a fatal error does.
+constexpr int RestartStatus = 71;
+
 // Power-on: every vector to an IRET, then each service installs its handlers and its part of
 // the data area, as a PC leaves them for the machine's adapter and keyboard.
 void InstallBios(machine::Machine& m);

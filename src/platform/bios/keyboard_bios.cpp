@@ -164,6 +164,8 @@ void KeyboardHandler(Machine& m) {
     m.Interrupt(PrintScreenInt, r);
   }
   if (step.action == keyboard::KeyAction::Pause) WaitWhilePaused(m);
+  // There is no power-on self test to run again: the restart the user asked for ends the machine.
+  if (step.action == keyboard::KeyAction::Restart) throw machine::MachineStop{RestartStatus};
 }
 
 // Functions 00h and 10h wait with interrupts enabled: the wait is where the host brings keys

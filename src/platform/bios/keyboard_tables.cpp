@@ -284,7 +284,10 @@ KeyboardStep DecodeScanByte(const KeyboardState& state, uint8_t byte) {
   if (EndPause(s)) return step;
 
   if (s.shift & shift::Alt) {
-    if ((s.shift & shift::Ctrl) && code == scan::Delete) return step;  // the reset key: no reset here
+    if ((s.shift & shift::Ctrl) && code == scan::Delete) {
+      step.action = KeyAction::Restart;
+      return step;
+    }
     if (!grey) {
       if (auto digit = KeypadDigit(code)) {
         s.altKeypad = uint8_t(s.altKeypad * 10 + *digit);

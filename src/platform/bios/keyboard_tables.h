@@ -34,6 +34,7 @@ enum class KeyAction : uint8_t {
   CtrlBreak,    // empty the buffer, store 0000h, set the break flag, INT 1Bh
   PrintScreen,  // INT 05h, after the end of interrupt
   Pause,        // wait, after the end of interrupt, until the next key ends the pause
+  Restart,      // Ctrl-Alt-Del (either Del key): the machine stops, after the end of interrupt
 };
 
 struct KeyboardStep {

@@ -234,7 +234,6 @@ TEST(KeyboardBios, ScanCodeSequencesLeaveWordsAndFlags) {
       {"grey Insert toggles even with Num Lock",
        {0x45, 0xC5, 0xE0, 0x52, 0xE0, 0xD2}, {0x52E0}, Num | bda::shift::Insert, 0, Enh},
       {"Ctrl-Print Screen is 7200h", {0x1D, 0xE0, 0x37, 0xE0, 0xB7, 0x9D}, {0x7200}, 0, 0, Enh},
-      {"Ctrl-Alt-Del stores nothing", {0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D}, {}, 0, 0, Enh},
       {"SysReq held", {0x54}, {}, 0, bda::shift2::SysReq, Enh},
       {"the Pause key's E1 1D is no Ctrl key, and the key that ends the pause is discarded",
        {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x1E, 0x9E, 0x30, 0xB0}, {0x3062}, 0, 0, Enh},
@@ -355,6 +354,35 @@ TEST(KeyboardBios, PrintScreenKeyRunsInt05AfterTheEndOfInterrupt) {
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(keyboardInService);
   EXPECT_TRUE(pc.Buffer().empty());
+}
+
+TEST(KeyboardBios, CtrlAltDelStopsTheMachine) {
+  struct Case {
+    const char* intent;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"left Ctrl, left Alt, Del", {0x1D, 0x38, 0x53}},
+      {"Alt first, then Ctrl", {0x38, 0x1D, 0x53}},
+      {"right Ctrl and Alt with the grey Del", {0xE0, 0x1D, 0xE0, 0x38, 0xE0, 0x53}},
+  };
+  for (const auto& c : cases) {
+    KeyboardPc pc;
+    pc.Feed({0x1E, 0x9E});
+    try {
+      pc.Feed(c.bytes);
+      ADD_FAILURE() << c.intent << ": the machine goes on";
+    } catch (const machine::MachineStop& stop) {
+      EXPECT_EQ(stop.exitStatus, bios::RestartStatus) << c.intent;
+    }
+    EXPECT_FALSE(pc.m.pic().InService(1)) << c.intent << ": the keyboard had its end of interrupt";
+    EXPECT_EQ(pc.Buffer(), std::vector<uint16_t>{0x1E61}) << c.intent << ": Del stored nothing";
+  }
+
+  // Del with only one of the two is a key like any other.
+  KeyboardPc pc;
+  pc.Feed({0x1D, 0x53, 0xD3, 0x9D, 0x38, 0xE0, 0x53, 0xE0, 0xD3, 0xB8});
+  EXPECT_EQ(pc.Buffer(), (std::vector<uint16_t>{0x9300, 0xA300})) << "Ctrl-Del, Alt-grey Del";
 }
 
 // What a resident program's keyboard hook does: read port 60h, and either swallow the key

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/bios/bare_bios.h"
-#include "platform/drivers/drivers.h"
+#include "platform/drivers/driver_pc.h"
 #include "platform/drivers/mouse.h"
 
 namespace {
@@ -14,11 +14,8 @@ using drivers::MouseFunction;
 using machine::FarPtr;
 using machine::Registers;
 
-struct MousePc {
-  explicit MousePc(bool mouseDriver = true) : m(machine::Config{.mouseDriver = mouseDriver}) {
-    bios_test::PointVectorsAtIret(m);
-    drivers::InstallDrivers(m);
-  }
+struct MousePc : drivers_test::DriverPc {
+  explicit MousePc(bool mouseDriver = true) : DriverPc(machine::Config{.mouseDriver = mouseDriver}) {}
   Registers Int33(Registers r) {
     m.Interrupt(drivers::MouseVector, r);
     return r;
@@ -38,8 +35,6 @@ struct MousePc {
     return Int33(r);
   }
   const drivers::MouseBlock& State() const { return drivers::MouseState(m.memory()); }
-
-  machine::Machine m;
 };
 
 bool SameRegisters(const Registers& a, const Registers& b) {

@@ -29,7 +29,7 @@ struct NetworkPc {
   explicit NetworkPc(bool networkShell) : m(machine::Config{.networkShell = networkShell}) {
     bios::InstallBios(m);
     dos = std::make_unique<dos::Dos>(m, dos::Settings{.driveC = folder.path(), .date = {1994, 3, 15}});
-    drivers::InstallDrivers(m);
+    drivers::InstallDrivers(m, *dos);
   }
 
   // INT 21h function E3h with a request of the given length and sub-function and a reply buffer
