@@ -104,13 +104,6 @@ void TitleLine(Morvel& m) {
   con.Write(rt::Copy(m.store().EventFile, 1, CountColumn - con.WhereX()));
 }
 
-void EndVisit(Morvel& m) {
-  VisitState& v = m.visit();
-  m.console().SetTextAttr(v.SavedTextAttr);
-  rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
-  RestoreMainScreen(m);
-  SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
-}
 
 std::string ListHeading(Morvel& m) {
   VisitState& v = m.visit();
@@ -143,6 +136,14 @@ AfterCommand CommandLoop(Morvel& m) {
   }
 }
 }  // namespace
+
+void EndVisit(Morvel& m) {
+  VisitState& v = m.visit();
+  m.console().SetTextAttr(v.SavedTextAttr);
+  rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
+  RestoreMainScreen(m);
+  SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
+}
 
 void ListEvents(Morvel& m) {
   VisitState& v = m.visit();

@@ -11,6 +11,10 @@ class Morvel;
 // screen, cursor and attribute put back.
 void ReminderScreen(Morvel& m);
 
+// The end of a visit, as F1 or ESC have it: the event file read-only again, the interrupted
+// screen, cursor and attribute put back.
+void EndVisit(Morvel& m);
+
 // What a command leaves the command loop to do next.
 enum class AfterCommand { ListAgain, Wait, SwitchFile, EndVisit };
 

@@ -1,7 +1,6 @@
 #include "start/popup_failure.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "platform/runtime/exit_chain.h"
@@ -9,6 +8,7 @@
 #include "platform/runtime/text_file.h"
 #include "resident/tsr_manager.h"
 #include "datasegment/morvel.h"
+#include "mainscreen/reminder_screen.h"
 #include "store/event_file.h"
 #include "video/screen.h"
 #include "video/windows.h"
@@ -23,14 +23,6 @@ constexpr int NoticeBottom = 14;
 constexpr int ScreenColumns = 80;
 constexpr int NoticeMargin = 3;  // between the frame and the text
 
-// As the run-time reports it at the end of a program.
-std::string ErrorText(const rt::ExitState& e) {
-  std::string text = "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(rt::IoErrorText(e.errorCode)) + ")";
-  size_t fileLength = strnlen(e.errorFile, rt::NameBytes);
-  if (fileLength) text += " on " + std::string(e.errorFile, fileLength);
-  return text;
-}
-
 void ShowNotice(Morvel& m, const std::string& text) {
   const ColourSettings& c = m.colours();
   int width = int(std::min<size_t>(std::max(text.size(), PressAKey.size()) + 2 * NoticeMargin, ScreenColumns));
@@ -43,19 +35,10 @@ void ShowNotice(Morvel& m, const std::string& text) {
   DirectWrite(m, PressAKey, NoticeTop + 3, left + NoticeMargin, attr);
 }
 
-// The end of the visit, as ESC would have it.
-void EndVisit(Morvel& m) {
-  VisitState& v = m.visit();
-  m.console().SetTextAttr(v.SavedTextAttr);
-  rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
-  RestoreMainScreen(m);
-  SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
-}
-
 void PopupFailure(Morvel& m) {
   const rt::ExitState& e = m.runtime().exit;
   if (e.errorCode == 0 || !tsr::PopupRunning(m)) return;
-  ShowNotice(m, ErrorText(e));
+  ShowNotice(m, rt::RunErrorText(m));
   if (m.console().ReadKey() == 0) m.console().ReadKey();  // an extended key whole
   EndVisit(m);
   tsr::EndPopupStayingResident(m);

@@ -30,10 +30,7 @@ void RestoreVectors(const Program& p) {
 }
 
 void Report(const Program& p) {
-  const ExitState& e = p.runtime().exit;
-  std::string text = "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(IoErrorText(e.errorCode)) + ")";
-  size_t fileLength = strnlen(e.errorFile, NameBytes);
-  if (fileLength) text += " on " + std::string(e.errorFile, fileLength);
+  std::string text = RunErrorText(p);
   if (machine::HostLink* host = p.machine().host()) host->Notice(text);
   text += "\r\n";
   for (char c : text) {
@@ -95,6 +92,14 @@ FarPtr SavedVector(const Program& p, uint8_t interrupt) {
     if (SavedVectorNumbers[i] == interrupt) return p.runtime().vectors.saved[i];
   }
   return {};
+}
+
+std::string RunErrorText(const Program& p) {
+  const ExitState& e = p.runtime().exit;
+  std::string text = "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(IoErrorText(e.errorCode)) + ")";
+  size_t fileLength = strnlen(e.errorFile, NameBytes);
+  if (fileLength) text += " on " + std::string(e.errorFile, fileLength);
+  return text;
 }
 
 }  // namespace rt

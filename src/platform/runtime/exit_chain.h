@@ -15,6 +15,7 @@
 // the exec that started the program. Function 31h (keep) does not run the chain.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/machine/far_ptr.h"
 
@@ -33,6 +34,10 @@ uint8_t ExitCode(const Program& p);
 void SetExitCode(const Program& p, uint8_t code);
 
 [[noreturn]] void Halt(const Program& p, uint8_t code = 0);
+
+// The report of the run-time error recorded for the end ("Runtime error 5 (file access
+// denied) on c:\comevent"), as the end of the program writes it.
+std::string RunErrorText(const Program& p);
 
 // The vector an interrupt had before the program started, for those the run-time takes over
 // (SavedVectorNumbers); null for any other.
