@@ -107,6 +107,9 @@ void TitleLine(Morvel& m) {
 void EndVisit(Morvel& m) {
   VisitState& v = m.visit();
   m.console().SetTextAttr(v.SavedTextAttr);
+  // The visit's open of the event file ends with it: a resident copy's handles are not given
+  // back by an exit, and one left open per visit would use them all up.
+  rt::TextFile(m, m.store().eventFileRec).CloseIfOpen();
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
   SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
