@@ -104,7 +104,6 @@ void TitleLine(Morvel& m) {
   con.Write(rt::Copy(m.store().EventFile, 1, CountColumn - con.WhereX()));
 }
 
-
 std::string ListHeading(Morvel& m) {
   VisitState& v = m.visit();
   DateState& d = m.dates();
@@ -140,6 +139,13 @@ AfterCommand CommandLoop(Morvel& m) {
 void EndVisit(Morvel& m) {
   VisitState& v = m.visit();
   m.console().SetTextAttr(v.SavedTextAttr);
+  // The visit's open of the event file ends with it: a resident copy's handles are not given
+  // back by an exit, and one left open per visit would use them all up. The file is open for
+  // reading only, so a close that fails loses nothing (and the end of a visit that is already
+  // reporting a run-time error must not raise a second one).
+  bool pendingBefore = rt::IoPending(m);
+  rt::TextFile(m, m.store().eventFileRec).CloseIfOpen(rt::Untested);
+  if (!pendingBefore) rt::IoResult(m);
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
   SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);

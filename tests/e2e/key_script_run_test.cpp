@@ -19,9 +19,10 @@ struct BinaryRun {
   std::string screen;  // what --screen printed
 };
 
-BinaryRun RunBinary(const std::string& program, const std::filesystem::path& drive, const std::string& script) {
+BinaryRun RunBinary(const std::string& program, const std::filesystem::path& drive, const std::string& script,
+                    const std::string& arguments = "") {
   std::string command = MORVEL_BINARY_DIR "/" + program + " --drive-c " + drive.string() + " --screen --keys '" +
-                        script + "' 2>/dev/null";
+                        script + "' " + arguments + " 2>/dev/null";
   BinaryRun run;
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return run;
@@ -75,6 +76,26 @@ TEST(KeyScriptRun, CtrlAltDelEndsTheSession) {
   EXPECT_NE(run.screen.find("--"), std::string::npos) << "the screen is printed as at any end";
   EXPECT_TRUE(std::filesystem::is_empty(drive)) << "nothing written";
   std::filesystem::remove_all(drive);
+}
+
+// Each pop-up opens the event file; one left open per visit would use up the copy's file
+// handles after fifteen visits, and the next visit would take the file for missing and offer
+// the first-run set-up over the user's events.
+TEST(KeyScriptRun, TwentyPopUpsInARowEachListTheEvents) {
+  auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-popups-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(drive);
+  const std::string events = "14 \r\n03/15/1993\r\nMon Dentist\r\n";
+  std::ofstream(drive / "COMEVENT", std::ios::binary) << events;
+  std::string script;
+  for (int visit = 0; visit < 20; ++visit) script += "+CTRL +LSHIFT -LSHIFT -CTRL ESC ";
+  script += "+CTRL +LSHIFT -LSHIFT -CTRL SNAP ESC \"exit\" ENTER";
+  BinaryRun run = RunBinary("morvel --date 1993-03-15", drive, script, "-c");
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.screen.find("03/15/1993 Mon Dentist"), std::string::npos) << run.screen;
+  EXPECT_EQ(Read(drive / "COMEVENT"), events);
+  std::error_code ec;
+  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(drive, ec);
 }
 
 }  // namespace

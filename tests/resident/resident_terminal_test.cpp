@@ -1,7 +1,7 @@
 // The real morvel binary resident in a real terminal (tmux): installed with -c, the machine
 // goes on at the prompt; the substitute key pops the main screen up over it, an event is
-// added, ESC puts the prompt back exactly; the prompt goes on working; -r unloads; exit ends
-// the machine.
+// added, ESC puts the prompt back exactly; DIR at the prompt lists the event file; -r unloads;
+// exit ends the machine.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,9 +43,16 @@ TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
   EXPECT_EQ(tmux.Capture(), prompt) << "the prompt exactly back";
   EXPECT_NE(dos_test::ReadHostFile(drive.path() / "COMEVENT").find("Tue Lunch"), std::string::npos);
 
-  tmux.Send("-l ver");
+  // The prompt goes on working: DIR lists the event file at the size the visit left it.
+  tmux.Send("-l dir");
   tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("DOS Version 5.00")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("1 file(s)")) << tmux.Capture();
+  std::string listing = tmux.Capture();
+  size_t entry = listing.find("\nCOMEVENT ");
+  ASSERT_NE(entry, std::string::npos) << listing;
+  std::string line = listing.substr(entry + 1, listing.find('\n', entry + 1) - entry - 1);
+  size_t size = dos_test::ReadHostFile(drive.path() / "COMEVENT").size();
+  EXPECT_NE(line.find(" " + std::to_string(size) + " "), std::string::npos) << line;
   tmux.Send("-l 'morvel -r'");
   tmux.Send("Enter");
   ASSERT_TRUE(tmux.WaitFor("MORVEL Unloaded")) << tmux.Capture();

@@ -1,0 +1,208 @@
+// How long the resident MORVEL takes from its hot key to its main screen, in machine time: one
+// PC (BIOS, DOS, the drivers, the command interpreter) runs `MORVEL -c` and waits at the prompt;
+// the host then queues the hot key's scan codes (Ctrl held, left Shift pressed and released,
+// Ctrl released) and times, in host wall time, until video memory holds MORVEL's complete main
+// screen. Video memory is compared at every poll point and every wait, so the moment is the
+// first point after the frame's last cell is written at which the machine looks outward. ESC
+// then ends the visit and the prompt's screen must be back exactly before the next hot key.
+// The first visit is not timed: it gives the complete frame that the timed ones are compared
+// against. No timer tick is given unless the machine waits with the frame incomplete; the
+// ticks a visit needed are printed too.
+//
+//   popup_bench [VISITS]      default 21 timed visits
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/bios/bios.h"
+#include "platform/dos/dos.h"
+#include "platform/drivers/drivers.h"
+#include "platform/machine/fault.h"
+#include "platform/machine/host_link.h"
+#include "platform/machine/machine.h"
+#include "platform/shell/shell.h"
+#include "start/start_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using machine::Machine;
+constexpr int Columns = 80;
+constexpr int Rows = 25;
+constexpr uint32_t TextBytes = Columns * Rows * 2;
+constexpr uint32_t ColourText = 0xB8000;
+constexpr uint8_t Hotkey[] = {0x1D, 0x2A, 0xAA, 0x9D};
+constexpr uint8_t Esc[] = {0x01, 0x81};
+constexpr uint32_t MaxTicksPerVisit = 100;
+
+using Frame = std::array<uint8_t, TextBytes>;
+
+Frame FrameOf(const Machine& m) {
+  Frame f;
+  const uint8_t* cells = m.memory().Data(ColourText, TextBytes);
+  std::copy(cells, cells + TextBytes, f.begin());
+  return f;
+}
+
+std::string Row(const Frame& f, int row) {
+  std::string s;
+  for (int c = 0; c < Columns; ++c) s.push_back(char(f[size_t(row * Columns + c) * 2]));
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+std::string Text(const Frame& f) {
+  std::string all;
+  for (int r = 0; r < Rows; ++r) all += Row(f, r) + "\n";
+  return all;
+}
+
+struct Visit {
+  double ms;
+  uint32_t ticks;
+};
+
+// Drives the visits from the machine's waits and poll points.
+class VisitHost : public machine::HostLink {
+ public:
+  explicit VisitHost(int visits) : left_(visits + 1) {}
+
+  void Await(Machine& m, machine::WaitKind) override {
+    switch (phase_) {
+      case Phase::Installing:
+      case Phase::Leaving:
+        // The prompt waits for a line: the first time its screen is recorded, after each
+        // visit it must be back as it was.
+        if (phase_ == Phase::Installing) {
+          prompt_ = FrameOf(m);
+          if (Text(*prompt_).find("C:\\>") == std::string::npos) Fail(m, "the prompt did not come");
+        } else if (FrameOf(m) != *prompt_) {
+          Fail(m, "the visit did not put the prompt's screen back");
+        }
+        if (left_ == 0) throw machine::MachineStop{0};
+        --left_;
+        for (uint8_t code : Hotkey) m.QueueScanCode(code);
+        ticks_ = 0;
+        phase_ = Phase::Popping;
+        start_ = Clock::now();
+        return;
+      case Phase::Popping:
+        if (Check(m)) return Await(m, machine::WaitKind::KeyWait);
+        if (!reference_ && Row(FrameOf(m), 0).starts_with("Morvel 5.1")) {
+          // The warm-up visit: MORVEL waits for a key, so its frame is complete.
+          reference_ = FrameOf(m);
+          phase_ = Phase::Shown;
+          return Await(m, machine::WaitKind::KeyWait);
+        }
+        if (++ticks_ > MaxTicksPerVisit) Fail(m, "the hot key brought no main screen");
+        m.AddTicks(1);
+        return;
+      case Phase::Shown:
+        for (uint8_t code : Esc) m.QueueScanCode(code);
+        phase_ = Phase::Leaving;
+        return;
+    }
+  }
+
+  void Poll(Machine& m) override {
+    if (phase_ == Phase::Popping) Check(m);
+  }
+
+  const std::vector<Visit>& visits() const { return visits_; }
+  const std::optional<Frame>& reference() const { return reference_; }
+
+ private:
+  enum class Phase { Installing, Popping, Shown, Leaving };
+
+  // While a visit comes up: true when video memory holds the complete frame (the moment is
+  // recorded then).
+  bool Check(const Machine& m) {
+    if (!reference_) return false;
+    auto now = Clock::now();
+    if (std::memcmp(m.memory().Data(ColourText, TextBytes), reference_->data(), TextBytes) != 0) return false;
+    visits_.push_back({std::chrono::duration<double, std::milli>(now - start_).count(), ticks_});
+    phase_ = Phase::Shown;
+    return true;
+  }
+
+  [[noreturn]] static void Fail(const Machine& m, const std::string& why) {
+    throw std::runtime_error(why + "; the screen:\n" + Text(FrameOf(m)));
+  }
+
+  Phase phase_ = Phase::Installing;
+  int left_;
+  uint32_t ticks_ = 0;
+  Clock::time_point start_;
+  std::optional<Frame> prompt_, reference_;
+  std::vector<Visit> visits_;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int visits = argc > 1 ? std::atoi(argv[1]) : 21;
+  if (visits < 1) {
+    std::fprintf(stderr, "usage: popup_bench [VISITS]\n");
+    return 2;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "morvel-popup-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return 1;
+  std::filesystem::path drive = pattern;
+  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
+
+  VisitHost host(visits);
+  int status = 0;
+  {
+    Machine m;
+    bios::InstallBios(m);
+    m.SetHost(&host);
+    dos::Settings settings;
+    settings.driveC = drive;
+    settings.date = {1993, 3, 15};
+    dos::Dos dos(m, settings);
+    drivers::InstallDrivers(m, dos);
+    shell::Install(dos);
+    dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
+    try {
+      shell::Run(dos, "MORVEL -c");
+      std::fprintf(stderr, "the command interpreter ended before the visits were done\n");
+      status = 1;
+    } catch (const machine::MachineStop& stop) {
+      status = stop.exitStatus;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      status = 1;
+    }
+    m.SetHost(nullptr);
+  }
+  std::error_code ec;
+  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(drive, ec);
+  if (status != 0) return status;
+
+  std::vector<double> ms;
+  uint32_t mostTicks = 0;
+  for (const Visit& v : host.visits()) {
+    ms.push_back(v.ms);
+    mostTicks = std::max(mostTicks, v.ticks);
+  }
+  std::printf("hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max %.3f); "
+              "timer ticks a visit needed: at most %u\n",
+              ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+              mostTicks);
+  return 0;
+}

@@ -1,0 +1,91 @@
+// How long the resident MORVEL takes from its hot key to its main screen in a terminal: the
+// morvel binary runs `-c` in a pseudo-terminal of 80 x 25 read back through libvterm; at the
+// prompt the substitute key (Ctrl-], the byte 1Dh) is typed, and the time is taken until the
+// terminal shows the complete main screen (its title, the event and the key legend's last
+// row). ESC then ends the visit and the prompt's screen must be back before the next one.
+//
+//   popup_terminal_bench [VISITS] [MORVEL_BINARY]      default 11 visits of the build's morvel
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_screen.h"
+
+namespace {
+
+using bench::Clock;
+using bench::Screen;
+
+const std::vector<std::string> MainScreen = {"Morvel 5.1.....Active Event File", "03/15/1993 Mon Dentist",
+                                             "F10-List Again"};
+
+int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
+  auto drive = std::filesystem::temp_directory_path() / ("morvel-popup-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(drive);
+  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
+  winsize size{};
+  size.ws_row = bench::Rows;
+  size.ws_col = bench::Columns;
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) return 1;
+  if (child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", "1993-03-15", "-c", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  {
+    Screen screen(master);
+    if (!screen.WaitFor("C:\\>")) status = 1;
+    std::string prompt = screen.Text();
+    for (int i = 0; i < visits && status == 0; ++i) {
+      auto start = Clock::now();
+      Screen::Type(master, "\x1d");
+      auto seen = screen.WaitForEach(MainScreen);
+      Clock::time_point last = start;
+      for (const auto& t : seen) {
+        if (!t) status = 1;
+        if (t && *t > last) last = *t;
+      }
+      if (status) break;
+      ms.push_back(bench::Ms(last - start));
+      Screen::Type(master, "\x1b");
+      if (!screen.WaitFor("C:\\>") || !screen.WaitFor(prompt)) status = 1;
+    }
+    if (status) std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
+  }
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  ::close(master);
+  std::error_code ec;
+  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(drive, ec);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int visits = argc > 1 ? std::atoi(argv[1]) : 11;
+  std::string binary = argc > 2 ? argv[2] : MORVEL_BINARY_DIR "/morvel";
+  if (visits < 1) {
+    std::fprintf(stderr, "usage: popup_terminal_bench [VISITS] [MORVEL_BINARY]\n");
+    return 2;
+  }
+  std::vector<double> ms;
+  if (int status = Visits(binary, visits, ms)) return status;
+  for (size_t i = 0; i < ms.size(); ++i) std::printf("visit %zu: %.1f ms\n", i + 1, ms[i]);
+  std::printf("substitute key to the complete main screen in the terminal, %zu visits: median %.1f ms\n", ms.size(),
+              bench::Median(ms));
+  return 0;
+}

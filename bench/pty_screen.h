@@ -1,0 +1,105 @@
+#pragma once
+// A pseudo-terminal's screen read back through libvterm, which also answers the terminal
+// queries as a terminal would: the benches that run the real morvel binary wait on it.
+#include <poll.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Rows = 25;
+constexpr int Columns = 80;
+constexpr auto StepTimeout = std::chrono::seconds(60);
+
+class Screen {
+ public:
+  explicit Screen(int master) : master_(master), vt_(vterm_new(Rows, Columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    vterm_output_set_callback(vt_, &Screen::Answer, this);
+  }
+  ~Screen() { vterm_free(vt_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  std::string Text() const {
+    std::string text;
+    for (int row = 0; row < Rows; ++row) {
+      for (int column = 0; column < Columns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        uint32_t c = cell.chars[0];
+        text += c >= 0x20 && c < 0x7F ? char(c) : ' ';
+      }
+      text += '\n';
+    }
+    return text;
+  }
+
+  // Reads what the program draws until the screen holds text; the moment it did.
+  std::optional<Clock::time_point> WaitFor(const std::string& text) {
+    std::vector<std::optional<Clock::time_point>> seen = WaitForEach({text});
+    return seen[0];
+  }
+
+  // Reads what the program draws until the screen has held each text (not necessarily all at
+  // once); the moment each was first seen.
+  std::vector<std::optional<Clock::time_point>> WaitForEach(const std::vector<std::string>& texts) {
+    std::vector<std::optional<Clock::time_point>> seen(texts.size());
+    auto until = Clock::now() + StepTimeout;
+    while (Clock::now() < until) {
+      std::string screen = Text();
+      auto now = Clock::now();
+      bool all = true;
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (!seen[i] && screen.find(texts[i]) != std::string::npos) seen[i] = now;
+        all = all && seen[i];
+      }
+      if (all) break;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[8192];
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      vterm_input_write(vt_, buf, size_t(n));
+    }
+    return seen;
+  }
+
+ private:
+  static void Answer(const char* bytes, size_t length, void* self) {
+    Type(static_cast<Screen*>(self)->master_, std::string(bytes, length));
+  }
+
+ public:
+  static void Type(int master, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+      if (n <= 0) return;
+      done += size_t(n);
+    }
+  }
+
+ private:
+  int master_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace bench
