@@ -33,6 +33,7 @@ struct ManagerState {
   FarPtr remoteUnloadProc;   // the manager's routines, made with the hooks
   FarPtr terminationStep;
   FarPtr xmsEntry;           // the extended-memory driver's far entry; null: none
+  char emsDeviceName[9];     // the expanded-memory device's name, zero-terminated, for its open
   rt::Str<255> swapFile1;
   rt::Str<255> swapFile2;
   // What a termination inside a pop-up that leaves the copy resident puts back of the

@@ -31,7 +31,6 @@ constexpr const char* OwnArguments =
     "  -c        install MORVEL resident: its hot key brings the main screen up\n"
     "  -s        the same, swapped out to EMS, XMS or disk while it waits\n"
     "  -r        unload the resident copy\n"
-    "  (-s does not go resident yet: this version has no swap device.)\n"
     "-u and -m are read by their second letter in either case (-U, -Mono). A word with -c,\n"
     "-s or -r in its first 10 characters asks for a resident start (my-calendar does).\n";
 

@@ -8,9 +8,12 @@
 // routines made before the kernel starts. KernelStart then takes the next paragraph: the
 // KernelBlock at offset 0 of the kernel's own segment, followed by the kernel's entry stubs
 // (one 8-byte routine each: the handlers of the handler table, the critical-error hook, the DOS
-// call filter, the resume point and StayResidentWhole). The SwapArea starts right after them:
-// everything a handler reaches while the program image is out lies below it, and the handlers
-// reach no state but the KernelBlock.
+// call filter, the resume point, StayResidentWhole, StayResidentSwapped and InitialSwapOut).
+// The SwapArea starts right after them: everything a handler reaches while the program image
+// is out (the swap fields, the message texts and the row buffer included) lies below it, and
+// the handlers reach no state but the KernelBlock. In swap mode the rest of the image (the
+// program's other routines, its data segment, stack and heap) is in the store while no pop-up
+// runs, and a call into it finds whatever the programs run since have put there.
 //
 // Stacks are register values: the kernel records the interrupted SS:SP, goes on on its
 // internal stack (its SS:SP become the kernel's segment and the kernel stack pointer), and

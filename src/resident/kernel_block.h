@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/drivers/xms.h"
 #include "platform/machine/far_ptr.h"
 #include "platform/runtime/strings.h"
 
@@ -75,6 +76,19 @@ enum class Handler : uint8_t {
   RemoteEntry,
 };
 constexpr int HandlerCount = 13;
+
+// The swapping engine's device bits.
+namespace swap_mode {
+constexpr uint8_t Ems = 0x01;
+constexpr uint8_t Xms = 0x02;
+constexpr uint8_t XmsHalf = 0x04;  // the stored copy is in the second place of the block
+}  // namespace swap_mode
+constexpr int SwapNameBytes = 68;  // 67 characters and the zero
+constexpr int MessageColumns = 80;
+inline constexpr char SwappingInText[] = "Swapping in...";
+inline constexpr char SwappingOutText[] = "Swapping out...";
+inline constexpr char FatalSwapText[] =
+    "Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.";
 
 #pragma pack(push, 1)
 // One interrupt the manager hooked: put back on unhooking.
@@ -194,6 +208,34 @@ struct KernelBlock {
   InstanceRecord instance;
 
   FarPtr IvtSnapshot[256];
+
+  // --- The swapping engine's store and messages
+  uint8_t swapModes;       // swap_mode bits; neither device bit: the two swap files
+  uint32_t SwapSize;       // bytes of the SwapArea, even
+  uint32_t remaining;      // bytes still to move in the current transfer
+  uint16_t emsPages;       // EMS: 16 KB pages; XMS: kilobytes of the block
+  uint16_t emsHandle;      // EMS handle or XMS block handle
+  FarPtr xmsEntry;
+  drivers::XmsMoveRecord xmsMove;
+  uint16_t pageFrame;
+  uint16_t fileHandle;
+  char swapFile1[SwapNameBytes];
+  char swapFile2[SwapNameBytes];
+  uint16_t fileAttributes;  // 06h: hidden, system
+  uint16_t SwapError;       // the swap file check's DOS error; 4 EMS mapping; 5 file transfer
+  uint8_t messageAttribute;
+  uint8_t messageRow;
+  uint8_t rowCells[MessageColumns * 2];  // character and attribute of each kept cell
+  uint8_t rowColumns;
+  uint8_t rowMode;
+  uint8_t rowPage;
+  uint16_t rowCursor;
+  uint8_t keptBlockType;
+  uint16_t keptBlockSize;
+  uint8_t beep;  // 07h, written to standard output when a pop-up is refused
+  char swappingIn[sizeof SwappingInText];
+  char swappingOut[sizeof SwappingOutText];
+  char fatalText[sizeof FatalSwapText];
 };
 #pragma pack(pop)
 static_assert(offsetof(KernelBlock, kernelStackPointer) == InternalStackBytes);
@@ -212,6 +254,8 @@ static_assert(offsetof(KernelBlock, SwapActive) == 0x319);
 static_assert(offsetof(KernelBlock, hooks) == 0x31E);
 static_assert(offsetof(KernelBlock, instance) == 0x3B4);
 static_assert(offsetof(KernelBlock, IvtSnapshot) == 0x3E4);
-static_assert(sizeof(KernelBlock) == 0x7E4);
+static_assert(offsetof(KernelBlock, swapModes) == 0x7E4);
+static_assert(offsetof(KernelBlock, xmsMove) == 0x7F5);
+static_assert(offsetof(KernelBlock, rowCells) == 0x897);
 
 }  // namespace tsr

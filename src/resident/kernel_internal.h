@@ -34,14 +34,17 @@ enum class Entry : uint8_t {
   DosCallFilter,
   ResumePoint,
   StayResidentWhole,
+  StayResidentSwapped,
+  InitialSwapOut,
 };
-constexpr int EntryCount = int(Entry::StayResidentWhole) + 1;
+constexpr int EntryCount = int(Entry::InitialSwapOut) + 1;
 constexpr uint16_t EntryBytes = 8;
 constexpr uint16_t EntriesOffset = uint16_t((sizeof(KernelBlock) + 15) & ~size_t(15));
 constexpr uint16_t EntryOffset(int index) { return uint16_t(EntriesOffset + index * EntryBytes); }
 constexpr uint16_t EntryOffset(Entry e) { return EntryOffset(int(e)); }
 constexpr uint16_t EntryOffset(Handler h) { return EntryOffset(int(h)); }
 constexpr uint16_t KernelBytes = EntryOffset(EntryCount);
+static_assert(KernelBytes % 2 == 0, "the SwapArea starts at an even offset, so its size is even");
 
 // A busy bit for the life of a scope: set, and cleared however the scope ends.
 class BusyBit {
@@ -89,10 +92,21 @@ void StayResidentWhole(Kernel k, Registers& r);
 // The environment block, the swap storage and the program's block go back to DOS.
 void ReleaseCopy(Kernel k);
 
-// --- The swapping engine's part of the pop-up (swap_engine.cpp).
+// --- The swapping engine's part of the kernel (swap_engine.cpp).
+// A byte 07h on standard output: the pop-up is refused.
+void RefusalBeep(Kernel k);
 bool SwapFileCheck(Kernel k);  // false: the pop-up is refused (the check has beeped)
-void SwapIn(Kernel k, Registers& r);
+// False: the image could not be brought in (an EMS mapping failed); everything SwapIn changed
+// is undone, the interrupted program's memory is its own again, and the pop-up is refused.
+bool SwapIn(Kernel k, Registers& r);
 void SwapOut(Kernel k);
-void ReleaseSwapStorage(Kernel k);
+// Only while SwapActive is 1, or for the store of a first copy that failed.
+void ReleaseSwapStorage(Kernel k, bool afterFailedCopy = false);
+// The entries the manager calls: AX = 1 after a good first copy, 0 after a failed one; and
+// function 31h keeping the kernel only, with the exit code in AL.
+void InitialSwapOut(Kernel k, Registers& r);
+void StayResidentSwapped(Kernel k, Registers& r);
+// The kernel's start: texts and settings of the engine's fields.
+void SwapFieldsStart(KernelBlock& b);
 
 }  // namespace tsr::detail

@@ -60,6 +60,8 @@ void InstallEntries(Machine& m, uint16_t segment) {
   install(EntryOffset(Entry::DosCallFilter), DosCallFilter);
   m.InstallRoutine({segment, EntryOffset(Entry::ResumePoint)}, [](Registers&) { throw PopupResumed{}; });
   install(EntryOffset(Entry::StayResidentWhole), StayResidentWhole);
+  install(EntryOffset(Entry::StayResidentSwapped), StayResidentSwapped);
+  install(EntryOffset(Entry::InitialSwapOut), InitialSwapOut);
 
   KernelBlock& b = BlockAt(m.memory(), segment);
   for (int h = 0; h < HandlerCount; ++h) b.handlers[h] = EntryOffset(h);
@@ -109,7 +111,7 @@ void KernelStart(const rt::Program& p, KernelEntries& published) {
   b.RequestTimeout = RequestTimeoutTicks;
   b.criticalErrorKnown = 1;
   b.dos3OrLater = 1;
-  b.ShowSwapMessages = 1;
+  detail::SwapFieldsStart(b);
   b.programDataSegment = p.dataSegment();
   InstallEntries(m, segment);
   b.swapAreaStart = detail::KernelBytes;
@@ -143,8 +145,8 @@ void KernelStart(const rt::Program& p, KernelEntries& published) {
 
   published.kernelBlock = {segment, 0};
   published.stayResidentWhole = k.At(EntryOffset(Entry::StayResidentWhole));
-  published.stayResidentSwapped = {};
-  published.initialSwapOut = {};
+  published.stayResidentSwapped = k.At(EntryOffset(Entry::StayResidentSwapped));
+  published.initialSwapOut = k.At(EntryOffset(Entry::InitialSwapOut));
   published.swapAreaStart = k.At(b.swapAreaStart);
 }
 

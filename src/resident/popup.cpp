@@ -135,12 +135,14 @@ SequenceEnd PopupSequence(Kernel k, Registers& r) {
   b.savedPsp = dos_call::CurrentPsp(m);
   SwitchPsp(k, b.programPsp);
 
-  if (SwapFileCheck(k)) {
-    if (b.SwapActive) {
-      SwapIn(k, r);
-    } else {
-      TakeOverVectors(k);
-    }
+  bool broughtIn = SwapFileCheck(k);
+  if (broughtIn && b.SwapActive) {
+    broughtIn = SwapIn(k, r);
+    if (!broughtIn) RefusalBeep(k);
+  } else if (broughtIn) {
+    TakeOverVectors(k);
+  }
+  if (broughtIn) {
     b.kernelStackPointer = r.sp;
     const PopupSlot& slot = b.slots[b.currentSlot - 1];
     r.ss = slot.stack.seg;

@@ -1,10 +1,12 @@
 #pragma once
 // The swapping engine's entries for the program and the manager.
 //
-// DetectXms asks the multiplex interrupt for an extended-memory driver as the engine will use
-// it. The engine itself (the device choice, the exchanges around each pop-up) is not built
-// yet: CanSwapToEms, CanSwapToXms and SetUpSwapping find no usable device, so a swapping start
-// does not go resident, and the kernel never runs in swap mode (SwapActive stays 0).
+// DetectXms asks the multiplex interrupt for an extended-memory driver at program start. At a
+// swapping install SetUpSwapping chooses the store (expanded memory first, extended memory
+// when that is allowed and expanded memory is missing or too small, the two swap files when
+// neither can be had), copies the SwapArea there through the kernel's InitialSwapOut, and the
+// manager then keeps only the PSP, the start-up stub and the kernel (StayResidentSwapped).
+// The kernel's own part, the exchanges around each pop-up, is in kernel_internal.h.
 #include <cstdint>
 #include <string_view>
 
@@ -22,7 +24,12 @@ void DetectXms(Morvel& m);
 void AllowXms(Morvel& m, bool allowed);
 bool CanSwapToEms(Morvel& m, uint16_t paragraphs);
 bool CanSwapToXms(Morvel& m, uint16_t paragraphs);
-// False: no device usable, nothing changed.
+// False: no device usable, nothing changed. A device chosen whose first copy fails ends the
+// program with exit code 1 and does not return.
 bool SetUpSwapping(Morvel& m, FarPtr keptEnd, std::string_view swapFile1, std::string_view swapFile2);
+
+// The extended-memory block for an image of that many bytes: two places, the second one byte
+// past the first image, each of the image rounded up to an even count.
+uint16_t XmsBlockKb(uint32_t swapSize);
 
 }  // namespace tsr

@@ -302,15 +302,18 @@ void GoResident(Morvel& m, uint16_t paragraphs, uint8_t exitCode, std::string_vi
   // The run-time took these over at start; resident, the program leaves them to the foreground
   // (the kernel sets the run-time's again for the time of each pop-up).
   for (uint8_t n : rt::SavedVectorNumbers) SetVector(m.machine(), n, rt::SavedVector(m, n));
+  // Recorded before the swap set-up: from the first copy on, the data segment is the stored
+  // image's, and what is written to it afterwards is lost.
+  RecordResumeState(m);
   if (swapping) {
     s.SwapMode = 1;
     if (!SetUpSwapping(m, keptEnd, s.swapFile1, s.swapFile2)) {
       fail();
+      RecordResumeState(m);
       return;
     }
   }
   b.PopupsEnabled = enabled;
-  RecordResumeState(m);
   FarPtr stay = s.SwapMode ? s.kernel.stayResidentSwapped : s.kernel.stayResidentWhole;
   if (stay.IsNull()) throw machine::Fault("a swapping TSR without a swapping engine");
   Registers keep;

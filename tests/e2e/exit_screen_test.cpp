@@ -45,9 +45,6 @@ TEST(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
        {"Converting file MRVARC.EVT.....", "Cannot find MRVARC.EVT in this directory....."}},
       {"MRVCONV converting an archive", "mrvconv", {"MRVARC.EVT", "03/15/1993 Mon dentist\r\n"}, nullptr, {},
        "EXITED 0", {"Converting file MRVARC.EVT.....", "Conversion completed"}},
-      {"morvel -s without a swap device", "morvel -s", {}, nullptr, {}, "EXITED 0",
-       {"MORVEL is being installed as a swapping TSR.", "Press <CTRL-LEFT SHIFT> to activate...",
-        "To remove from memory (unload) type MORVEL -r", "MORVEL is unable to go resident as a TSR...."}},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -68,6 +65,24 @@ TEST(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
       ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << left;
     }
   }
+}
+
+// A swapping start goes resident (to the swap files, with no expanded or extended memory):
+// the machine goes on at the prompt, so its screen is still the PC's.
+TEST(ExitScreen, ASwappingStartStaysAndThePromptFollows) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  dos_test::TempFolder drive;
+  Tmux tmux(90, 30);
+  tmux.Start(std::string(MORVEL_BINARY_DIR "/morvel -s --drive-c ") + drive.path().string() + "; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  size_t at = 0;
+  for (const char* line : {"MORVEL is being installed as a swapping TSR.", "Press <CTRL-LEFT SHIFT> to activate...",
+                           "To remove from memory (unload) type MORVEL -r", "C:\\>"}) {
+    at = screen.find(line, at);
+    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << screen;
+  }
+  EXPECT_EQ(screen.find("unable to go resident"), std::string::npos) << screen;
 }
 
 TEST(ExitScreen, AMorvelVisitThatPutsTheScreenBackLeavesNothing) {

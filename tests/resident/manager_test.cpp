@@ -282,8 +282,8 @@ TEST(TsrManager, GoResidentRefusesAndLeavesTheProgramAsItWas) {
   }
 }
 
-TEST(TsrManager, ASwappingStartFindsNoDeviceYet) {
-  ResidentPc pc;
+TEST(TsrManager, ASwappingStartWithoutRoomForItsSwapFilesReturns) {
+  ResidentPc pc({}, [](dos::Settings& s) { s.driveBytes = 4096; });
   bool returned = false;
   RunManager(pc, [&](Morvel& m) {
     FarPtr heapEnd = m.runtime().heap.end;

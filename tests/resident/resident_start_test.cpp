@@ -53,15 +53,17 @@ TEST(ResidentStart, TheOptionsAndTheHotKeyFile) {
     const char* args;
     std::vector<std::string> lines;
     bool resident;
+    uint64_t driveBytes = 0;  // 0: the host folder's free space
   };
   const Case cases[] = {
       {"-c without a hot-key file", "", "-c", {Conventional, DefaultPress, HowToUnload}, true},
-      {"-s: installed as swapping, but no swap device yet", "", "-s", {Swapping, DefaultPress, HowToUnload, CannotGoResident}, false},
+      {"-s: installed as swapping, to the swap files", "", "-s", {Swapping, DefaultPress, HowToUnload}, true},
       {"a hot-key file names the key", "042A\r\nALT-Q\r\n", "-c", {Conventional, "Press <ALT-Q> to activate..."}, true},
       {"an invalid option is told and the install goes on", "", "-c -x", {"Invalid Option -x", Conventional}, true},
       {"the options the visit reads are accepted", "", "-c -u -M -0 -1 -2", {Conventional}, true},
       {"the last of -s and -c wins: -c", "", "-s -c", {Conventional}, true},
-      {"the last of -s and -c wins: -s", "", "-c -s", {Swapping, CannotGoResident}, false},
+      {"the last of -s and -c wins: -s", "", "-c -s", {Swapping}, true},
+      {"-s with no room for the swap files", "", "-s", {Swapping, DefaultPress, HowToUnload, CannotGoResident}, false, 4096},
       {"-r after -s unloads instead of installing", "", "-s -r", {NotResident}, false},
       {"/R is an option too", "", "-c /R", {NotResident}, false},
       {"an empty first line gives code 0, refused", "\r\nNOTHING\r\n", "-c", {"Error defining POP-UP procedure"}, false},
@@ -70,7 +72,7 @@ TEST(ResidentStart, TheOptionsAndTheHotKeyFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
-    ResidentPc pc;
+    ResidentPc pc({}, [&](dos::Settings& s) { s.driveBytes = c.driveBytes; });
     if (!c.hotkeyFile.empty()) pc.WriteFile("MRVHOTK.CFG", c.hotkeyFile);
     std::string screen;
     bool resident = false;
@@ -166,16 +168,17 @@ TEST(ResidentStart, RunsThatDoNotStayLeaveNoVectorBehind) {
     const char* intent;
     const char* command;
     std::vector<std::vector<uint8_t>> keys;
+    uint64_t driveBytes = 0;  // 0: the host folder's free space
   };
   const Case cases[] = {
       {"an ordinary run", "MORVEL", {EscKey}},
       {"an unload run with nothing resident", "MORVEL -r", {}},
-      {"a swapping start that cannot go resident", "MORVEL -s", {}},
+      {"a swapping start that cannot go resident", "MORVEL -s", {}, 4096},
       {"-S is no resident start: an ordinary run", "MORVEL -S", {EscKey}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
-    ResidentPc pc;
+    ResidentPc pc({}, [&](dos::Settings& s) { s.driveBytes = c.driveBytes; });
     pc.WriteFile("COMEVENT", OneEventFile());
     std::array<FarPtr, 256> before{};
     for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
