@@ -140,6 +140,7 @@ AfterCommand CommandLoop(Morvel& m) {
 void EndVisit(Morvel& m) {
   VisitState& v = m.visit();
   m.console().SetTextAttr(v.SavedTextAttr);
+  ReleaseEventFileBuffer(m);
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
   SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);
