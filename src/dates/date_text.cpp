@@ -29,6 +29,11 @@ char At(std::string_view d, int pos) { return pos >= 1 && size_t(pos) <= d.size(
 // and reads as 0. A field this narrow never leaves the number range.
 int32_t Field(std::string_view date, int pos, int width, bool& numbers) {
   std::string_view text = size_t(pos) <= date.size() ? date.substr(size_t(pos - 1), size_t(width)) : std::string_view();
+  // Digits alone, as every stored date has them, read at once; anything else the general way.
+  int32_t digits = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) digits = digits * 10 + (text[i] - '0');
+  if (i > 0 && i == text.size()) return digits;
   std::optional<long> value = rt::WholeNumber(text);
   if (!value) {
     numbers = false;
