@@ -1,58 +1,89 @@
 #!/usr/bin/env bash
-# The coming-events listing side by side: the same events listed for the next 14 days by
-# MORVEL headless (start, first listing, end), by Remind (remind -s+2) and by calcurse
-# (calcurse -r14 -s DATE), whole process each, several runs, ratios printed.
+# The coming-events listing side by side, whole process each: MORVEL headless (start, the whole
+# coming view paged through, end), calcurse and Remind over the same window of 17 days (two
+# days back to 14 ahead: calcurse -s with the start date and -r17 with TZ set, Remind with the
+# start date and *17), and cat of MORVEL's file as the floor. Every tool is first checked to
+# list the same events (the lines that name one are counted); then medians of several runs,
+# ratios printed, and the peak resident memory of each (/usr/bin/time -v).
 #
-#   bench/listing_compare.sh [BUILD_DIR]
+#   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the runs per tool, default 20)
 #
-# Installs remind, calcurse and hyperfine from Debian for the benchmark when they are missing.
+# Installs remind, calcurse, hyperfine and time from Debian for the benchmark when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 morvel=$build/morvel
 [ -x "$morvel" ] || { echo "build MORVEL first (./test.sh or ./morvel.sh)" >&2; exit 1; }
-for tool in remind calcurse hyperfine; do
+for tool in remind calcurse hyperfine python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo;
-    $sudo apt-get install -y -qq remind calcurse hyperfine >/dev/null; break; }
+    $sudo apt-get install -y -qq remind calcurse hyperfine time python3 >/dev/null; break; }
 done
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-months=(Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+export TZ=UTC  # calcurse stats /etc/localtime for every event without it
+today=1993-03-15
+start=03/13/1993  # two days back: MORVEL's coming view starts there
 
-# n events, one a day from 01/01/1993 on (a 28-day month keeps every date valid), the texts
-# numbered; today is 03/15/1993 in every tool.
+# n events spread evenly over `span` days from 01/01/1993, in date order, the texts numbered.
+# calcurse's file is then rewritten as calcurse itself writes its items (-G), in its order.
 make_data() {
-  local n=$1 dir=$2
-  mkdir -p "$dir/c" "$dir/calcurse"
-  awk -v n="$n" -v dir="$dir" '
-    BEGIN {
-      split("Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec", mon, " ")
-      ev = dir "/c/EVENTS.EVT"; rem = dir "/events.rem"; apts = dir "/calcurse/apts"
-      printf "14 \r\n" > ev
-      for (i = 0; i < n; i++) {
-        d = i % 28 + 1; m = int(i / 28) % 12 + 1; y = 1993 + int(i / 336)
-        printf "%02d/%02d/%04d\r\nMon event number %d\r\n", m, d, y, i > ev
-        printf "REM %d %s %d MSG event number %d\n", d, mon[m], y, i > rem
-        printf "%02d/%02d/%04d [1] event number %d\n", m, d, y, i > apts
-      }
-    }'
+  local n=$1 span=$2 dir=$3
+  python3 - "$n" "$span" "$dir" <<'PY'
+import datetime, os, sys
+n, span, d = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+os.makedirs(d + "/c", exist_ok=True)
+os.makedirs(d + "/calcurse", exist_ok=True)
+base = datetime.date(1993, 1, 1)
+with open(d + "/c/EVENTS.EVT", "w", newline="") as ev, open(d + "/events.rem", "w") as rem, \
+     open(d + "/apts", "w") as apts:
+    ev.write("14 \r\n")
+    for i in range(n):
+        day = base + datetime.timedelta(days=i * span // n)
+        ev.write("%s\r\n%s event number %d\r\n" % (day.strftime("%m/%d/%Y"), day.strftime("%a"), i))
+        rem.write("REM %d %s %d MSG event number %d%%\n" % (day.day, day.strftime("%b"), day.year, i))
+        apts.write("%s [1] event number %d\n" % (day.strftime("%m/%d/%Y"), i))
+PY
+  calcurse -D "$dir/calcurse" -c "$dir/apts" -G >"$dir/calcurse/apts"
 }
 
 run_case() {
-  local n=$1 dir=$work/$1
-  make_data "$n" "$dir"
-  echo "== $n events =="
-  hyperfine --warmup 2 --runs "${RUNS:-10}" --export-csv "$dir/times.csv" -N \
-    -n morvel "$morvel --drive-c $dir/c --date 1993-03-15 --keys ESC EVENTS.EVT" \
-    -n remind "remind -s+2 $dir/events.rem 15 Mar 1993" \
-    -n calcurse "calcurse -D $dir/calcurse -r14 -s03/15/1993" | grep -E "Time|±" || true
-  awk -F, 'NR > 1 { mean[$1] = $2 }
-    END {
-      printf "mean: morvel %.2f ms, remind %.2f ms, calcurse %.2f ms\n", mean["morvel"] * 1000, mean["remind"] * 1000, mean["calcurse"] * 1000
-      printf "ratio: calcurse / morvel = %.2f, remind / morvel = %.2f\n", mean["calcurse"] / mean["morvel"], mean["remind"] / mean["morvel"]
-    }' "$dir/times.csv"
+  local n=$1 span=$2 dir=$work/$1
+  make_data "$n" "$span" "$dir"
+  local listed pages keys
+  listed=$(calcurse -D "$dir/calcurse" -s$start -r17 | grep -c "event number")
+  pages=$(( (listed + 17) / 18 ))
+  keys="$(printf 'SPACE %.0s' $(seq "$pages")) ESC"
+  local cmd_morvel="$morvel --drive-c $dir/c --date $today --keys '$keys' EVENTS.EVT"
+  local cmd_remind="remind -q $dir/events.rem 13 Mar 1993 *17"
+  local cmd_calcurse="calcurse -D $dir/calcurse -s$start -r17"
+  local cmd_cat="cat $dir/c/EVENTS.EVT"
+
+  # The same events from each: MORVEL's pages as the screen shows them, each event once.
+  local snaps m r
+  snaps="$(printf 'SNAP SPACE %.0s' $(seq "$pages")) ESC"
+  m=$("$morvel" --drive-c "$dir/c" --date $today --screen --keys "$snaps" EVENTS.EVT | grep "event number" | sort -u | wc -l)
+  r=$(remind -q "$dir/events.rem" 13 Mar 1993 '*17' | grep -c "event number")
+  echo "== $n events over $span days: listed by morvel $m, remind $r, calcurse $listed ($pages pages) =="
+  if [ "$m" != "$listed" ] || [ "$r" != "$listed" ]; then echo "the tools list different events" >&2; exit 1; fi
+
+  hyperfine -N --warmup 3 --runs "${RUNS:-20}" --export-json "$dir/times.json" \
+    -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null
+  python3 - "$dir/times.json" <<'PY'
+import json, sys
+t = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"]}
+print("median: " + ", ".join("%s %.2f ms" % (k, v) for k, v in t.items()))
+print("ratio: morvel / cat = %.2f, calcurse / morvel = %.2f, remind / morvel = %.2f"
+      % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["remind"] / t["morvel"]))
+PY
+  local line="peak RSS:"
+  for tool in morvel calcurse remind; do
+    local var=cmd_$tool kb
+    kb=$(eval "/usr/bin/time -v ${!var}" 2>&1 >/dev/null | awk -F: '/Maximum resident/ { print $2 + 0 }')
+    line="$line $tool $kb KB,"
+  done
+  echo "${line%,}"
 }
 
-run_case 600
-run_case 100000
+run_case 600 120
+run_case 100000 417

@@ -51,6 +51,7 @@ struct StoreState {
 
   rt::TextFileRec eventFileRec;             // the event file, for every walk through it
   rt::TextFileRec saveFileRec;              // the new content of a SaveTable, beside the old
+  machine::FarPtr eventFileBuffer;          // the event file's reading buffer from the heap, or null
 
   EventRecord& Slot(int i) { return EventTable[i - 1]; }
 };

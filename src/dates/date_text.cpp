@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "datasegment/morvel.h"
 #include "datasegment/store_state.h"
 #include "dates/calendar.h"
@@ -22,26 +24,22 @@ bool IsSeparator(char c) { return c == '/' || c == '-' || c == '.'; }
 // The character at position pos (from 1); past the end, none.
 char At(std::string_view d, int pos) { return pos >= 1 && size_t(pos) <= d.size() ? d[pos - 1] : '\0'; }
 
-// A decimal number as the run-time reads one (leading spaces, an optional sign, digits to the
-// end); anything else is not a number and reads as 0.
-bool IsWholeNumber(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-  if (i == s.size()) return false;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-  }
-  return true;
-}
-
+// The field of `width` characters from position pos (from 1), read as the run-time reads a
+// number (leading spaces, an optional sign, digits to the end); anything else is not a number
+// and reads as 0. A field this narrow never leaves the number range.
 int32_t Field(std::string_view date, int pos, int width, bool& numbers) {
-  std::string text = rt::Copy(date, pos, width);
-  if (!IsWholeNumber(text)) {
+  std::string_view text = size_t(pos) <= date.size() ? date.substr(size_t(pos - 1), size_t(width)) : std::string_view();
+  // Digits alone, as every stored date has them, read at once; anything else the general way.
+  int32_t digits = 0;
+  size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) digits = digits * 10 + (text[i] - '0');
+  if (i > 0 && i == text.size()) return digits;
+  std::optional<long> value = rt::WholeNumber(text);
+  if (!value) {
     numbers = false;
     return 0;
   }
-  return int32_t(rt::ToNumber(text));
+  return int32_t(*value);
 }
 
 // The separator before a year the date is completed with: the user's dash or dot, else a slash.

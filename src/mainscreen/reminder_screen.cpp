@@ -139,13 +139,9 @@ AfterCommand CommandLoop(Morvel& m) {
 void EndVisit(Morvel& m) {
   VisitState& v = m.visit();
   m.console().SetTextAttr(v.SavedTextAttr);
-  // The visit's open of the event file ends with it: a resident copy's handles are not given
-  // back by an exit, and one left open per visit would use them all up. The file is open for
-  // reading only, so a close that fails loses nothing (and the end of a visit that is already
-  // reporting a run-time error must not raise a second one).
-  bool pendingBefore = rt::IoPending(m);
-  rt::TextFile(m, m.store().eventFileRec).CloseIfOpen(rt::Untested);
-  if (!pendingBefore) rt::IoResult(m);
+  // The visit's walk through the event file ends with it: a resident copy's handles are not
+  // given back by an exit, and one left open per visit would use them all up.
+  EndEventFileWalk(m);
   rt::SetFileAttributes(m, m.store().EventFile, ReadOnly);
   RestoreMainScreen(m);
   SetCursorPosition(m, v.SavedCursorColumn, v.SavedCursorRow);

@@ -1,6 +1,7 @@
 #include "store/event_file.h"
 
 #include "datasegment/morvel.h"
+#include "platform/runtime/heap.h"
 #include "platform/runtime/text_file.h"
 #include "store/event_table.h"
 
@@ -13,7 +14,21 @@ constexpr std::string_view OtherSaveExtension = "$$_";
 constexpr size_t DosExtensionLength = 3;
 constexpr std::string_view CrLf = "\r\n";
 
+// A walk through the event file reads it in pieces this large when the heap has the room (not
+// in a resident pop-up's small heap), else through the record's own buffer.
+constexpr uint16_t EventFileBufferBytes = rt::MaxBufferBytes;
+
 rt::TextFile EventText(Morvel& m) { return rt::TextFile(m, m.store().eventFileRec); }
+
+void GiveEventFileBuffer(Morvel& m, rt::TextFile& f) {
+  StoreState& s = m.store();
+  if (s.eventFileBuffer.IsNull()) {
+    rt::Heap heap = m.heap();
+    if (heap.LargestFree() < EventFileBufferBytes) return;
+    s.eventFileBuffer = heap.Allocate(EventFileBufferBytes);
+  }
+  f.SetBuffer(s.eventFileBuffer, EventFileBufferBytes);
+}
 }  // namespace
 
 std::string SaveFileName(std::string_view eventFile) {
@@ -49,8 +64,29 @@ void OpenEventFile(Morvel& m, rt::IoMode mode) {
   rt::TextFile f = EventText(m);
   f.CloseIfOpen(rt::Untested);
   f.Assign(s.EventFile);
+  GiveEventFileBuffer(m, f);
   OpenWithHeaderLine(f, &s.EventFileHeader, mode);
   s.recordsRead = 0;
+}
+
+void EndEventFileWalk(Morvel& m) {
+  StoreState& s = m.store();
+  // Closing a file read from loses nothing, so what that close reports is not the program's
+  // concern (an error already pending stays); a file written to reaches the disk, tested.
+  if (s.eventFileRec.mode == rt::TextMode::Input) {
+    bool pendingBefore = rt::IoPending(m);
+    EventText(m).CloseIfOpen(rt::Untested);
+    if (!pendingBefore) rt::IoResult(m);
+  } else {
+    EventText(m).CloseIfOpen();
+  }
+  if (s.eventFileBuffer.IsNull()) return;
+  if (s.eventFileRec.buffer == s.eventFileBuffer) {
+    s.eventFileRec.buffer = {};
+    s.eventFileRec.bufferSize = rt::TextBufferBytes;
+  }
+  m.heap().Release(s.eventFileBuffer, EventFileBufferBytes);
+  s.eventFileBuffer = {};
 }
 
 void OpenToAppend(rt::TextFile& f) {

@@ -40,7 +40,13 @@ void ScrambleTable(Morvel& m);   // the text of slots 1 to NextSlot - 1 from the
 // into EventFileHeader, not parsed. Every walk through the event file starts here: it first
 // settles what an interrupted save left (RecoverEventFile, event_table.h), and it restarts the
 // count of records read that lets a rewrite keep what a full table could not hold.
+// The walk reads through a large buffer from the heap when there is room for one; it is kept
+// for the walks that follow until EndEventFileWalk.
 void OpenEventFile(Morvel& m, rt::IoMode mode = rt::Untested);
+// At the end of a visit: the event file closed if a walk or an append left it open (a
+// resident copy's handles are not given back by an exit), and the walks' buffer given back to
+// the heap.
+void EndEventFileWalk(Morvel& m);
 // Opens `f`, assigned to the event file or the archive, for reading from its start and reads
 // its header line into `header` (skips it when null), its line ends told from that line.
 void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMode mode);

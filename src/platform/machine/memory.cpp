@@ -8,6 +8,11 @@
 namespace machine {
 
 void Memory::Read(uint32_t linear, std::span<uint8_t> out) const {
+  linear &= Size - 1;
+  if (linear + out.size() <= Size) {
+    std::memcpy(out.data(), bytes_ + linear, out.size());
+    return;
+  }
   for (size_t i = 0; i < out.size(); ++i) out[i] = bytes_[(linear + i) & (Size - 1)];
 }
 
@@ -21,6 +26,11 @@ void Memory::Write(uint32_t linear, std::span<const uint8_t> in) {
 }
 
 void Memory::Fill(uint32_t linear, uint32_t count, uint8_t value) {
+  linear &= Size - 1;
+  if (linear + count <= Size) {
+    std::memset(bytes_ + linear, value, count);
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) bytes_[(linear + i) & (Size - 1)] = value;
 }
 
@@ -38,9 +48,6 @@ void Memory::Move(uint32_t to, uint32_t from, uint32_t count) {
   }
 }
 
-uint8_t* Memory::Checked(uint32_t linear, uint32_t count) {
-  if (linear >= Size || count > Size - linear) throw Fault("guest structure runs past the top of memory");
-  return bytes_ + linear;
-}
+void Memory::PastTheTop() { throw Fault("guest structure runs past the top of memory"); }
 
 }  // namespace machine

@@ -64,7 +64,12 @@ class Memory {
 
  private:
   static FarPtr Next(FarPtr p) { return FarPtr::FromLinear(p.Linear() + 1); }
-  uint8_t* Checked(uint32_t linear, uint32_t count);
+  // One check for the whole run; inline, since every guest structure is reached through it.
+  uint8_t* Checked(uint32_t linear, uint32_t count) {
+    if (linear >= Size || count > Size - linear) [[unlikely]] PastTheTop();
+    return bytes_ + linear;
+  }
+  [[noreturn]] static void PastTheTop();
 
   uint8_t* bytes_;
 };
