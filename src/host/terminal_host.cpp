@@ -211,6 +211,13 @@ void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
   } askEnds{guestAsks_};
   // A guest blocked in a key wait cannot look at the shift flags between two scan codes.
   bool pausesHeld = kind == machine::WaitKind::KeyPoll;
+  // Between two ticks, the quick answers after a polling guest's first need no look at the
+  // terminal: the first looked, and the wait that follows them will.
+  if (kind == machine::WaitKind::KeyPoll && emptyPolls_ > 0 && emptyPolls_ + 1 < QuickPolls &&
+      pasted_.empty() && Clock::now() < nextTickAt_) {
+    ++emptyPolls_;
+    return;
+  }
   // A guest blocked in a key wait, with nothing but the BIOS's own handlers on the timer, has
   // nothing to do at a tick but count it: it sleeps until a key, and the ticks that passed are
   // counted in one go when it wakes. A hook on the timer (or a guest that polls, and may be
