@@ -53,6 +53,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
       decoder_(std::move(substitute)),
       owed_(std::make_shared<Owed>(*this)),
       start_(Clock::now()) {
+  nextTickAt_ = TickAt(1);  // a start-up done within a tick is first shown when it waits
   terminal_.EnableBracketedPaste();
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();

@@ -68,7 +68,8 @@ class TerminalHostTest : public ::testing::Test {
     m.SetHost(host.get());
     pty.Type(LegacyAnswer);
     ASSERT_TRUE(pty.WaitForPendingInput(int(LegacyAnswer.size())));
-    m.Poll();    // the answer read
+    std::this_thread::sleep_for(60ms);  // a tick: the host looks in on a working guest
+    m.Poll();                           // the answer read
     pty.Read();  // what taking over sent
     watchdog = std::thread([this] {
       std::unique_lock lock(mutex);
