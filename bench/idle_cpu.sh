@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# CPU time that MORVEL uses while it waits ten seconds for a key at its main screen, in a real
-# terminal (tmux). An idle machine sleeps until the next timer tick or key (or, while blinking
-# characters are shown, the next half of the blink). KEYS, tmux key names, are typed first:
-# M-c opens the calendar, whose today blinks. With --resident first, MORVEL is installed with -c
-# and the machine idles at the DOS prompt instead, MORVEL's hooks in place.
+# What MORVEL costs while it waits for a key at its main screen, in a real terminal (tmux), beside
+# calcurse waiting at its own main screen in the same run: CPU time and wake-ups over 20 s, from
+# the scheduler's per-thread counters (/proc/PID/task/*/schedstat: time on the CPU, and the
+# number of times each thread was run) and the voluntary context switches of /proc/PID/status.
+# A waiting MORVEL sleeps until the next key, or while a hook sits on the timer (its resident
+# kernel's), until the next tick; while blinking characters are shown, until the next half of
+# the blink. KEYS, tmux key names, are typed into MORVEL first: M-c opens the calendar, whose
+# today blinks. SECONDS_IDLE changes the 20 s. With --resident first, MORVEL is installed with
+# -c and its machine idles at the DOS prompt instead, MORVEL's hooks in place.
 #
 #   bench/idle_cpu.sh [--resident] [BUILD_DIR [KEYS...]]
+#
+# Installs calcurse from Debian for the comparison when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 resident=
@@ -15,28 +21,54 @@ if [ "${1:-}" = --resident ]; then
 fi
 build=${1:-$root/build}
 shift $(($# > 0 ? 1 : 0))
+seconds=${SECONDS_IDLE:-20}
+command -v calcurse >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo;
+  $sudo apt-get install -y -qq calcurse >/dev/null; }
 work=$(mktemp -d)
 socket=morvel-idle-$$
 trap 'tmux -L $socket kill-server 2>/dev/null || true; chmod -R u+w "$work"; rm -rf "$work"' EXIT
-printf '14 \r\n03/16/1993\r\nTue dentist\r\n' > "$work/COMEVENT"
-tmux -L "$socket" new-session -d -x 100 -y 30 "$build/morvel --drive-c $work --date 1993-03-15 $resident"
+mkdir -p "$work/c" "$work/calcurse"
+printf '14 \r\n03/16/1993\r\nTue dentist\r\n' > "$work/c/COMEVENT"
+printf '03/16/1993 @ 09:00 -> 03/16/1993 @ 09:00 |dentist\n' > "$work/calcurse/apts"
+tmux -L "$socket" new-session -d -x 100 -y 30 -s morvel "$build/morvel --drive-c $work/c --date 1993-03-15 $resident"
+tmux -L "$socket" new-session -d -x 100 -y 30 -s calcurse "TZ=UTC calcurse -D $work/calcurse"
 sleep 1
 if [ $# -gt 0 ]; then
-  tmux -L "$socket" send-keys "$@"
+  tmux -L "$socket" send-keys -t morvel "$@"
   sleep 1
 fi
-pid=$(pgrep -n -f "$build/morvel --drive-c $work")
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-before=$(ticks)
-sleep 10
-after=$(ticks)
-hz=$(getconf CLK_TCK)
+morvel=$(pgrep -n -f "$build/morvel --drive-c $work/c")
+calcurse=$(pgrep -n -f "calcurse -D $work/calcurse")
+
+# CPU nanoseconds and times run, summed over the process's threads; voluntary switches.
+counters() {
+  local pid=$1
+  cat /proc/"$pid"/task/*/schedstat | awk '{ ns += $1; runs += $3 } END { printf "%d %d", ns, runs }'
+  awk '/^voluntary_ctxt_switches/ { printf " %d\n", $2 }' /proc/"$pid"/status
+}
+read -r m_ns0 m_runs0 m_vol0 < <(counters "$morvel")
+read -r c_ns0 c_runs0 c_vol0 < <(counters "$calcurse")
+sleep "$seconds"
+read -r m_ns1 m_runs1 m_vol1 < <(counters "$morvel")
+read -r c_ns1 c_runs1 c_vol1 < <(counters "$calcurse")
+
 where=${resident:+at the prompt with MORVEL resident}
-awk -v t=$((after - before)) -v hz="$hz" -v where="${where:-at the main screen}" \
-  'BEGIN { printf "CPU over 10 s of waiting %s: %.3f s (%.2f%%)\n", where, t / hz, t / hz / 10 * 100 }'
+echo "== idle ${where:-at the main screen} for $seconds s${1:+, after the keys $*} =="
+report() {
+  awk -v name="$1" -v ns=$(($3 - $2)) -v runs=$(($5 - $4)) -v vol=$(($7 - $6)) -v s="$seconds" 'BEGIN {
+    printf "%-8s CPU %7.3f ms (%.4f%%), %5d wake-ups (%.2f/s), %5d voluntary switches\n",
+           name, ns / 1e6, ns / 1e9 / s * 100, runs, runs / s, vol
+  }'
+}
+report morvel "$m_ns0" "$m_ns1" "$m_runs0" "$m_runs1" "$m_vol0" "$m_vol1"
+report calcurse "$c_ns0" "$c_ns1" "$c_runs0" "$c_runs1" "$c_vol0" "$c_vol1"
+awk -v m=$((m_ns1 - m_ns0)) -v c=$((c_ns1 - c_ns0)) -v mr=$((m_runs1 - m_runs0)) -v cr=$((c_runs1 - c_runs0)) 'BEGIN {
+  printf "ratio: CPU morvel / calcurse = %.2f, wake-ups morvel / calcurse = %.2f\n",
+         (c > 0 ? m / c : 0), (cr > 0 ? mr / cr : 0)
+}'
 if [ -n "$resident" ]; then
-  tmux -L "$socket" send-keys -l exit
-  tmux -L "$socket" send-keys Enter
+  tmux -L "$socket" send-keys -t morvel -l exit
+  tmux -L "$socket" send-keys -t morvel Enter
 else
-  tmux -L "$socket" send-keys Escape
+  tmux -L "$socket" send-keys -t morvel Escape
 fi

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # MRVCONV beside awk: an old archive of 1,000,000 lines (a date, a space, a text, CR LF each)
-# converted by MRVCONV headless (start, the copy to MRVARC.OLD, the rewrite, end) and split
-# the same way by a one-line awk (header "14", then columns 1-10 and 12-91 of each line as two
-# CR LF lines), whole process each, several runs, the ratio printed. The two outputs are
-# compared byte for byte first.
+# converted by MRVCONV headless (start, the copy to MRVARC.OLD, the rewrite, end) and the same
+# work done by cp and a one-line awk: the archive copied to MRVARC.OLD, then split the same way
+# (header "14", then columns 1-10 and 12-91 of each line as two CR LF lines) into the archive
+# itself, whole process each, several runs, the ratio printed. The outputs are compared byte
+# for byte first.
 #
 #   bench/mrvconv_compare.sh [BUILD_DIR] [LINES]
 #
@@ -30,17 +31,23 @@ split='BEGIN { ORS = "\r\n"; print "14" } { sub(/\r$/, ""); print substr($0, 1, 
 
 cp "$work/old.evt" "$work/c/MRVARC.EVT"
 "$mrvconv" --drive-c "$work/c" --keys= >/dev/null
-awk "$split" "$work/old.evt" > "$work/awk.evt"
-cmp -s "$work/awk.evt" "$work/c/MRVARC.EVT" || { echo "MRVCONV and awk disagree" >&2; exit 1; }
+mkdir -p "$work/a"
+# What MRVCONV does, by the shell: keep the old archive, then write the new one in its place.
+awk_side="cp $work/a/MRVARC.EVT $work/a/MRVARC.OLD && awk '$split' $work/a/MRVARC.OLD > $work/a/MRVARC.EVT"
+cp "$work/old.evt" "$work/a/MRVARC.EVT"
+sh -c "$awk_side"
+cmp -s "$work/a/MRVARC.EVT" "$work/c/MRVARC.EVT" || { echo "MRVCONV and awk disagree" >&2; exit 1; }
 cmp -s "$work/old.evt" "$work/c/MRVARC.OLD" || { echo "MRVARC.OLD is not the old archive" >&2; exit 1; }
+cmp -s "$work/old.evt" "$work/a/MRVARC.OLD" || { echo "the awk side's MRVARC.OLD is not the old archive" >&2; exit 1; }
 
 echo "== $lines lines, $(stat -c %s "$work/old.evt") bytes, awk is $(readlink -f "$(command -v awk)") =="
 hyperfine --warmup 1 --runs "${RUNS:-10}" --export-csv "$work/times.csv" \
-  --prepare "cp $work/old.evt $work/c/MRVARC.EVT" \
+  --prepare "cp $work/old.evt $work/c/MRVARC.EVT && cp $work/old.evt $work/a/MRVARC.EVT" \
   -n mrvconv "$mrvconv --drive-c $work/c --keys= >/dev/null" \
-  -n awk "awk '$split' $work/old.evt > $work/awk.evt" | grep -E "Time|±" || true
-awk -F, 'NR > 1 { mean[$1] = $2 }
+  -n awk "$awk_side" | grep -E "Time|±" || true
+# hyperfine's columns: command, mean, stddev, median, ...
+awk -F, 'NR > 1 { median[$1] = $4 }
   END {
-    printf "mean: mrvconv %.1f ms, awk %.1f ms\n", mean["mrvconv"] * 1000, mean["awk"] * 1000
-    printf "ratio: mrvconv / awk = %.2f (the target: at most 2)\n", mean["mrvconv"] / mean["awk"]
+    printf "median: mrvconv %.1f ms, cp and awk %.1f ms\n", median["mrvconv"] * 1000, median["awk"] * 1000
+    printf "ratio: mrvconv / (cp and awk) = %.2f (the target: at most 2)\n", median["mrvconv"] / median["awk"]
   }' "$work/times.csv"

@@ -1,5 +1,6 @@
 #include "host/renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -19,6 +20,14 @@ constexpr uint8_t ForegroundBits = 0x0F;
 constexpr uint8_t BackgroundBits = 0x70;
 constexpr uint8_t BlinkBit = 0x80;
 constexpr uint8_t IntensityBit = 0x08;
+// A row of a full redraw is erased in the background colour of its blanks (one cursor move and
+// one ECH) when at least this many of its cells are such blanks, which then need not be sent.
+constexpr int ErasedBlanksWorthIt = 16;
+
+int Background(Cell cell) { return (cell.attr & BackgroundBits) >> 4; }
+
+// A cell that shows nothing but its background (00h shows as a space).
+bool Blank(Cell cell) { return cell.ch == ' ' || cell.ch == 0x00; }
 
 constexpr int AnsiForeground = 30;
 constexpr int AnsiBrightForeground = 90;
@@ -128,6 +137,11 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
   bool full = shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns ||
               shadowRows_ != frame.rows;
   drawing_ = false;
+  // A full redraw: the terminal is cleared (in its own colours, outside the guest's screen
+  // too), and the rows mostly blank in the screen's commonest background are erased in it; a
+  // blank cell of an erased row already shows what it must.
+  std::vector<bool> erased;
+  int erasedBackground = 0;
   if (full) {
     out.reserve(cells.size() * 8 + 256);
     BeginDrawing(out);
@@ -137,20 +151,25 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
     shadowRows_ = frame.rows;
     shown_ = Shown::Text;
     size_ = size;
+    erasedBackground = EraseBlankRows(frame, out, erased);
   }
+  auto shown = [&](size_t i, int row) {
+    if (!full) return cells[i] == shadow_[i];
+    return erased[size_t(row)] && Blank(cells[i]) && Background(cells[i]) == erasedBackground;
+  };
 
   for (int row = 0; row < frame.rows; ++row) {
     size_t rowStart = size_t(row) * size_t(frame.columns);
     int column = 0;
     while (column < frame.columns) {
       size_t i = rowStart + size_t(column);
-      if (!full && cells[i] == shadow_[i]) {
+      if (shown(i, row)) {
         ++column;
         continue;
       }
       BeginDrawing(out);
       AppendCursorTo(row, column, out);
-      for (; column < frame.columns && (full || cells[i] != shadow_[i]); ++column, ++i) {
+      for (; column < frame.columns && !shown(i, row); ++column, ++i) {
         AppendCell(cells[i], out);
         shadow_[i] = cells[i];
       }
@@ -172,6 +191,35 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
     BeginDrawing(out);
   }
   if (drawing_) out += SyncEnd;
+}
+
+int Renderer::EraseBlankRows(const Frame& frame, std::string& out, std::vector<bool>& erased) {
+  const std::vector<Cell>& cells = appearance_;
+  std::array<int, 8> blanks{};
+  for (Cell cell : cells) {
+    if (Blank(cell)) ++blanks[size_t(Background(cell))];
+  }
+  int background = int(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  erased.assign(size_t(frame.rows), false);
+  for (int row = 0; row < frame.rows; ++row) {
+    auto begin = cells.begin() + ptrdiff_t(row) * frame.columns;
+    auto count = std::count_if(begin, begin + frame.columns,
+                               [&](Cell cell) { return Blank(cell) && Background(cell) == background; });
+    if (count < ErasedBlanksWorthIt) continue;
+    if (pen_.background != background) {
+      out += "\x1b[";
+      AppendColour(background, true, out);
+      out += 'm';
+      pen_.background = background;
+    }
+    // ECH erases in the current background, as terminals that erase in colour (bce) do.
+    AppendCursorTo(row, 0, out);
+    out += "\x1b[";
+    AppendNumber(frame.columns, out);
+    out += 'X';
+    erased[size_t(row)] = true;
+  }
+  return background;
 }
 
 void Renderer::BeginSync(std::string& out) {

@@ -60,6 +60,9 @@ class Renderer {
   void BeginSync(std::string& out);
   void BeginDrawing(std::string& out);
   void ClearScreen(std::string& out);
+  // After a clear: erases each row of the frame's appearance that has enough blank cells of
+  // the commonest blank background in that background, marking it in erased; returns it.
+  int EraseBlankRows(const Frame& frame, std::string& out, std::vector<bool>& erased);
   // The cell as this half of the blink shows it, with the blink bit cleared.
   Cell Appearance(Cell cell) const;
   void AppendCell(Cell cell, std::string& out);

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 #include "host/frame.h"
+#include "platform/bios/bios.h"
 #include "platform/machine/fault.h"
 
 namespace host {
@@ -18,6 +20,7 @@ constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 // waits for the next tick or key, so polling costs no more CPU than waiting.
 constexpr uint32_t QuickPolls = 64;
 constexpr std::chrono::milliseconds NoWait{0};
+constexpr std::chrono::milliseconds Forever{-1};  // poll()'s timeout that waits for input alone
 constexpr const char* AskKeyboardProtocol = "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
 constexpr const char* BellCode = "\a";
 
@@ -50,6 +53,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
       decoder_(std::move(substitute)),
       owed_(std::make_shared<Owed>(*this)),
       start_(Clock::now()) {
+  nextTickAt_ = TickAt(1);  // a start-up done within a tick is first shown when it waits
   terminal_.EnableBracketedPaste();
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
@@ -70,7 +74,12 @@ bool TerminalHost::BlinkShownAt(Clock::time_point now) const {
   return (NowMs(now) / uint64_t(BlinkHalf.count())) % 2 == 0;
 }
 
-std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now) const {
+TerminalHost::Clock::time_point TerminalHost::TickAt(uint64_t tick) const {
+  auto ns = std::chrono::nanoseconds(uint64_t(std::ceil(double(tick) * 1e9 / TicksPerSecond)));
+  return start_ + std::chrono::duration_cast<Clock::duration>(ns);
+}
+
+std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now, bool tickWakes) const {
   uint64_t nowMs = NowMs(now);
   auto msUntilTick = [&](uint64_t tick) -> uint64_t {
     uint64_t atMs = uint64_t(double(tick) * 1000.0 / TicksPerSecond) + 1;
@@ -78,14 +87,15 @@ std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now)
   };
   // The frame needs no wake-up of its own: a waiting guest draws nothing. A blink does, but
   // only while blinking cells are shown.
-  uint64_t wait = msUntilTick(ticksGiven_ + 1);
+  uint64_t wait = tickWakes ? msUntilTick(ticksGiven_ + 1) : UINT64_MAX;
   if (auto flush = decoder_.FlushDue()) wait = std::min(wait, *flush > nowMs ? *flush - nowMs : 0);
   if (auto due = paced_.DueAt()) wait = std::min(wait, msUntilTick(*due));
   if (renderer_.Blinking()) {
     uint64_t half = uint64_t(BlinkHalf.count());
     wait = std::min(wait, half - nowMs % half);
   }
-  return std::chrono::milliseconds(wait);
+  if (wait == UINT64_MAX) return Forever;
+  return std::chrono::milliseconds(std::min<uint64_t>(wait, INT32_MAX));
 }
 
 void TerminalHost::TrackKeysDown(const KeyEvent& e) {
@@ -164,13 +174,20 @@ void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
   TakeEvents(decoder_.Flush(NowMs(Clock::now())));
 }
 
-void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld) {
+void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld,
+                           bool ticksCounted) {
   ReadInput(timeout);
+  if (guestAsks_) FeedPaste();
   uint64_t ticks = TicksNow(Clock::now());
   if (ticks > ticksGiven_) {
-    m.AddTicks(uint32_t(ticks - ticksGiven_));
+    if (ticksCounted) {
+      bios::CatchUpTicks(m, ticks - ticksGiven_);
+    } else {
+      m.AddTicks(uint32_t(ticks - ticksGiven_));
+    }
     ticksGiven_ = ticks;
   }
+  nextTickAt_ = TickAt(ticksGiven_ + 1);
   paced_.ReleaseDue(m, ticksGiven_, pausesHeld);
   MaybeDraw(m);
 }
@@ -195,23 +212,41 @@ void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
   } askEnds{guestAsks_};
   // A guest blocked in a key wait cannot look at the shift flags between two scan codes.
   bool pausesHeld = kind == machine::WaitKind::KeyPoll;
+  // Between two ticks, the quick answers after a polling guest's first need no look at the
+  // terminal: the first looked, and the wait that follows them will.
+  if (kind == machine::WaitKind::KeyPoll && emptyPolls_ > 0 && emptyPolls_ + 1 < QuickPolls &&
+      pasted_.empty() && Clock::now() < nextTickAt_) {
+    ++emptyPolls_;
+    return;
+  }
+  // A guest blocked in a key wait, with nothing but the BIOS's own handlers on the timer, has
+  // nothing to do at a tick but count it: it sleeps until a key, and the ticks that passed are
+  // counted in one go when it wakes. A hook on the timer (or a guest that polls, and may be
+  // watching the count) gets every tick as it comes.
+  bool sleeps = kind == machine::WaitKind::KeyWait && bios::TimerUnhooked(m);
   auto ready = [&] { return m.ScanCodeQueued() || m.PendingTicks() != 0; };
-  FeedPaste();
-  Service(m, NoWait, pausesHeld);
+  Service(m, NoWait, pausesHeld, sleeps);
   if (ready()) return;
   if (kind == machine::WaitKind::KeyPoll && ++emptyPolls_ < QuickPolls) return;
   emptyPolls_ = 0;
   // The guest has drawn all it will until something arrives: show it now, then sleep until a
-  // key, a tick, a paced key or a blink is due; a tick or a key ends the wait.
+  // key, a tick (unless the guest sleeps through them), a paced key or a blink is due; a tick
+  // or a key ends the wait.
   Draw(m);
   while (!ready()) {
-    ReadInput(UntilSomethingDue(Clock::now()));
-    FeedPaste();
-    Service(m, NoWait, pausesHeld);
+    ReadInput(UntilSomethingDue(Clock::now(), !sleeps));
+    Service(m, NoWait, pausesHeld, sleeps);
   }
 }
 
-void TerminalHost::Poll(machine::Machine& m) { Service(m, NoWait, true); }
+// A program at work is looked in on once a tick: a read of the clock (no system call) says
+// whether one is due, so a DOS call between two ticks costs the host nothing. The screen is
+// drawn at those ticks too, and at once when the guest waits, so a start-up that is done
+// within a tick draws its first screen finished.
+void TerminalHost::Poll(machine::Machine& m) {
+  if (Clock::now() < nextTickAt_) return;
+  Service(m, NoWait, true);
+}
 
 void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {
   Draw(m);

@@ -20,8 +20,10 @@ namespace host {
 
 // The machine in a real terminal, in real time: the timer ticks at 18.2 Hz by the host's clock,
 // keys are decoded from the terminal and sent as scan codes, and the screen is drawn at most 60
-// times a second. A guest waiting for a key sleeps in poll() until a key, a tick, a paced key
-// or a blink is due, so an idle machine uses no CPU to speak of.
+// times a second. A guest at work is looked in on once a tick (keys read, the screen drawn); a
+// guest waiting for a key sleeps in poll() until a key, a tick, a paced key or a blink is due.
+// While it is blocked in a key wait and only the BIOS's own handlers sit on the timer, no tick
+// wakes it: the tick count is brought up to date when a key does, so such a wait costs nothing.
 //
 // Keys go to the guest as fast as it takes them. Only a change of the shift state is held for
 // a tick before what follows, and only while the guest polls, since a polling program may be
@@ -66,9 +68,13 @@ class TerminalHost : public machine::HostLink {
   uint64_t TicksNow(Clock::time_point now) const;
   uint64_t NowMs(Clock::time_point now) const;
   bool BlinkShownAt(Clock::time_point now) const;
-  // Brings the machine up to date: ticks passed, input read (waiting up to timeout), keys
-  // released (their pauses waited for when pausesHeld), the screen drawn when a frame is due.
-  void Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld);
+  // When tick number `tick` is due by the host's clock.
+  Clock::time_point TickAt(uint64_t tick) const;
+  // Brings the machine up to date: ticks passed (given to the timer interrupt, or counted in
+  // the data area at once when ticksCounted), input read (waiting up to timeout), keys released
+  // (their pauses waited for when pausesHeld), the screen drawn when a frame is due.
+  void Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld,
+               bool ticksCounted = false);
   void ReadInput(std::chrono::milliseconds timeout);
   void TakeEvents(const std::vector<KeyEvent>& events);
   void TrackKeysDown(const KeyEvent& e);
@@ -77,7 +83,8 @@ class TerminalHost : public machine::HostLink {
   // The guest asks for a key: the paste's next key goes, once the paced queue is empty.
   void FeedPaste();
   void MaybeDraw(machine::Machine& m);
-  std::chrono::milliseconds UntilSomethingDue(Clock::time_point now) const;
+  // How long poll() may wait: Forever when nothing but input can be due (no tick wakes).
+  std::chrono::milliseconds UntilSomethingDue(Clock::time_point now, bool tickWakes = true) const;
 
   Terminal& terminal_;
   Renderer renderer_;
@@ -92,6 +99,7 @@ class TerminalHost : public machine::HostLink {
   std::shared_ptr<Owed> owed_;
   Clock::time_point start_;
   uint64_t ticksGiven_ = 0;
+  Clock::time_point nextTickAt_{};  // when Poll next looks in: the next tick
   uint32_t emptyPolls_ = 0;
   std::vector<std::string> notices_;
 };

@@ -37,8 +37,13 @@ std::string Wrapped(std::string_view body) {
   return std::string(SyncBegin) + std::string(body) + std::string(SyncEnd);
 }
 
-// White on blue everywhere, the guest's cursor off: the renderer's pen ends at 1Fh.
-Frame BlueScreen() { return Frame(80, 25, {' ', 0x1F}); }
+// White on blue everywhere, the guest's cursor off; one glyph in the corner is drawn, so the
+// renderer's pen ends at 1Fh (the blanks need no drawing after the erase in blue).
+Frame BlueScreen() {
+  Frame f(80, 25, {' ', 0x1F});
+  f.At(0, 0) = {'M', 0x1F};
+  return f;
+}
 
 struct Change {
   int row, column;
@@ -180,7 +185,11 @@ class Vterm {
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
     return cell;
   }
-  char32_t Char(int row, int column) const { return At(row, column).chars[0]; }
+  // An erased cell holds no character and shows a blank.
+  char32_t Char(int row, int column) const {
+    char32_t c = At(row, column).chars[0];
+    return c == 0 ? U' ' : c;
+  }
   std::u32string Row(int row, int columns) const {
     std::u32string text;
     for (int column = 0; column < columns; ++column) {
@@ -228,8 +237,11 @@ class Vterm {
       auto where = [&] {
         return ::testing::AssertionFailure() << "at " << row << "," << column << ": ";
       };
-      if (got.chars[0] != host::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
-      if (!IsIndexed(got.fg, AnsiOf[want.attr & 0x0F])) return where() << "foreground";
+      // A blank shows only its background: erased (no character) or a space, in any foreground.
+      bool blank = want.ch == ' ' || want.ch == 0x00;
+      char32_t glyph = blank && got.chars[0] == 0 ? U' ' : got.chars[0];
+      if (glyph != host::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
+      if (!blank && !IsIndexed(got.fg, AnsiOf[want.attr & 0x0F])) return where() << "foreground";
       if (!IsIndexed(got.bg, AnsiOf[(want.attr >> 4) & 0x07])) return where() << "background";
       if (got.attrs.blink) return where() << "SGR 5";
     }
@@ -442,7 +454,7 @@ TEST(RendererVterm, ALargerTerminalHasTheFrameAtTheTopLeft) {
   VTermScreenCell outside = vt.At(27, 90);
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg));
   EXPECT_EQ(vt.Row(25, 100), std::u32string(100, U' '));
-  EXPECT_EQ(vt.Char(24, 80), 0u);
+  EXPECT_EQ(vt.At(24, 80).chars[0], 0u) << "nothing is written beside the guest's screen";
 }
 
 TEST(RendererVterm, AGraphicsModeShowsANotice) {

@@ -68,7 +68,8 @@ class TerminalHostTest : public ::testing::Test {
     m.SetHost(host.get());
     pty.Type(LegacyAnswer);
     ASSERT_TRUE(pty.WaitForPendingInput(int(LegacyAnswer.size())));
-    m.Poll();    // the answer read
+    std::this_thread::sleep_for(60ms);  // a tick: the host looks in on a working guest
+    m.Poll();                           // the answer read
     pty.Read();  // what taking over sent
     watchdog = std::thread([this] {
       std::unique_lock lock(mutex);
@@ -128,7 +129,10 @@ TEST_F(TerminalHostTest, TypedKeysBeyondFifteenRingTheBellAndTheKeyAfterThemStil
   ASSERT_TRUE(pty.WaitForPendingInput(40));
   std::vector<uint16_t> keys;
   auto stop = StopOf([&] {
-    m.Poll();  // the burst is read at once while the guest is busy
+    // A program at work is looked in on once a tick: at the next, the burst is read while the
+    // guest is busy.
+    std::this_thread::sleep_for(60ms);
+    m.Poll();
     pty.Type("\x1b");
     while (keys.empty() || keys.back() != EscWord) keys.push_back(ReadKey(m));
   });
@@ -137,6 +141,40 @@ TEST_F(TerminalHostTest, TypedKeysBeyondFifteenRingTheBellAndTheKeyAfterThemStil
   expected.back() = EscWord;
   EXPECT_EQ(keys, expected) << "ESC comes straight after the fifteen keys that fitted";
   EXPECT_EQ(Bells(pty.Read()), 40 - PacedQueue::KeyCapacity);
+}
+
+// A guest blocked in a key wait with only the BIOS's handlers on the timer sleeps until the
+// key: no tick interrupt runs, and the count comes up to date when the key arrives. With a hook
+// on the timer, each tick is delivered as it comes.
+TEST_F(TerminalHostTest, AKeyWaitSleepsThroughTheTicksUnlessAHookSitsOnTheTimer) {
+  constexpr uint32_t TicksIn330ms = 6;  // 330 ms is 6.0 ticks of 54.9 ms
+  for (bool hooked : {false, true}) {
+    const char* intent = hooked ? "a hook on INT 1Ch" : "only the BIOS on the timer";
+    uint64_t delivered = m.TicksDelivered();
+    uint32_t counted = m.memory().Dword({0x40, 0x6C});
+    uint32_t hookRan = 0;
+    machine::FarPtr hook{0x5000, 0x0000};
+    m.InstallRoutine(hook, [&](machine::Registers&) { ++hookRan; });
+    machine::FarPtr bios1C = m.Vector(0x1C);
+    if (hooked) m.SetVector(0x1C, hook);
+    std::thread user([&] {
+      std::this_thread::sleep_for(330ms);
+      pty.Type("k");
+    });
+    uint16_t key = 0;
+    auto stop = StopOf([&] { key = ReadKey(m); });
+    user.join();
+    m.SetVector(0x1C, bios1C);
+    EXPECT_EQ(stop, std::nullopt) << intent;
+    EXPECT_EQ(key, 0x256B) << intent;
+    EXPECT_GE(m.memory().Dword({0x40, 0x6C}) - counted, TicksIn330ms) << intent << ": the count is up to date";
+    if (hooked) {
+      EXPECT_GE(hookRan, TicksIn330ms) << intent << ": it sees every tick";
+      EXPECT_GE(m.TicksDelivered() - delivered, TicksIn330ms) << intent;
+    } else {
+      EXPECT_EQ(m.TicksDelivered(), delivered) << intent << ": no tick interrupt woke the machine";
+    }
+  }
 }
 
 TEST_F(TerminalHostTest, ABurstThatArrivesWhileTheGuestAsksForAKeyIsTakenWhole) {

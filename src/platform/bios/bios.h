@@ -23,6 +23,14 @@ void InstallBios(machine::Machine& m);
 void InstallVideoBios(machine::Machine& m);     // INT 10h, the video part of the data area, the CRTC
 void InstallKeyboardBios(machine::Machine& m);  // INT 09h, INT 16h, the keyboard part of the data area
 void InstallTimerBios(machine::Machine& m);     // INT 08h, INT 1Ch left at the IRET
+
+// Nothing but the BIOS's own handlers sits on the timer: INT 08h and INT 1Ch point where the
+// BIOS put them. Then a tick does nothing but count, and ticks that passed while the machine
+// slept can be counted at once (CatchUpTicks) instead of each being delivered.
+bool TimerUnhooked(const machine::Machine& m);
+// Counts `ticks` ticks in the data area as the timer handler would one by one: the count at
+// 0040:006C goes forward, starting again after midnight with the midnight flag set.
+void CatchUpTicks(machine::Machine& m, uint64_t ticks);
 void InstallServiceBios(machine::Machine& m);   // INT 05h, 13h, 14h, 17h
 
 }  // namespace bios

@@ -23,19 +23,23 @@ struct TickCount {
   bool passedMidnight;
 };
 
-TickCount NextTick(uint32_t ticks) {
-  uint32_t next = ticks + 1;
-  if (next >= TicksPerDay) return {0, true};
-  return {next, false};
+TickCount Advance(uint32_t ticks, uint64_t by) {
+  uint64_t next = uint64_t(ticks) + by;
+  if (next >= TicksPerDay) return {uint32_t(next % TicksPerDay), true};
+  return {uint32_t(next), false};
+}
+
+void Count(Machine& m, uint64_t ticks) {
+  auto& mem = m.memory();
+  TickCount next = Advance(mem.Dword(bda::TimerTicks), ticks);
+  mem.SetDword(bda::TimerTicks, next.ticks);
+  if (next.passedMidnight) mem.SetByte(bda::TimerOverflow, MidnightPassed);
 }
 
 // INT 08h. The tick is counted before INT 1Ch runs, and the end of interrupt follows it, so a
 // program's tick handler runs inside the timer interrupt. The caller's registers are kept.
 void TimerHandler(Machine& m) {
-  auto& mem = m.memory();
-  TickCount next = NextTick(mem.Dword(bda::TimerTicks));
-  mem.SetDword(bda::TimerTicks, next.ticks);
-  if (next.passedMidnight) mem.SetByte(bda::TimerOverflow, MidnightPassed);
+  Count(m, 1);
   Registers r;
   m.Interrupt(UserTickInt, r);
   m.Out(machine::port::PicCommand, machine::Pic::EndOfInterrupt);
@@ -48,6 +52,14 @@ void InstallTimerBios(Machine& m) {
   m.memory().SetByte(bda::TimerOverflow, 0);
   m.InstallRoutine(TimerHandlerEntry, [&m](Registers&) { TimerHandler(m); });
   m.SetVector(TimerIrqInt, TimerHandlerEntry);
+}
+
+bool TimerUnhooked(const Machine& m) {
+  return m.Vector(TimerIrqInt) == TimerHandlerEntry && m.Vector(UserTickInt) == DummyIret;
+}
+
+void CatchUpTicks(Machine& m, uint64_t ticks) {
+  if (ticks > 0) Count(m, ticks);
 }
 
 }  // namespace bios

@@ -64,6 +64,63 @@ TEST(TimerBios, DayEndsAt1800B0Ticks) {
     pc.m.Poll();
     EXPECT_EQ(pc.Ticks(), c.count) << c.intent;
     EXPECT_EQ(pc.m.memory().Byte(bda::TimerOverflow), c.overflow) << c.intent;
+
+    TimerPc caughtUp;
+    caughtUp.m.memory().SetDword(bda::TimerTicks, c.start);
+    bios::CatchUpTicks(caughtUp.m, c.ticks);
+    EXPECT_EQ(caughtUp.Ticks(), c.count) << c.intent << ", counted at once";
+    EXPECT_EQ(caughtUp.m.memory().Byte(bda::TimerOverflow), c.overflow) << c.intent << ", counted at once";
+  }
+}
+
+// A machine that slept through its ticks has them counted in one go when it wakes.
+TEST(TimerBios, TicksSleptThroughAreCountedAtOnce) {
+  struct Case {
+    const char* intent;
+    uint32_t start;
+    uint64_t ticks;
+    uint32_t count;
+    uint8_t overflow;
+  };
+  constexpr uint32_t Day = 0x1800B0;
+  const std::vector<Case> cases = {
+      {"no time asleep", 0x00000100, 0, 0x00000100, 0},
+      {"an hour asleep", 0x00000100, 65543, 0x00000100 + 65543, 0},
+      {"asleep up to the last tick of the day", 0x00100000, Day - 1 - 0x00100000, Day - 1, 0},
+      {"asleep across midnight", Day - 0x10, 0x30, 0x20, 1},
+      {"asleep to midnight exactly", Day - 0x10, 0x10, 0, 1},
+      {"asleep for two days and more: one midnight flag, the time of day right", 5, 2ull * Day + 3, 8, 1},
+  };
+  for (const auto& c : cases) {
+    TimerPc pc;
+    pc.m.memory().SetDword(bda::TimerTicks, c.start);
+    bios::CatchUpTicks(pc.m, c.ticks);
+    EXPECT_EQ(pc.Ticks(), c.count) << c.intent;
+    EXPECT_EQ(pc.m.memory().Byte(bda::TimerOverflow), c.overflow) << c.intent;
+    EXPECT_EQ(pc.m.TicksDelivered(), 0u) << c.intent << ": no interrupt runs";
+  }
+}
+
+TEST(TimerBios, TheTimerIsUnhookedOnlyWhileBothVectorsAreTheBiossOwn) {
+  struct Case {
+    const char* intent;
+    uint8_t hooked;  // 0: none
+    bool unhooked;
+  };
+  const std::vector<Case> cases = {
+      {"as the BIOS left them", 0, true},
+      {"a hook on the timer interrupt", 0x08, false},
+      {"a hook on the user tick", 0x1C, false},
+  };
+  for (const auto& c : cases) {
+    TimerPc pc;
+    bios::InstallBios(pc.m);
+    if (c.hooked != 0) {
+      FarPtr hook{0x5000, 0x0000};
+      pc.m.InstallRoutine(hook, [](Registers&) {});
+      pc.m.SetVector(c.hooked, hook);
+    }
+    EXPECT_EQ(bios::TimerUnhooked(pc.m), c.unhooked) << c.intent;
   }
 }
 
