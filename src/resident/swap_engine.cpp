@@ -53,7 +53,6 @@ namespace dosfn {
 constexpr uint8_t CurrentDrive = 0x19;
 constexpr uint8_t FreeSpace = 0x36;
 constexpr uint8_t Create = 0x3C;
-constexpr uint8_t Open = 0x3D;
 constexpr uint8_t Read = 0x3F;
 constexpr uint8_t Write = 0x40;
 constexpr uint8_t Delete = 0x41;
