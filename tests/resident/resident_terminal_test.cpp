@@ -18,6 +18,20 @@ namespace {
 
 using testing_support::Tmux;
 
+// In the main screen: the add dialog, an event on 03/16/1993, until the listing shows it.
+void AddLunch(Tmux& tmux) {
+  tmux.Send("F2");
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
+  tmux.Send("-l 03/16/1993");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
+  tmux.Send("-l Lunch");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+}
+
 TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   dos_test::TempFolder drive;
@@ -31,16 +45,8 @@ TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
 
   tmux.Send("C-]");  // Ctrl held, then left Shift: the default hot key
   ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
-  tmux.Send("F2");
-  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
-  tmux.Send("-l 03/16/1993");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
-  tmux.Send("-l Lunch");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+  AddLunch(tmux);
+  if (HasFatalFailure()) return;
   tmux.Send("Escape");
   ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture(), prompt) << "the prompt exactly back";
@@ -88,16 +94,8 @@ TEST(ResidentTerminal, SwappingToExtendedMemory) {
 
   tmux.Send("C-]");
   ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
-  tmux.Send("F2");
-  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
-  tmux.Send("-l 03/16/1993");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
-  tmux.Send("-l Lunch");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+  AddLunch(tmux);
+  if (HasFatalFailure()) return;
   tmux.Send("Escape");
   ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
   EXPECT_FALSE(std::filesystem::exists(drive.path() / "MRVSWP1.$$$")) << "the image went to extended memory";
