@@ -9,7 +9,13 @@
 // against. No timer tick is given unless the machine waits with the frame incomplete; the
 // ticks a visit needed are printed too.
 //
-//   popup_bench [VISITS]      default 21 timed visits
+// With a store named, MORVEL is installed swapping (`MORVEL -s`) on a machine with 2 MB of
+// expanded memory (ems), 4 MB of extended memory (xms) or neither (disk), and before the visits
+// the bench also times single exchanges of MORVEL's image with what the store holds, the
+// kernel's own exchange called at the prompt, in pairs so that memory and store end as they
+// were.
+//
+//   popup_bench [VISITS [ems|xms|disk]]      default 21 timed visits, conventional install
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,6 +36,8 @@
 #include "platform/machine/host_link.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
+#include "resident/kernel_block.h"
+#include "resident/kernel_internal.h"
 #include "start/start_program.h"
 
 namespace {
@@ -43,6 +51,7 @@ constexpr uint32_t ColourText = 0xB8000;
 constexpr uint8_t Hotkey[] = {0x1D, 0x2A, 0xAA, 0x9D};
 constexpr uint8_t Esc[] = {0x01, 0x81};
 constexpr uint32_t MaxTicksPerVisit = 100;
+constexpr int Exchanges = 21;
 
 using Frame = std::array<uint8_t, TextBytes>;
 
@@ -73,7 +82,7 @@ struct Visit {
 // Drives the visits from the machine's waits and poll points.
 class VisitHost : public machine::HostLink {
  public:
-  explicit VisitHost(int visits) : left_(visits + 1) {}
+  VisitHost(int visits, std::string store) : left_(visits + 1), store_(std::move(store)) {}
 
   void Await(Machine& m, machine::WaitKind) override {
     switch (phase_) {
@@ -84,6 +93,7 @@ class VisitHost : public machine::HostLink {
         if (phase_ == Phase::Installing) {
           prompt_ = FrameOf(m);
           if (Text(*prompt_).find("C:\\>") == std::string::npos) Fail(m, "the prompt did not come");
+          if (!store_.empty()) TimeExchanges(m);
         } else if (FrameOf(m) != *prompt_) {
           Fail(m, "the visit did not put the prompt's screen back");
         }
@@ -117,6 +127,8 @@ class VisitHost : public machine::HostLink {
   }
 
   const std::vector<Visit>& visits() const { return visits_; }
+  const std::vector<double>& exchanges() const { return exchanges_; }
+  uint32_t swapSize() const { return swapSize_; }
   const std::optional<Frame>& reference() const { return reference_; }
 
  private:
@@ -133,6 +145,32 @@ class VisitHost : public machine::HostLink {
     return true;
   }
 
+  // The resident copy's kernel, found through the instance query; its store must be the one asked.
+  void TimeExchanges(Machine& m) {
+    machine::Registers ask;
+    ask.ax = 0xF0F0;
+    m.Interrupt(0x16, ask);
+    if (ask.ax != 0x0F0F) Fail(m, "no resident copy answers");
+    uint16_t segment = m.memory().At<tsr::InstanceRecord>(machine::FarPtr{ask.es, ask.di}).kernelBlock.seg;
+    tsr::detail::Kernel k{m, segment};
+    tsr::KernelBlock& b = k.b();
+    std::string chosen = (b.swapModes & tsr::swap_mode::Ems) ? "ems" : (b.swapModes & tsr::swap_mode::Xms) ? "xms" : "disk";
+    if (b.SwapActive != 1 || chosen != store_) Fail(m, "MORVEL swapped to " + chosen + ", not " + store_);
+    swapSize_ = b.SwapSize;
+    uint32_t start = machine::FarPtr{segment, b.swapAreaStart}.Linear();
+    std::vector<uint8_t> before(m.memory().Data(start, swapSize_), m.memory().Data(start, swapSize_) + swapSize_);
+    for (int i = 0; i < Exchanges; ++i) {
+      for (int half = 0; half < 2; ++half) {
+        auto from = Clock::now();
+        if (!tsr::detail::ExchangeImage(k)) Fail(m, "an exchange failed");
+        exchanges_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
+      }
+    }
+    if (std::memcmp(m.memory().Data(start, swapSize_), before.data(), swapSize_) != 0) {
+      Fail(m, "the pairs of exchanges did not give the memory back");
+    }
+  }
+
   [[noreturn]] static void Fail(const Machine& m, const std::string& why) {
     throw std::runtime_error(why + "; the screen:\n" + Text(FrameOf(m)));
   }
@@ -143,6 +181,9 @@ class VisitHost : public machine::HostLink {
   Clock::time_point start_;
   std::optional<Frame> prompt_, reference_;
   std::vector<Visit> visits_;
+  std::string store_;
+  std::vector<double> exchanges_;
+  uint32_t swapSize_ = 0;
 };
 
 double Median(std::vector<double> v) {
@@ -155,8 +196,9 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int visits = argc > 1 ? std::atoi(argv[1]) : 21;
-  if (visits < 1) {
-    std::fprintf(stderr, "usage: popup_bench [VISITS]\n");
+  std::string store = argc > 2 ? argv[2] : "";
+  if (visits < 1 || argc > 3 || !(store.empty() || store == "ems" || store == "xms" || store == "disk")) {
+    std::fprintf(stderr, "usage: popup_bench [VISITS [ems|xms|disk]]\n");
     return 2;
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "morvel-popup-XXXXXX").string();
@@ -164,10 +206,13 @@ int main(int argc, char** argv) {
   std::filesystem::path drive = pattern;
   std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
 
-  VisitHost host(visits);
+  VisitHost host(visits, store);
   int status = 0;
   {
-    Machine m;
+    machine::Config config;
+    if (store == "ems") config.emsKb = 2048;
+    if (store == "xms") config.xmsKb = 4096;
+    Machine m(config);
     bios::InstallBios(m);
     m.SetHost(&host);
     dos::Settings settings;
@@ -178,7 +223,7 @@ int main(int argc, char** argv) {
     shell::Install(dos);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
     try {
-      shell::Run(dos, "MORVEL -c");
+      shell::Run(dos, store.empty() ? "MORVEL -c" : "MORVEL -s");
       std::fprintf(stderr, "the command interpreter ended before the visits were done\n");
       status = 1;
     } catch (const machine::MachineStop& stop) {
@@ -190,7 +235,9 @@ int main(int argc, char** argv) {
     m.SetHost(nullptr);
   }
   std::error_code ec;
-  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(drive, ec)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ec);
+  }
   std::filesystem::remove_all(drive, ec);
   if (status != 0) return status;
 
@@ -200,9 +247,16 @@ int main(int argc, char** argv) {
     ms.push_back(v.ms);
     mostTicks = std::max(mostTicks, v.ticks);
   }
-  std::printf("hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max %.3f); "
+  const char* install = store.empty() ? "conventional" : store.c_str();
+  if (!store.empty()) {
+    const std::vector<double>& ex = host.exchanges();
+    std::printf("%s: one exchange of the %u-byte image, %zu exchanges: median %.3f ms (min %.3f, max %.3f)\n", install,
+                host.swapSize(), ex.size(), Median(ex), *std::min_element(ex.begin(), ex.end()),
+                *std::max_element(ex.begin(), ex.end()));
+  }
+  std::printf("%s: hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max %.3f); "
               "timer ticks a visit needed: at most %u\n",
-              ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+              install, ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
               mostTicks);
   return 0;
 }

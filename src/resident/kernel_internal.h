@@ -47,6 +47,10 @@ constexpr uint16_t KernelBytes = EntryOffset(EntryCount);
 static_assert(KernelBytes % 2 == 0, "the SwapArea starts at an even offset, so its size is even");
 
 // A busy bit for the life of a scope: set, and cleared however the scope ends.
+// The swapping engine's exchange of the SwapArea with the stored copy: memory and store trade
+// their bytes. False only when an expanded-memory mapping failed and nothing was traded.
+bool ExchangeImage(Kernel k);
+
 class BusyBit {
  public:
   BusyBit(KernelBlock& b, uint16_t bit) : b_(b), bit_(bit) { b.BusyFlags = uint16_t(b.BusyFlags | bit); }

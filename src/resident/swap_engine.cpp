@@ -532,19 +532,6 @@ void DiskExchange(Kernel k) {
   SetAttributes(k, b.swapFile1, b.fileAttributes);
 }
 
-// Memory and store trade their bytes; false only when an EMS mapping failed and nothing was
-// traded.
-bool ExchangeImage(Kernel k) {
-  KernelBlock& b = k.b();
-  if (b.swapModes & swap_mode::Ems) return EmsExchange(k);
-  if (b.swapModes & swap_mode::Xms) {
-    XmsExchange(k);
-  } else {
-    DiskExchange(k);
-  }
-  return true;
-}
-
 void KernelHandlers(Kernel k) {
   KernelBlock& b = k.b();
   dos_call::SetVector(k.m, CtrlBreakInt, HandlerAddress(b, k.segment, Handler::BreakStub));
@@ -580,6 +567,19 @@ void GiveBackMouse(Kernel k) {
 }
 
 }  // namespace
+
+// Memory and store trade their bytes; false only when an EMS mapping failed and nothing was
+// traded.
+bool ExchangeImage(Kernel k) {
+  KernelBlock& b = k.b();
+  if (b.swapModes & swap_mode::Ems) return EmsExchange(k);
+  if (b.swapModes & swap_mode::Xms) {
+    XmsExchange(k);
+  } else {
+    DiskExchange(k);
+  }
+  return true;
+}
 
 void SwapFieldsStart(KernelBlock& b) {
   b.ShowSwapMessages = 1;

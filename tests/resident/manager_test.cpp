@@ -3,6 +3,8 @@
 // refusals of GoResident; and where the kernel finds the critical-error flag.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "resident/kernel.h"
@@ -294,6 +296,84 @@ TEST(TsrManager, ASwappingStartWithoutRoomForItsSwapFilesReturns) {
     EXPECT_EQ(m.data().tsr.Resident, 0);
   });
   EXPECT_TRUE(returned);
+}
+
+// Resident before the program: answers the free-space function for drive C: with the bytes the
+// test chooses (as sectors per cluster 1, bytes per sector 16 and a cluster count), and keeps
+// the drives asked for; every other call goes on to DOS.
+struct FreeSpaceLog {
+  uint32_t freeBytes = 0;  // a multiple of 16
+  std::vector<uint8_t> drivesAsked;
+};
+
+dos::ProgramImage FreeSpaceAnswer(FreeSpaceLog& log) {
+  return rt::DeclareProgram<ChainData, Chaining>("FREESPC", SmallTsr, [&log](Chaining& p) {
+    Machine* mp = &p.machine();
+    uint16_t ds = p.dataSegment();
+    p.data().previous = GetVector(*mp, 0x21);
+    FarPtr hook = p.InstallRoutine([mp, ds, &log](Registers& r) {
+      if (r.ah() == 0x36) {
+        log.drivesAsked.push_back(r.dl());
+        if (r.dl() == 3) {
+          r.ax = 1;
+          r.cx = 16;
+          r.bx = uint16_t(log.freeBytes / 16);
+          r.dx = 0xFFFF;
+          return;
+        }
+      }
+      mp->CallHandler(Chaining(*mp, ds).data().previous, r);
+    });
+    SetVector(*mp, 0x21, hook);
+    KeepWholeBlock(p);
+  });
+}
+
+TEST(TsrManager, SwapFilesNeedMoreFreeSpaceThanTwiceTheSwapArea) {
+  struct Case {
+    const char* intent;
+    const char* file1;
+    const char* file2;
+    int spareBytes;  // free space on C: beyond twice the SwapArea
+    bool resident;
+  };
+  const Case cases[] = {
+      {"exactly twice the size: not enough", "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", 0, false},
+      {"16 bytes more: enough", "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", 16, true},
+      {"no drive, the current drive's space: exactly twice, not enough", "MRVSWP1.$$$", "MRVSWP2.$$$", 0, false},
+      {"no drive, the current drive's space: 16 bytes more, enough", "MRVSWP1.$$$", "MRVSWP2.$$$", 16, true},
+      {"a drive letter names the drive asked: a:, which has none", "a:\\MRVSWP1.$$$", "a:\\MRVSWP2.$$$", 16, false},
+  };
+  constexpr uint16_t Paragraphs = 0x400;  // above the program's minimum, so a 16 KB SwapArea or more
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    ResidentPc pc;
+    FreeSpaceLog space;
+    pc.LoadResident("FREESPC.EXE", FreeSpaceAnswer(space));
+    bool returned = false;
+    uint32_t swapSize = 0;
+    pc.Install("MANAGER.EXE", ManagerProgram([&](Morvel& m) {
+      uint16_t paragraphs = uint16_t(tsr::MinResidentParagraphs(m) + Paragraphs);
+      swapSize = uint32_t(FarPtr{uint16_t(m.psp() + paragraphs), 0}.Linear() -
+                                   m.data().tsr.kernel.swapAreaStart.Linear());
+      ASSERT_EQ(swapSize % 8, 0u) << "twice the size is a whole number of the answer's 16-byte clusters";
+      space.freeBytes = 2 * swapSize + uint32_t(c.spareBytes);
+      ASSERT_LT(space.freeBytes / 16, 0x10000u);
+      tsr::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
+      returned = true;
+      EXPECT_EQ(tsr::Kernel(m).SwapSize, swapSize);
+      EXPECT_EQ(m.data().tsr.Resident, 0);
+    }));
+    dos::ExecResult r = pc.Exec("MANAGER.EXE");
+    EXPECT_EQ(r.type == dos::ExitType::Resident, c.resident);
+    EXPECT_EQ(returned, !c.resident);
+    const uint8_t asked = c.file1[1] == ':' ? uint8_t(std::toupper(uint8_t(c.file1[0])) - 'A' + 1) : 3;
+    EXPECT_EQ(space.drivesAsked, std::vector<uint8_t>{asked});
+    EXPECT_EQ(std::filesystem::exists(pc.folder.path() / "MRVSWP1.$$$"), c.resident);
+    if (c.resident) {
+      EXPECT_EQ(std::filesystem::file_size(pc.folder.path() / "MRVSWP1.$$$"), swapSize);
+    }
+  }
 }
 
 // INT 21h watched from before the program: the vectors set through function 25h, in order.

@@ -1,12 +1,15 @@
 // The real morvel binary resident in a real terminal (tmux): installed with -c, the machine
 // goes on at the prompt; the substitute key pops the main screen up over it, an event is
 // added, ESC puts the prompt back exactly; DIR at the prompt lists the event file; -r unloads;
-// exit ends the machine.
+// exit ends the machine. Installed swapping (-s) on a machine with extended memory, MEM shows
+// the small block that stays, and an event added in one pop-up is there in the next.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <string>
 
 #include "platform/dos/dos_fixture.h"
 #include "support/tmux.h"
@@ -14,6 +17,20 @@
 namespace {
 
 using testing_support::Tmux;
+
+// In the main screen: the add dialog, an event on 03/16/1993, until the listing shows it.
+void AddLunch(Tmux& tmux) {
+  tmux.Send("F2");
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
+  tmux.Send("-l 03/16/1993");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
+  tmux.Send("-l Lunch");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+}
 
 TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
@@ -28,16 +45,8 @@ TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
 
   tmux.Send("C-]");  // Ctrl held, then left Shift: the default hot key
   ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
-  tmux.Send("F2");
-  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
-  tmux.Send("-l 03/16/1993");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
-  tmux.Send("-l Lunch");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+  AddLunch(tmux);
+  if (HasFatalFailure()) return;
   tmux.Send("Escape");
   ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture(), prompt) << "the prompt exactly back";
@@ -53,6 +62,56 @@ TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
   std::string line = listing.substr(entry + 1, listing.find('\n', entry + 1) - entry - 1);
   size_t size = dos_test::ReadHostFile(drive.path() / "COMEVENT").size();
   EXPECT_NE(line.find(" " + std::to_string(size) + " "), std::string::npos) << line;
+  tmux.Send("-l 'morvel -r'");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("MORVEL Unloaded")) << tmux.Capture();
+  tmux.Send("-l exit");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+// The bytes of MORVEL's program block in a MEM listing; -1 when MEM lists none.
+long MorvelProgramBytes(const std::string& listing) {
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string at, owner, kind;
+    long bytes = -1;
+    if (words >> at >> owner >> kind >> bytes && owner == "MORVEL" && kind == "Program") return bytes;
+  }
+  return -1;
+}
+
+TEST(ResidentTerminal, SwappingToExtendedMemory) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  dos_test::TempFolder drive;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  Tmux tmux(90, 30);
+  tmux.Start(MORVEL_BINARY_DIR "/morvel --xms 1024 --date 1993-03-15 --drive-c " + drive.path().string() +
+             " -s; echo EXITED $?; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
+  AddLunch(tmux);
+  if (HasFatalFailure()) return;
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+  EXPECT_FALSE(std::filesystem::exists(drive.path() / "MRVSWP1.$$$")) << "the image went to extended memory";
+
+  tmux.Send("-l mem");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("free")) << tmux.Capture();
+  long kept = MorvelProgramBytes(tmux.Capture());
+  EXPECT_GT(kept, 0) << tmux.Capture();
+  EXPECT_LE(kept, 6656) << "only the PSP, the start-up stub and the kernel stay";
+
+  // The event added in the first pop-up came back with the image.
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
   tmux.Send("-l 'morvel -r'");
   tmux.Send("Enter");
   ASSERT_TRUE(tmux.WaitFor("MORVEL Unloaded")) << tmux.Capture();

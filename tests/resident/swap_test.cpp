@@ -306,5 +306,118 @@ TEST(SwappingTsr, AMappingFailureMidExchangeRefusesThePopupAndKeepsRefusing) {
   EXPECT_EQ(pc.Kernel().SwappedIn, 0);
 }
 
+// --- ROWSPY: resident before MORVEL, it keeps the message row as video memory holds it each
+// time swap file 2 is created (in the middle of an exchange), and counts the BIOS writes of
+// cells in the messages' black on light grey.
+struct RowSpyLog {
+  std::vector<std::string> rows;  // the row's characters, then its attributes
+  int greyWrites = 0;
+};
+
+dos::ProgramImage RowSpy(RowSpyLog& log) {
+  struct Data {
+    FarPtr dos, video;
+  };
+  using Spy = dos_test::TestProgram<Data>;
+  return rt::DeclareProgram<Data, Spy>("ROWSPY", SmallTsr, [&log](Spy& p) {
+    Machine* mp = &p.machine();
+    uint16_t ds = p.dataSegment();
+    p.data().dos = GetVector(*mp, 0x21);
+    p.data().video = GetVector(*mp, 0x10);
+    FarPtr dosHook = p.InstallRoutine([mp, ds, &log](Registers& r) {
+      if (r.ah() == 0x3C) {
+        std::string name;
+        for (uint16_t at = r.dx; char c = char(mp->memory().Byte({r.ds, at})); ++at) name.push_back(c);
+        if (name.ends_with("MRVSWP2.$$$")) {
+          std::string chars, attributes;
+          for (int c = 0; c < Columns; ++c) {
+            chars.push_back(char(mp->memory().Byte({ColourText, uint16_t((24 * Columns + c) * 2)})));
+            attributes.push_back(char(mp->memory().Byte({ColourText, uint16_t((24 * Columns + c) * 2 + 1)})));
+          }
+          log.rows.push_back(chars + attributes);
+        }
+      }
+      mp->CallHandler(Spy(*mp, ds).data().dos, r);
+    });
+    FarPtr videoHook = p.InstallRoutine([mp, ds, &log](Registers& r) {
+      if (r.ah() == 0x09 && r.bl() == 0x70) ++log.greyWrites;
+      mp->CallHandler(Spy(*mp, ds).data().video, r);
+    });
+    SetVector(*mp, 0x21, dosHook);
+    SetVector(*mp, 0x10, videoHook);
+    KeepWholeBlock(p);
+  });
+}
+
+// The message row as ROWSPY keeps it: the text from column 2 on a grey row of 80 cells.
+std::string MessageRow(const std::string& text) {
+  std::string chars = "  " + text;
+  chars.resize(Columns, ' ');
+  return chars + std::string(Columns, char(0x70));
+}
+
+TEST(SwappingTsr, TheSwapMessagesShowOnRow24InTextModesOnly) {
+  struct Case {
+    const char* intent;
+    uint8_t mode;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"colour text", 0x03, true},
+      {"CGA graphics", 0x04, false},
+      {"VGA graphics", 0x13, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    ResidentPc pc;
+    RowSpyLog spy;
+    pc.LoadResident("ROWSPY.EXE", RowSpy(spy));
+    ASSERT_TRUE(InstallSwapping(pc));
+    ASSERT_EQ(StoreOf(pc.Kernel()), Store::Disk) << "the messages are on for the swap files";
+    FillerLog log;
+    pc.Install("FILLER.EXE", Filler(log));
+    std::string rowBefore;
+    std::vector<uint8_t> videoBefore;
+    bool shown = false;
+    auto video = [&](Machine& m) {
+      const uint8_t* at = m.memory().Data(FarPtr{0xA000, 0}.Linear(), 0x20000);
+      return std::vector<uint8_t>(at, at + 0x20000);
+    };
+    pc.host.Then([&](Machine& m) {
+      Registers mode;
+      mode.ax = c.mode;
+      m.Interrupt(0x10, mode);
+      if (c.mode == 0x03) {
+        const std::string bottom = "C:\\> the prompt on the last row";
+        for (size_t i = 0; i < bottom.size(); ++i) {
+          m.memory().SetByte({ColourText, uint16_t((24 * Columns + i) * 2)}, uint8_t(bottom[i]));
+          m.memory().SetByte({ColourText, uint16_t((24 * Columns + i) * 2 + 1)}, 0x1E);
+        }
+      }
+      rowBefore = pc.Row(25);
+      videoBefore = video(m);
+      spy.rows.clear();
+      spy.greyWrites = 0;
+    });
+    pc.host.Hotkey().Then([&](Machine&) { shown = pc.Kernel().SwappedIn == 0xFF; }).Keys(EscKey).Then([&](Machine& m) {
+      if (c.mode == 0x03) {
+        EXPECT_EQ(pc.Row(25), rowBefore) << "the row is given back";
+      } else {
+        EXPECT_TRUE(video(m) == videoBefore) << "the graphics screen is not touched";
+      }
+    });
+    pc.host.Keys(AKey);
+    pc.Exec("FILLER.EXE");
+    EXPECT_TRUE(shown) << "the pop-up ran";
+    ASSERT_EQ(spy.rows.size(), 2u) << "one exchange each way";
+    if (c.shown) {
+      EXPECT_EQ(spy.rows[0], MessageRow("Swapping in..."));
+      EXPECT_EQ(spy.rows[1], MessageRow("Swapping out..."));
+    } else {
+      EXPECT_EQ(spy.greyWrites, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace resident_test
