@@ -29,10 +29,13 @@ void WeekdayOfDate(Morvel& m) {
   s.WeekdayName = WeekdayNameOf(s.WeekdayNumber);
 }
 
-int32_t DayDistance(Morvel& m) {
-  DateOrder order = m.dates().dateOrder;
-  return DayNumberOf(m.store().DateBuffer, order) - DayNumberOf(m.dates().TodayText, order);
+int32_t TodayDayNumber(Morvel& m) { return DayNumberOf(m.dates().TodayText, m.dates().dateOrder); }
+
+int32_t DayDistanceFrom(Morvel& m, int32_t today) {
+  return DayNumberOf(m.store().DateBuffer, m.dates().dateOrder) - today;
 }
+
+int32_t DayDistance(Morvel& m) { return DayDistanceFrom(m, TodayDayNumber(m)); }
 
 bool InListWindow(Morvel& m, int32_t distance, ListView view) {
   const DateState& s = m.dates();

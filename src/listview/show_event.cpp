@@ -62,11 +62,11 @@ void PrintEventLine(Morvel& m) {
   }
 }
 
-void ShowEvent(Morvel& m) {
+void ShowEvent(Morvel& m, int32_t today) {
   VisitState& v = m.visit();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  int32_t d = DayDistance(m);
+  int32_t d = DayDistanceFrom(m, today);
 
   if (v.ViewAll) {
     con.TextColor(m.store().DateBuffer.view() == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
