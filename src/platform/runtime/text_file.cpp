@@ -80,7 +80,9 @@ uint32_t TextFile::BufferLinear() const {
 
 FarPtr TextFile::BufferAt(uint16_t offset) const { return FarPtr::FromLinear(BufferLinear()) + offset; }
 
-uint8_t* TextFile::Bytes() const { return p_.memory().Data(BufferLinear(), rec_.bufferSize); }
+uint8_t* TextFile::Bytes() const {
+  return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
+}
 
 void TextFile::Fail(uint16_t code) { SetIoError(p_, code, Name()); }
 
@@ -393,6 +395,21 @@ size_t TextFile::ScanLine(Take take) {
 
 size_t TextFile::ReadLine(char* out, size_t capacity, IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return 0;
+  // A line whose CR LF is in the buffer is read at once: no DOS call, so no error to finish.
+  // (With LF line ends accepted, the general way, which looks for an LF alone first.)
+  if (!rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
+    const uint8_t* from = Bytes() + rec_.bufferPos;
+    size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
+    const auto* cr = static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n - 1));
+    if (cr && cr[1] == LineFeed) {
+      size_t count = size_t(cr - from);
+      size_t kept = std::min(count, capacity);
+      if (kept) std::memcpy(out, from, kept);
+      rec_.bufferPos = uint16_t(rec_.bufferPos + count + 2);
+      rec_.lastLineEnd = LineEnd::CrLf;
+      return kept;
+    }
+  }
   size_t kept = 0;
   ScanLine([&](const uint8_t* from, size_t n) {
     size_t copy = std::min(n, capacity - kept);
@@ -501,6 +518,8 @@ uint32_t TextFile::FileSize(IoMode mode) {
 
 bool TextFile::Eof(IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return true;
+  // Two bytes or more unread are neither the end nor the end mark alone.
+  if (rec_.bufferEnd - rec_.bufferPos >= 2) return false;
   bool end = (rec_.bufferPos == rec_.bufferEnd && !Fill()) || AtEndMark();
   end = end || IoPending(p_);
   FinishIo(p_, mode);

@@ -105,8 +105,7 @@ class TextFile {
   size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested);
   template <size_t N>
   void ReadLn(Str<N>& line, IoMode mode = Tested) {
-    char text[N];
-    line = std::string_view(text, ReadLine(text, N, mode));
+    line.length = uint8_t(ReadLine(line.chars, N, mode));
   }
   std::string ReadLn(size_t capacity = 255, IoMode mode = Tested);
   std::string ReadWholeLn(IoMode mode = Tested);  // a line of any length
