@@ -70,21 +70,29 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
 
 TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), at_(p.AddressOf(&rec)) {}
 
-std::string_view TextFile::Name() const { return {rec_.name, strnlen(rec_.name, NameBytes)}; }
+std::string_view TextFile::Name() const {
+  return {rec_.name, strnlen(rec_.name, NameBytes)};
+}
 
-FarPtr TextFile::NameAt() const { return FarPtr::FromLinear(at_.Linear() + offsetof(TextFileRec, name)); }
+FarPtr TextFile::NameAt() const {
+  return FarPtr::FromLinear(at_.Linear() + offsetof(TextFileRec, name));
+}
 
 uint32_t TextFile::BufferLinear() const {
   return rec_.buffer.IsNull() ? at_.Linear() + offsetof(TextFileRec, bytes) : rec_.buffer.Linear();
 }
 
-FarPtr TextFile::BufferAt(uint16_t offset) const { return FarPtr::FromLinear(BufferLinear()) + offset; }
+FarPtr TextFile::BufferAt(uint16_t offset) const {
+  return FarPtr::FromLinear(BufferLinear()) + offset;
+}
 
 uint8_t* TextFile::Bytes() const {
   return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
 }
 
-void TextFile::Fail(uint16_t code) { SetIoError(p_, code, Name()); }
+void TextFile::Fail(uint16_t code) {
+  SetIoError(p_, code, Name());
+}
 
 void TextFile::Assign(std::string_view name) {
   HoldName(rec_.name, name);
