@@ -68,18 +68,22 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
   return CallDos(p, r);
 }
 
-TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), at_(p.AddressOf(&rec)) {}
+TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec) {}
+
+uint32_t TextFile::RecordLinear() const {
+  return p_.AddressOf(&rec_).Linear();
+}
 
 std::string_view TextFile::Name() const {
   return {rec_.name, strnlen(rec_.name, NameBytes)};
 }
 
 FarPtr TextFile::NameAt() const {
-  return FarPtr::FromLinear(at_.Linear() + offsetof(TextFileRec, name));
+  return FarPtr::FromLinear(RecordLinear() + offsetof(TextFileRec, name));
 }
 
 uint32_t TextFile::BufferLinear() const {
-  return rec_.buffer.IsNull() ? at_.Linear() + offsetof(TextFileRec, bytes) : rec_.buffer.Linear();
+  return rec_.buffer.IsNull() ? RecordLinear() + offsetof(TextFileRec, bytes) : rec_.buffer.Linear();
 }
 
 FarPtr TextFile::BufferAt(uint16_t offset) const {

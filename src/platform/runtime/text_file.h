@@ -148,6 +148,7 @@ class TextFile {
   bool ReadTail(Tail& t);  // false: failed, pending
   template <typename Take>
   size_t ScanLine(Take take);
+  uint32_t RecordLinear() const;  // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
   uint8_t* Bytes() const;
@@ -160,7 +161,6 @@ class TextFile {
 
   Program p_;
   TextFileRec& rec_;
-  machine::FarPtr at_;  // the record in guest memory
 };
 
 }  // namespace rt
