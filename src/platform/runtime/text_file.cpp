@@ -422,13 +422,18 @@ size_t TextFile::ReadLine(char* out, size_t capacity, IoMode mode) {
       return kept;
     }
   }
+  size_t kept = ScanLineInto(out, capacity);
+  FinishIo(p_, mode);
+  return kept;
+}
+
+size_t TextFile::ScanLineInto(char* out, size_t capacity) {
   size_t kept = 0;
   ScanLine([&](const uint8_t* from, size_t n) {
     size_t copy = std::min(n, capacity - kept);
     if (copy) std::memcpy(out + kept, from, copy);
     kept += copy;
   });
-  FinishIo(p_, mode);
   return kept;
 }
 

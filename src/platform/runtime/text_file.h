@@ -148,6 +148,7 @@ class TextFile {
   bool ReadTail(Tail& t);  // false: failed, pending
   template <typename Take>
   size_t ScanLine(Take take);
+  size_t ScanLineInto(char* out, size_t capacity);  // the general way: the bytes kept
   uint32_t RecordLinear() const;  // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
