@@ -90,10 +90,6 @@ FarPtr TextFile::BufferAt(uint16_t offset) const {
   return FarPtr::FromLinear(BufferLinear()) + offset;
 }
 
-uint8_t* TextFile::Bytes() const {
-  return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
-}
-
 void TextFile::Fail(uint16_t code) {
   SetIoError(p_, code, Name());
 }

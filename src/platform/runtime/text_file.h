@@ -152,7 +152,9 @@ class TextFile {
   uint32_t RecordLinear() const;  // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
-  uint8_t* Bytes() const;
+  uint8_t* Bytes() const {
+    return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
+  }
   bool Fill();   // keeps what is unread; false at the end (or on a failure, now pending)
   bool Flush();  // false on a failure, now pending
   bool AtEndMark();
