@@ -19,16 +19,21 @@ constexpr int YearWidth = 4;
 constexpr char DefaultSeparator = '/';
 constexpr char Bell = 7;
 
-bool IsSeparator(char c) { return c == '/' || c == '-' || c == '.'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '-' || c == '.';
+}
 
 // The character at position pos (from 1); past the end, none.
-char At(std::string_view d, int pos) { return pos >= 1 && size_t(pos) <= d.size() ? d[pos - 1] : '\0'; }
+char At(std::string_view d, int pos) {
+  return pos >= 1 && size_t(pos) <= d.size() ? d[pos - 1] : '\0';
+}
 
 // The field of `width` characters from position pos (from 1), read as the run-time reads a
 // number (leading spaces, an optional sign, digits to the end); anything else is not a number
 // and reads as 0. A field this narrow never leaves the number range.
 int32_t Field(std::string_view date, int pos, int width, bool& numbers) {
-  std::string_view text = size_t(pos) <= date.size() ? date.substr(size_t(pos - 1), size_t(width)) : std::string_view();
+  std::string_view text =
+      size_t(pos) <= date.size() ? date.substr(size_t(pos - 1), size_t(width)) : std::string_view();
   // Digits alone, as every stored date has them, read at once; anything else the general way.
   int32_t digits = 0;
   size_t i = 0;
@@ -52,14 +57,32 @@ std::string SeparatorFor(std::string_view d) {
 void Cut(std::string& d) {
   if (d.size() > size_t(DateLength)) d.resize(DateLength);
 }
+
 }  // namespace
 
 DateFields ReadDateFields(std::string_view date, DateOrder order) {
   DateFields f{};
   f.numbers = true;
-  int32_t first = Field(date, FirstField, FieldWidth, f.numbers);
-  int32_t second = Field(date, SecondField, FieldWidth, f.numbers);
-  f.year = Field(date, YearField, YearWidth, f.numbers);
+  int32_t first = 0;
+  int32_t second = 0;
+  // Every stored date has digits alone in all three fields: read at once.
+  bool digits = date.size() >= size_t(YearField + YearWidth - 1);
+  if (digits) {
+    auto digit = [&](int pos) {
+      uint32_t v = uint32_t(uint8_t(date[size_t(pos - 1)])) - '0';
+      digits &= v <= 9;
+      return int32_t(v);
+    };
+    first = digit(FirstField) * 10 + digit(FirstField + 1);
+    second = digit(SecondField) * 10 + digit(SecondField + 1);
+    f.year = ((digit(YearField) * 10 + digit(YearField + 1)) * 10 + digit(YearField + 2)) * 10 +
+             digit(YearField + 3);
+  }
+  if (!digits) {
+    first = Field(date, FirstField, FieldWidth, f.numbers);
+    second = Field(date, SecondField, FieldWidth, f.numbers);
+    f.year = Field(date, YearField, YearWidth, f.numbers);
+  }
   f.month = order == DateOrder::MonthFirst ? first : second;
   f.day = order == DateOrder::MonthFirst ? second : first;
   return f;

@@ -44,6 +44,10 @@ ClockDate ReadClock(Morvel& m);
 void RefreshToday(Morvel& m);
 // Days from TodayText to DateBuffer: 0 today, 1 tomorrow, -1 yesterday.
 int32_t DayDistance(Morvel& m);
+// The day number DayDistance counts from (of TodayText), and DayDistance with it given: a walk
+// through many records takes today's number once.
+int32_t TodayDayNumber(Morvel& m);
+int32_t DayDistanceFrom(Morvel& m, int32_t today);
 // Whether an event at that distance is listed in the view.
 bool InListWindow(Morvel& m, int32_t distance, ListView view);
 

@@ -16,7 +16,9 @@ int32_t DayNumberOf(std::string_view date, DateOrder order) {
 }
 }  // namespace
 
-std::string_view WeekdayNameOf(int weekday) { return WeekdayNames[((weekday % 7) + 7) % 7]; }
+std::string_view WeekdayNameOf(int weekday) {
+  return WeekdayNames[((weekday % 7) + 7) % 7];
+}
 
 void WeekdayOfDate(Morvel& m) {
   DateState& s = m.dates();
@@ -29,9 +31,16 @@ void WeekdayOfDate(Morvel& m) {
   s.WeekdayName = WeekdayNameOf(s.WeekdayNumber);
 }
 
+int32_t TodayDayNumber(Morvel& m) {
+  return DayNumberOf(m.dates().TodayText, m.dates().dateOrder);
+}
+
+int32_t DayDistanceFrom(Morvel& m, int32_t today) {
+  return DayNumberOf(m.store().DateBuffer, m.dates().dateOrder) - today;
+}
+
 int32_t DayDistance(Morvel& m) {
-  DateOrder order = m.dates().dateOrder;
-  return DayNumberOf(m.store().DateBuffer, order) - DayNumberOf(m.dates().TodayText, order);
+  return DayDistanceFrom(m, TodayDayNumber(m));
 }
 
 bool InListWindow(Morvel& m, int32_t distance, ListView view) {

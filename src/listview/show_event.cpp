@@ -62,11 +62,12 @@ void PrintEventLine(Morvel& m) {
   }
 }
 
-void ShowEvent(Morvel& m) {
+void ShowEvent(Morvel& m, int32_t today) {
   VisitState& v = m.visit();
+  int32_t d = DayDistanceFrom(m, today);
+  if (!v.ViewAll && !InListWindow(m, d, v.ViewPast ? ListView::Past : ListView::Coming)) return;
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  int32_t d = DayDistance(m);
 
   if (v.ViewAll) {
     con.TextColor(m.store().DateBuffer.view() == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
@@ -77,7 +78,6 @@ void ShowEvent(Morvel& m) {
     return;
   }
   if (!v.ViewPast) {
-    if (!InListWindow(m, d, ListView::Coming)) return;
     con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
     if (d == 1) con.TextColor(c.TomorrowColour);
     WriteListedLine(m);
@@ -86,7 +86,6 @@ void ShowEvent(Morvel& m) {
     con.TextColor(c.ListTextColour);
     return;
   }
-  if (!InListWindow(m, d, ListView::Past)) return;
   con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
   WriteListedLine(m);
   AdvanceRow(m);

@@ -185,13 +185,14 @@ void ListEvents(Morvel& m) {
   // "...Done..." goes below the list's last row; after this line it would overwrite it.
   bool noEvents = EventFileEnded(m, rt::Tested);
   if (noEvents) con.WriteLn("There are no coming events....");
+  int32_t today = TodayDayNumber(m);
   do {
     ReadEvent(m, rt::Tested);
     if (s.FileProtected) UnscrambleText(m);
     if (v.Printing && v.ViewAll) {
       PrintAllLine(m);
     } else {
-      ShowEvent(m);
+      ShowEvent(m, today);
     }
   } while (!EventFileEnded(m, rt::Tested));
   if (v.Printing) PrintText(m, std::string(1, FormFeed));

@@ -251,6 +251,11 @@ TEST_F(DatesTest, DayDistanceCountsDaysAcrossMonthAndYearEnds) {
       {"a century under the rule", "01/01/1900", "01/01/2000", 36525},
       {"separators do not matter", "03/15/1993", "03-17.1993", 2},
       {"an invalid day still counts by its fields", "02/28/1993", "02/31/1993", 3},
+      {"a month past 12 counts the whole year before its day", "12/31/1993", "13/01/1993", 1},
+      {"a month past 12 in a leap year", "12/31/1992", "99/01/1992", 1},
+      {"month 0 counts as no month before its day", "01/01/1993", "00/05/1993", 4},
+      {"a field that is not all digits reads the general way", "03/15/1993", " 3/+5/1993", -10},
+      {"a year of fewer digits reads the general way", "01/01/0980", "01/01/980", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);

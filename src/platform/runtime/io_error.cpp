@@ -75,8 +75,6 @@ uint16_t IoResult(const Program& p) {
   return code;
 }
 
-bool IoPending(const Program& p) { return p.runtime().io.pending != 0; }
-
 void RunError(const Program& p, uint16_t code, std::string_view where) {
   ExitState& e = p.runtime().exit;
   e.errorCode = code;

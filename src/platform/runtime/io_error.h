@@ -22,11 +22,10 @@
 #include <string_view>
 
 #include "platform/machine/registers.h"
+#include "platform/runtime/program.h"
 #include "platform/runtime/runtime_state.h"
 
 namespace rt {
-
-class Program;
 
 enum class IoMode : uint8_t { Tested, Untested };
 inline constexpr IoMode Tested = IoMode::Tested;
@@ -57,7 +56,7 @@ std::string_view IoErrorText(uint16_t code);
 
 // The pending error, 0 when none; reading it clears it.
 uint16_t IoResult(const Program& p);
-bool IoPending(const Program& p);
+inline bool IoPending(const Program& p) { return p.runtime().io.pending != 0; }
 
 // Ends the program with a run-time error report (see above).
 [[noreturn]] void RunError(const Program& p, uint16_t code, std::string_view where);

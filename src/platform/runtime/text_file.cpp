@@ -68,21 +68,31 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
   return CallDos(p, r);
 }
 
-TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), at_(p.AddressOf(&rec)) {}
+TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec) {}
 
-std::string_view TextFile::Name() const { return {rec_.name, strnlen(rec_.name, NameBytes)}; }
-
-FarPtr TextFile::NameAt() const { return FarPtr::FromLinear(at_.Linear() + offsetof(TextFileRec, name)); }
-
-uint32_t TextFile::BufferLinear() const {
-  return rec_.buffer.IsNull() ? at_.Linear() + offsetof(TextFileRec, bytes) : rec_.buffer.Linear();
+uint32_t TextFile::RecordLinear() const {
+  return p_.AddressOf(&rec_).Linear();
 }
 
-FarPtr TextFile::BufferAt(uint16_t offset) const { return FarPtr::FromLinear(BufferLinear()) + offset; }
+std::string_view TextFile::Name() const {
+  return {rec_.name, strnlen(rec_.name, NameBytes)};
+}
 
-uint8_t* TextFile::Bytes() const { return p_.memory().Data(BufferLinear(), rec_.bufferSize); }
+FarPtr TextFile::NameAt() const {
+  return FarPtr::FromLinear(RecordLinear() + offsetof(TextFileRec, name));
+}
 
-void TextFile::Fail(uint16_t code) { SetIoError(p_, code, Name()); }
+uint32_t TextFile::BufferLinear() const {
+  return rec_.buffer.IsNull() ? RecordLinear() + offsetof(TextFileRec, bytes) : rec_.buffer.Linear();
+}
+
+FarPtr TextFile::BufferAt(uint16_t offset) const {
+  return FarPtr::FromLinear(BufferLinear()) + offset;
+}
+
+void TextFile::Fail(uint16_t code) {
+  SetIoError(p_, code, Name());
+}
 
 void TextFile::Assign(std::string_view name) {
   HoldName(rec_.name, name);
@@ -393,13 +403,33 @@ size_t TextFile::ScanLine(Take take) {
 
 size_t TextFile::ReadLine(char* out, size_t capacity, IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return 0;
+  // A line whose CR LF is in the buffer is read at once: no DOS call, so no error to finish.
+  // (With LF line ends accepted, the general way, which looks for an LF alone first.)
+  if (!rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
+    const uint8_t* from = Bytes() + rec_.bufferPos;
+    size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
+    const auto* cr = static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n - 1));
+    if (cr && cr[1] == LineFeed) {
+      size_t count = size_t(cr - from);
+      size_t kept = std::min(count, capacity);
+      if (kept) std::memcpy(out, from, kept);
+      rec_.bufferPos = uint16_t(rec_.bufferPos + count + 2);
+      rec_.lastLineEnd = LineEnd::CrLf;
+      return kept;
+    }
+  }
+  size_t kept = ScanLineInto(out, capacity);
+  FinishIo(p_, mode);
+  return kept;
+}
+
+size_t TextFile::ScanLineInto(char* out, size_t capacity) {
   size_t kept = 0;
   ScanLine([&](const uint8_t* from, size_t n) {
     size_t copy = std::min(n, capacity - kept);
     if (copy) std::memcpy(out + kept, from, copy);
     kept += copy;
   });
-  FinishIo(p_, mode);
   return kept;
 }
 
@@ -501,6 +531,8 @@ uint32_t TextFile::FileSize(IoMode mode) {
 
 bool TextFile::Eof(IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return true;
+  // Two bytes or more unread are neither the end nor the end mark alone.
+  if (rec_.bufferEnd - rec_.bufferPos >= 2) return false;
   bool end = (rec_.bufferPos == rec_.bufferEnd && !Fill()) || AtEndMark();
   end = end || IoPending(p_);
   FinishIo(p_, mode);

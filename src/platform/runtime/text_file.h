@@ -105,8 +105,7 @@ class TextFile {
   size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested);
   template <size_t N>
   void ReadLn(Str<N>& line, IoMode mode = Tested) {
-    char text[N];
-    line = std::string_view(text, ReadLine(text, N, mode));
+    line.length = uint8_t(ReadLine(line.chars, N, mode));
   }
   std::string ReadLn(size_t capacity = 255, IoMode mode = Tested);
   std::string ReadWholeLn(IoMode mode = Tested);  // a line of any length
@@ -149,9 +148,13 @@ class TextFile {
   bool ReadTail(Tail& t);  // false: failed, pending
   template <typename Take>
   size_t ScanLine(Take take);
+  size_t ScanLineInto(char* out, size_t capacity);  // the general way: the bytes kept
+  uint32_t RecordLinear() const;  // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
-  uint8_t* Bytes() const;
+  uint8_t* Bytes() const {
+    return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
+  }
   bool Fill();   // keeps what is unread; false at the end (or on a failure, now pending)
   bool Flush();  // false on a failure, now pending
   bool AtEndMark();
@@ -161,7 +164,6 @@ class TextFile {
 
   Program p_;
   TextFileRec& rec_;
-  machine::FarPtr at_;  // the record in guest memory
 };
 
 }  // namespace rt

@@ -52,6 +52,7 @@ TEST(TextFile, LinesEndAtCrLf) {
       {"a lone LF is data", "a\nb\r\n", 80, {"a\nb"}},
       {"a 1Ah byte inside a line is data", "a\x1A" "b\r\n\x1A" "c\r\n", 80, {"a\x1A" "b", "\x1A" "c"}},
       {"a lone CR is data", "a\rb\r\n", 80, {"a\rb"}},
+      {"a CR before a CR LF is data", "a\r\r\nb\r\r", 80, {"a\r", "b\r"}},
       {"a CR as the very last byte ends its line", "a\r", 80, {"a"}},
       {"the rest of a long line is skipped", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
       {"an empty file has no lines", "", 80, {}},
