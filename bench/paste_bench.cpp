@@ -89,12 +89,7 @@ std::optional<Times> RunOnce(const std::string& binary, const std::string& paste
     }
     if (!times) std::fprintf(stderr, "the run did not get through; last screen:\n%s", screen.Text().c_str());
   }
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
-  ::close(master);
-  std::error_code ec;
-  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
-  std::filesystem::remove_all(drive, ec);
+  bench::EndRun(child, master, drive);
   return times;
 }
 

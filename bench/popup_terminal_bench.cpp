@@ -64,12 +64,7 @@ int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
     }
     if (status) std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
   }
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
-  ::close(master);
-  std::error_code ec;
-  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
-  std::filesystem::remove_all(drive, ec);
+  bench::EndRun(child, master, drive);
   return status;
 }
 

@@ -2,11 +2,14 @@
 // A pseudo-terminal's screen read back through libvterm, which also answers the terminal
 // queries as a terminal would: the benches that run the real morvel binary wait on it.
 #include <poll.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +103,17 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The end of a run: the program stopped, its terminal closed, its drive C: folder removed
+// (the event file is left read-only between visits, so it is made writable first).
+inline void EndRun(pid_t child, int master, const std::filesystem::path& drive) {
+  kill(child, SIGTERM);
+  waitpid(child, nullptr, 0);
+  ::close(master);
+  std::error_code ec;
+  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(drive, ec);
 }
 
 }  // namespace bench

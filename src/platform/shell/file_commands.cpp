@@ -92,13 +92,13 @@ std::string Copied(uint32_t files) {
 void Dir(DosCalls& dos, const Arguments& args) {
   if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.size() > 1) return dos.Say(TooManyParameters(args.words[1]));
-  std::string spec = AllOfDirectory(dos, args.words.empty() ? "" : args.words[0]);
-  auto [directoryPart, name] = SplitPath(spec);
-  if (name.find('.') == std::string::npos) spec += ".*";  // "DIR A*" is "DIR A*.*"
+  std::string pattern = AllOfDirectory(dos, args.words.empty() ? "" : args.words[0]);
+  auto [directoryPart, name] = SplitPath(pattern);
+  if (name.find('.') == std::string::npos) pattern += ".*";  // "DIR A*" is "DIR A*.*"
   auto directory = dos.Truename(directoryPart.empty() ? "." : directoryPart);
   if (!directory.ok()) return dos.Say(PathNotFound);
   if (OtherDrive(directory.value)) return dos.Say(InvalidDrive);
-  Error first = dos.FindFirst(spec, dos::attr::Directory);
+  Error first = dos.FindFirst(pattern, dos::attr::Directory);
   if (first == Error::PathNotFound) return dos.Say(PathNotFound);
   dos.Say("\n");
   dos.Say(VolumeLine);
@@ -138,9 +138,9 @@ void Del(DosCalls& dos, const Arguments& args) {
   if (auto bad = UnknownSwitch(args)) return dos.Say(InvalidSwitch(*bad));
   if (args.words.empty()) return dos.Say(RequiredParameterMissing);
   if (args.words.size() > 1) return dos.Say(TooManyParameters(args.words[1]));
-  std::string spec = AllOfDirectory(dos, args.words[0]);
-  auto [directory, name] = SplitPath(spec);
-  Found found = FindFiles(dos, spec);
+  std::string pattern = AllOfDirectory(dos, args.words[0]);
+  auto [directory, name] = SplitPath(pattern);
+  Found found = FindFiles(dos, pattern);
   if (found.error == Error::PathNotFound) return dos.Say(PathNotFound);
   if (found.error != Error::None) return dos.Say(FileNotFound);
   if (dos::search::Template(name) == EveryTemplate) {
