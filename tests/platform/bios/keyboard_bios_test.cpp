@@ -416,6 +416,120 @@ TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
   EXPECT_EQ(pc.Buffer(), std::vector<uint16_t>{0x1E41});
 }
 
+// --- What became of each byte: read by the BIOS's handler, or kept from it by a hook.
+
+using bios::ScanFate;
+
+// A keyboard hook as a resident program puts one in front of the BIOS: it takes Ctrl + left
+// Shift's make code for itself (acknowledge, end of interrupt) and chains every other byte.
+void HookHotkey(KeyboardPc& pc, FarPtr at) {
+  FarPtr bios = pc.m.Vector(0x09);
+  pc.m.InstallRoutine(at, [&pc, bios](Registers& r) {
+    uint8_t code = pc.m.In(0x60);
+    if (code == 0x2A && (pc.Byte(bda::ShiftFlags) & 0x0F) == Ctrl) {
+      uint8_t control = pc.m.In(0x61);
+      pc.m.Out(0x61, control | 0x80);
+      pc.m.Out(0x61, control);
+      pc.m.Out(0x20, 0x20);
+      return;
+    }
+    pc.m.CallHandler(bios, r);
+  });
+  pc.m.SetVector(0x09, at);
+}
+
+struct FateCase {
+  const char* intent;
+  bool hooked;
+  std::vector<uint8_t> bytes;
+  std::vector<ScanFate> fates;  // of serials 1, 2, 3 ... once every byte has been delivered
+};
+
+TEST(KeyboardBios, FateOfEachByteTellsWhetherTheBiosHandlerReadIt) {
+  constexpr ScanFate Seen = ScanFate::SeenByBios;
+  constexpr ScanFate Kept = ScanFate::NotSeenByBios;
+  const std::vector<FateCase> cases = {
+      {"the plain BIOS reads every byte, E0 prefixes and releases too",
+       false, {0x1D, 0x2A, 0xAA, 0x9D, 0xE0, 0x48, 0xE0, 0xC8}, {Seen, Seen, Seen, Seen, Seen, Seen, Seen, Seen}},
+      {"the hook keeps the hot key's make code; the byte after it reaches the BIOS",
+       true, {0x1D, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Seen}},
+      {"left Shift without Ctrl is no hot key",
+       true, {0x2A, 0x1E, 0x9E, 0xAA}, {Seen, Seen, Seen, Seen}},
+      {"the hot key twice, each make kept",
+       true, {0x1D, 0x2A, 0xAA, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Kept, Seen, Seen}},
+  };
+  for (const FateCase& c : cases) {
+    KeyboardPc pc;
+    if (c.hooked) HookHotkey(pc, {0x5000, 0});
+    std::vector<uint64_t> serials;
+    for (uint8_t b : c.bytes) serials.push_back(pc.m.QueueScanCode(b));
+    for (size_t i = 0; i < serials.size(); ++i) {
+      EXPECT_EQ(serials[i], i + 1) << c.intent << ": serials count from 1 on each machine";
+      EXPECT_EQ(bios::FateOf(pc.m, serials[i]), ScanFate::Waiting) << c.intent << ": queued, not delivered";
+    }
+    pc.m.Poll();  // one byte per poll point: the first is delivered, the rest still wait
+    EXPECT_EQ(bios::FateOf(pc.m, 1), c.fates[0]) << c.intent;
+    EXPECT_EQ(bios::FateOf(pc.m, 2), ScanFate::Waiting) << c.intent;
+    pc.Feed({});
+    std::vector<ScanFate> fates;
+    for (uint64_t serial : serials) fates.push_back(bios::FateOf(pc.m, serial));
+    EXPECT_EQ(fates, c.fates) << c.intent;
+  }
+}
+
+// Seen is known as soon as the BIOS has read the byte; a byte whose chain still runs without that
+// read waits, since the hook may yet chain it on.
+TEST(KeyboardBios, FateWhileTheChainRuns) {
+  KeyboardPc pc;
+  FarPtr bios = pc.m.Vector(0x09);
+  std::vector<ScanFate> beforeChaining, afterChaining;
+  pc.m.InstallRoutine({0x5000, 0}, [&](Registers& r) {
+    pc.m.In(0x60);
+    beforeChaining.push_back(bios::FateOf(pc.m, 1));
+    pc.m.CallHandler(bios, r);
+    afterChaining.push_back(bios::FateOf(pc.m, 1));
+  });
+  pc.m.SetVector(0x09, {0x5000, 0});
+  pc.Feed({0x1E});
+  EXPECT_EQ(beforeChaining, std::vector<ScanFate>{ScanFate::Waiting});
+  EXPECT_EQ(afterChaining, std::vector<ScanFate>{ScanFate::SeenByBios});
+}
+
+TEST(KeyboardBios, FateWaitsWhileInterruptsAreOff) {
+  KeyboardPc pc;
+  uint64_t serial = pc.m.QueueScanCode(0x1E);
+  pc.m.Cli();
+  pc.m.Poll();
+  EXPECT_EQ(bios::FateOf(pc.m, serial), ScanFate::Waiting);
+  pc.m.Sti();
+  pc.m.Poll();
+  EXPECT_EQ(bios::FateOf(pc.m, serial), ScanFate::SeenByBios);
+}
+
+// Only recent bytes are tracked: serials never given and those too old are unknown, not guessed.
+TEST(KeyboardBios, FateOfSerialsNotTrackedIsUnknown) {
+  KeyboardPc pc;
+  HookHotkey(pc, {0x5000, 0});
+  pc.Feed({0x1D, 0x2A});  // serial 2 kept by the hook
+  for (uint64_t i = 0; i < machine::Machine::ScanTracksKept - 1; ++i) pc.Feed({0xAA});
+  EXPECT_EQ(bios::FateOf(pc.m, 2), ScanFate::NotSeenByBios) << "the oldest of the last ones tracked";
+  pc.Feed({0xAA});
+  const uint64_t last = machine::Machine::ScanTracksKept + 2;
+  struct Case {
+    const char* intent;
+    uint64_t serial;
+    ScanFate fate;
+  };
+  const std::vector<Case> cases = {
+      {"serial 0 is never given", 0, ScanFate::Unknown},
+      {"the hot key's make, now one too old", 2, ScanFate::Unknown},
+      {"the oldest one still tracked", 3, ScanFate::SeenByBios},
+      {"the last one given", last, ScanFate::SeenByBios},
+      {"one not given yet", last + 1, ScanFate::Unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bios::FateOf(pc.m, c.serial), c.fate) << c.intent;
+}
+
 // --- INT 16h.
 
 struct ReadFunctionCase {
