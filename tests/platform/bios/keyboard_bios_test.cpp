@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -386,19 +387,17 @@ TEST(KeyboardBios, CtrlAltDelStopsTheMachine) {
 }
 
 // What a resident program's keyboard hook does: read port 60h, and either swallow the key
-// (acknowledge on port 61h, end of interrupt) or chain to the BIOS. It sees the flag byte as it
-// stood before the BIOS handled the key.
-TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
-  KeyboardPc pc;
+// (acknowledge on port 61h, end of interrupt) or chain to the BIOS. This one takes Ctrl + left
+// Shift's make code for itself, its hot key; `seen` is told each byte's shift flags as the hook
+// found them and whether the hook kept the byte.
+void HookHotkey(KeyboardPc& pc, FarPtr at, std::function<void(uint8_t flags, bool kept)> seen = {}) {
   FarPtr bios = pc.m.Vector(0x09);
-  FarPtr hook{0x5000, 0x0000};
-  std::vector<uint8_t> flagsSeen;
-  int swallowed = 0;
-  pc.m.InstallRoutine(hook, [&](Registers& r) {
+  pc.m.InstallRoutine(at, [&pc, bios, seen](Registers& r) {
     uint8_t code = pc.m.In(0x60);
-    flagsSeen.push_back(pc.Byte(bda::ShiftFlags) & 0x0F);
-    if (code == 0x2A && (pc.Byte(bda::ShiftFlags) & 0x0F) == Ctrl) {  // the hot key Ctrl + left Shift
-      ++swallowed;
+    uint8_t flags = pc.Byte(bda::ShiftFlags) & 0x0F;
+    bool kept = code == 0x2A && flags == Ctrl;
+    if (seen) seen(flags, kept);
+    if (kept) {
       uint8_t control = pc.m.In(0x61);
       pc.m.Out(0x61, control | 0x80);
       pc.m.Out(0x61, control);
@@ -407,7 +406,18 @@ TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
     }
     pc.m.CallHandler(bios, r);
   });
-  pc.m.SetVector(0x09, hook);
+  pc.m.SetVector(0x09, at);
+}
+
+// The hook sees the flag byte as it stood before the BIOS handled the key.
+TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
+  KeyboardPc pc;
+  std::vector<uint8_t> flagsSeen;
+  int swallowed = 0;
+  HookHotkey(pc, {0x5000, 0x0000}, [&](uint8_t flags, bool kept) {
+    flagsSeen.push_back(flags);
+    swallowed += kept;
+  });
 
   pc.Feed({0x1D, 0x2A, 0xAA, 0x9D, 0x2A, 0x1E, 0x9E, 0xAA});
   EXPECT_EQ(swallowed, 1);
@@ -419,24 +429,6 @@ TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
 // --- What became of each byte: read by the BIOS's handler, or kept from it by a hook.
 
 using bios::ScanFate;
-
-// A keyboard hook as a resident program puts one in front of the BIOS: it takes Ctrl + left
-// Shift's make code for itself (acknowledge, end of interrupt) and chains every other byte.
-void HookHotkey(KeyboardPc& pc, FarPtr at) {
-  FarPtr bios = pc.m.Vector(0x09);
-  pc.m.InstallRoutine(at, [&pc, bios](Registers& r) {
-    uint8_t code = pc.m.In(0x60);
-    if (code == 0x2A && (pc.Byte(bda::ShiftFlags) & 0x0F) == Ctrl) {
-      uint8_t control = pc.m.In(0x61);
-      pc.m.Out(0x61, control | 0x80);
-      pc.m.Out(0x61, control);
-      pc.m.Out(0x20, 0x20);
-      return;
-    }
-    pc.m.CallHandler(bios, r);
-  });
-  pc.m.SetVector(0x09, at);
-}
 
 struct FateCase {
   const char* intent;
