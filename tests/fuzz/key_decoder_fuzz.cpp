@@ -2,17 +2,21 @@
 // rest is cut): bytes cut into pieces that arrive together give the same keys and the same
 // state as in one piece; once the escape timeout has passed nothing waits but a paste, however
 // slowly the pieces came; a key no US key types comes as Key::None with its code page 437 byte
-// from 80h on; every key turns into scan codes.
+// from 80h on; every key turns into scan codes; the pieces of input, put together again with
+// the paste markers, give back every byte fed, in one piece or cut, and each key re-encodes for
+// the shell.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/key_decoder.h"
 #include "host/scancodes.h"
+#include "host/shell_keys.h"
 
 namespace {
 
@@ -39,6 +43,15 @@ bool SameState(const KeyDecoder& a, const KeyDecoder& b) {
   return a.InPaste() == b.InPaste() && a.KittyReplied() == b.KittyReplied() &&
          a.KittyFlags() == b.KittyFlags() && a.AttributesReplied() == b.AttributesReplied() &&
          a.FlushDue() == b.FlushDue();
+}
+
+// The bytes the pieces came from, the paste markers put back.
+void Join(std::string& to, const std::vector<host::DecodedInput>& pieces) {
+  for (const host::DecodedInput& piece : pieces) {
+    if (piece.pasteBegins) to += "\x1b[200~";
+    to += piece.bytes;
+    if (piece.pasteEnds) to += "\x1b[201~";
+  }
 }
 
 // After a flush at its due time, only a paste in progress may still hold bytes back.
@@ -77,9 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   slow.Flush(now);
   CheckNothingWaits(slow);
 
+  // Nothing the terminal sent is lost, however it was cut and however late the pieces came.
+  for (uint64_t gap : {uint64_t(0), Late}) {
+    KeyDecoder joined(substitute);
+    std::string back;
+    uint64_t at = 0;
+    for (std::string_view piece : Pieces(bytes, uint32_t(seed) * 13u + 5u)) {
+      Join(back, joined.FeedInput(piece, at));
+      at += gap;
+    }
+    Join(back, joined.FlushInput(at + Late));
+    if (!joined.InPaste() && back != bytes) std::abort();
+    if (joined.InPaste() && !std::string_view(bytes).starts_with(back)) std::abort();
+  }
+
   host::ModifierState held;
   for (const KeyEvent& e : keys) {
     if (e.key == host::Key::None && e.text < 0x80) std::abort();
+    if (e.action != host::KeyAction::Release && !host::IsModifier(e.key) && e.key != host::Key::None &&
+        host::LegacyKeyBytes(e, {}).empty()) {
+      std::abort();
+    }
+    host::KittyKeyBytes(e, seed & 31u, {});
     std::vector<host::ScanStep> steps = host::ToScanCodes(e, held);
     if (e.key == host::Key::None && !steps.empty()) std::abort();
     for (const host::ScanStep& step : steps) {
