@@ -1,5 +1,4 @@
 // morvel: boots a machine and runs MORVEL on it with the rest of the command line.
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +25,7 @@ int RunMorvel(machine::Machine& m, const host::Options& options) {
 std::vector<std::string> ResidentArguments(std::vector<std::string> args) {
   auto asks = [&](std::string_view option) {
     for (const std::string& arg : args) {
-      std::string head = arg.substr(0, 10);
-      for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (head.find(option) != std::string::npos) return true;
+      if (arg.substr(0, 10).find(option) != std::string::npos) return true;
     }
     return false;
   };
