@@ -39,8 +39,20 @@ std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes
 ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand)
     : terminal_(terminal), shellCommand_(std::move(shellCommand)) {}
 
+bool ShellPassthrough::PcScreenDrawn() {
+  if (shell_ || finished_) return popupShown_;
+  if (!startShown_) terminal_.ShowPcScreen(false);
+  startShown_ = true;
+  return true;
+}
+
 void ShellPassthrough::Started(machine::Machine& m, bool stayedResident) {
-  if (!stayedResident) return;  // the session shows what MORVEL said, as for any program
+  if (startShown_) terminal_.ShowShellScreen();
+  startShown_ = false;
+  if (!stayedResident) {  // the session shows what MORVEL said, as for any program
+    finished_ = true;
+    return;
+  }
   standIn_ = CaptureFrame(m);
   terminal_.Write(RawLines(ScreenLeftBehind(standIn_)));
   TerminalSize size = terminal_.Size();
@@ -114,12 +126,12 @@ void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Relea
     auto f = std::find_if(forwards_.begin(), forwards_.end(), [&](const Forward& f) { return f.tag == r.tag; });
     if (f == forwards_.end()) continue;
     f->makeSerials.insert(f->makeSerials.end(), r.makeSerials.begin(), r.makeSerials.end());
-    if (r.last) f->released = true;
+    if (r.last) --f->queued;
   }
   while (!forwards_.empty()) {
     Forward& f = forwards_.front();
     if (f.tag != 0) {
-      if (!f.released) return;
+      if (f.queued > 0) return;
       bool swallowed = false;
       for (uint64_t serial : f.makeSerials) {
         bios::ScanFate fate = bios::FateOf(m, serial);

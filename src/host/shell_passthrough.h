@@ -50,6 +50,10 @@ class ShellPassthrough : public StandInLink {
   // The shell runs and the terminal is its own (not yet ended, MORVEL resident).
   bool Active() const { return shell_ != nullptr && !finished_; }
   bool PopupShown() const { return popupShown_; }
+  // Whether the PC's screen may be drawn now: during a pop-up, and before the shell starts
+  // (a start that asks something); never while the shell has the terminal or after its end.
+  // Before the shell, the first draw shows the PC's screen.
+  bool PcScreenDrawn();
   // The pty to wait on, and whether to wait for it to take input too; -1 when not active.
   int Fd() const { return Active() ? shell_->Fd() : -1; }
   bool WantsOutput() const { return held_.size() < HoldLimit; }
@@ -83,7 +87,7 @@ class ShellPassthrough : public StandInLink {
     uint64_t tag = 0;  // 0: nothing to wait for
     std::string bytes;
     std::vector<uint64_t> makeSerials{};
-    bool released = false;  // every group of its key has gone to the machine
+    int queued = 0;  // the events queued for the machine under its tag whose last group has not gone
   };
 
   void ToShell(std::string bytes);
@@ -97,6 +101,7 @@ class ShellPassthrough : public StandInLink {
   ShellOutputFilter filter_;
   Frame standIn_;  // the PC's screen as the stand-in left it
   bool popupShown_ = false;
+  bool startShown_ = false;  // the PC's screen is shown before the shell has started
   bool shellOnAlternate_ = false;  // when the pop-up came up
   bool resizedDuringPopup_ = false;
   bool outputEnded_ = false;
@@ -110,22 +115,19 @@ template <typename Give>
 void ShellPassthrough::TakeInput(const std::vector<DecodedInput>& input, bool kittyTerminal, Give give) {
   for (const DecodedInput& in : input) {
     switch (in.kind) {
-      case DecodedInput::Kind::Keys:
+      case DecodedInput::Kind::Keys: {
+        // Typed text comes a byte a key, and each key goes (or not) alone; a sequence goes
+        // whole, or not at all when a hook took any of its keys (the substitute key's chord).
+        bool byteAKey = !kittyTerminal && in.keys.size() == in.bytes.size();
         for (size_t i = 0; i < in.keys.size(); ++i) {
-          const KeyEvent& e = in.keys[i];
-          Forward f{nextTag_++, {}};
-          // Where the terminal sent each key as a byte of its own, each goes (or not) alone.
-          if (kittyTerminal) {
-            f.bytes = ShellKeyBytes(e, filter_);
-          } else if (in.keys.size() == in.bytes.size()) {
-            f.bytes = in.bytes.substr(i, 1);
-          } else if (i == 0) {
-            f.bytes = in.bytes;
-          }
-          if (!give(e, f.tag)) f.released = true;  // nothing went to the machine
-          forwards_.push_back(std::move(f));
+          if (byteAKey || i == 0) forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
+          Forward& f = forwards_.back();
+          if (kittyTerminal) f.bytes += ShellKeyBytes(in.keys[i], filter_);
+          if (give(in.keys[i], f.tag)) ++f.queued;
         }
+        if (!byteAKey && !kittyTerminal && !in.keys.empty()) forwards_.back().bytes = in.bytes;
         break;
+      }
       case DecodedInput::Kind::Paste:
         forwards_.push_back({0, filter_.BracketedPaste() ? "\x1b[200~" + in.bytes + "\x1b[201~" : in.bytes});
         break;

@@ -238,7 +238,7 @@ void TerminalHost::MaybeDraw(machine::Machine& m) {
 }
 
 void TerminalHost::Draw(machine::Machine& m) {
-  if (ShellShown()) return;  // the terminal shows the shell's screen, not the PC's
+  if (passthrough_ && !passthrough_->PcScreenDrawn()) return;  // the terminal is the shell's
   renderer_.SetBlinkShown(BlinkShownAt(Clock::now()));
   std::string bytes = renderer_.Render(CaptureFrame(m), terminal_.Size());
   if (!bytes.empty()) terminal_.Write(bytes);
