@@ -128,9 +128,13 @@ void ShellPassthrough::TakeInput(const std::vector<DecodedInput>& input, bool ki
         if (!byteAKey && !kittyTerminal && !in.keys.empty()) forwards_.back().bytes = in.bytes;
         break;
       }
-      case DecodedInput::Kind::Paste:
-        forwards_.push_back({0, filter_.BracketedPaste() ? "\x1b[200~" + in.bytes + "\x1b[201~" : in.bytes});
+      case DecodedInput::Kind::Paste: {
+        // Marked as a paste only for a shell that asked for that.
+        bool marked = filter_.BracketedPaste();
+        forwards_.push_back({0, (marked && in.pasteBegins ? "\x1b[200~" : "") + in.bytes +
+                                    (marked && in.pasteEnds ? "\x1b[201~" : "")});
         break;
+      }
       case DecodedInput::Kind::FocusIn:
       case DecodedInput::Kind::FocusOut:
         for (const KeyEvent& e : in.keys) give(e, 0);

@@ -58,6 +58,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
   terminal_.Write(AskKeyboardProtocol);
+  decoder_.ExpectReply();
   terminal_.SetOwedInput(owed_);
 }
 
