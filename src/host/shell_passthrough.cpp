@@ -135,7 +135,7 @@ void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Relea
       bool swallowed = false;
       for (uint64_t serial : f.makeSerials) {
         bios::ScanFate fate = bios::FateOf(m, serial);
-        if (fate == bios::ScanFate::Waiting) return;
+        if (fate == bios::ScanFate::Waiting) return;  // Unknown (long gone): the key is the shell's
         swallowed = swallowed || fate == bios::ScanFate::NotSeenByBios;
       }
       // A key that reached the machine while a pop-up came up was the pop-up's.
