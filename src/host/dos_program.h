@@ -15,11 +15,15 @@ struct DosProgram {
 };
 
 // The guest side of an entry point, where the host puts DOS and the command interpreter
-// together: DOS on the session's machine (drive C: and the date from the options), the
-// interpreter as C:\COMMAND.COM, every program of `programs` on drive C: (so that each can be
-// run at the prompt once a program stays resident), and then `name`, one of them, with the
-// options' program arguments run as a command line at the interpreter. Gives the
-// interpreter's exit code.
+// together: DOS on the session's machine (drive C: and the date from the options), the drivers,
+// the interpreter as C:\COMMAND.COM, every program of `programs` on drive C: (so that each can
+// be run at the prompt once a program stays resident), and then `commandLine` run at the
+// interpreter. Gives the interpreter's exit code.
+int RunCommandOnDos(machine::Machine& m, const Options& options, const std::vector<DosProgram>& programs,
+                    const std::string& commandLine);
+
+// RunCommandOnDos with `name`, one of the programs, and the options' program arguments as the
+// command line.
 int RunOnDos(machine::Machine& m, const Options& options, const std::string& name,
              const std::vector<DosProgram>& programs);
 

@@ -33,4 +33,16 @@ bool TimerUnhooked(const machine::Machine& m);
 void CatchUpTicks(machine::Machine& m, uint64_t ticks);
 void InstallServiceBios(machine::Machine& m);   // INT 05h, 13h, 14h, 17h
 
+// What became of a keyboard byte the host queued (by the serial Machine::QueueScanCode gave):
+// whether the BIOS's own INT 09h handler read it, or a hook in front of it kept it (a resident
+// program's hot key). Seen is known as soon as the handler has read the byte; not seen only once
+// the byte's INT 09h chain has returned.
+enum class ScanFate : uint8_t {
+  Waiting,        // not delivered yet, or its INT 09h chain still runs without the BIOS's read
+  SeenByBios,     // the BIOS's handler read it
+  NotSeenByBios,  // delivered, and the chain returned without the BIOS's handler reading it
+  Unknown,        // a serial not given yet, or older than the last Machine::ScanTracksKept
+};
+ScanFate FateOf(const machine::Machine& m, uint64_t serial);
+
 }  // namespace bios

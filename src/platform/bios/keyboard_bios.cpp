@@ -153,6 +153,7 @@ void WaitWhilePaused(Machine& m) {
 void KeyboardHandler(Machine& m) {
   Memory& mem = m.memory();
   uint8_t byte = m.In(machine::port::KeyboardData);
+  m.MarkLatchTaken();
   AcknowledgeKeyboard(m);
   keyboard::KeyboardStep step = keyboard::DecodeScanByte(ReadState(mem), byte);
   WriteState(mem, step.state);
@@ -220,6 +221,13 @@ void KeyService(Machine& m, Registers& r) {
 }
 
 }  // namespace
+
+ScanFate FateOf(const Machine& m, uint64_t serial) {
+  std::optional<Machine::ScanTrack> track = m.TrackOf(serial);
+  if (!track) return ScanFate::Unknown;
+  if (track->taken) return ScanFate::SeenByBios;
+  return track->delivered ? ScanFate::NotSeenByBios : ScanFate::Waiting;
+}
 
 void InstallKeyboardBios(Machine& m) {
   Memory& mem = m.memory();

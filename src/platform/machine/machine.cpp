@@ -15,6 +15,9 @@ constexpr uint8_t SpeakerBits = 0x03;
 // is 1193.182 input cycles, so delays count in thousandths of a cycle, where both are whole.
 constexpr uint64_t UnitsPerMs = 1193182;
 constexpr uint64_t UnitsPerTick = 65536 * 1000;
+// A tracked byte's marks.
+constexpr uint8_t Delivered = 0x01;
+constexpr uint8_t Taken = 0x02;
 }  // namespace
 
 std::string ToString(FarPtr p) {
@@ -145,8 +148,38 @@ void Machine::DeliverIrqs() {
   if (!keyboardQueue_.empty() && interruptFlag_ && pic_.CanDeliver(KeyboardLine)) {
     keyboardLatch_ = keyboardQueue_.front();
     keyboardQueue_.pop_front();
+    uint64_t serial = latchSerial_ = ++lastRaisedSerial_;
+    // Delivered once the chain is over, however it ends (a program's end may unwind it).
+    struct DeliveryMark {
+      Machine& m;
+      uint64_t serial;
+      ~DeliveryMark() { m.MarkScan(serial, Delivered); }
+    } mark{*this, serial};
     DeliverIrq(KeyboardLine);
   }
+}
+
+uint64_t Machine::QueueScanCode(uint8_t code) {
+  keyboardQueue_.push_back(code);
+  uint64_t serial = ++lastQueuedSerial_;
+  scanMarks_[serial % ScanTracksKept] = 0;  // the slot of the serial ScanTracksKept before
+  return serial;
+}
+
+bool Machine::Tracked(uint64_t serial) const {
+  return serial != 0 && serial <= lastQueuedSerial_ && lastQueuedSerial_ - serial < ScanTracksKept;
+}
+
+void Machine::MarkScan(uint64_t serial, uint8_t mark) {
+  if (Tracked(serial)) scanMarks_[serial % ScanTracksKept] |= mark;
+}
+
+void Machine::MarkLatchTaken() { MarkScan(latchSerial_, Taken); }
+
+std::optional<Machine::ScanTrack> Machine::TrackOf(uint64_t serial) const {
+  if (!Tracked(serial)) return std::nullopt;
+  uint8_t marks = scanMarks_[serial % ScanTracksKept];
+  return ScanTrack{(marks & Delivered) != 0, (marks & Taken) != 0};
 }
 
 void Machine::WaitForKey(WaitKind kind) {

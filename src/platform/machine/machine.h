@@ -1,7 +1,9 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/machine/config.h"
@@ -119,14 +121,29 @@ class Machine {
   void Delay(uint32_t ms);
   void DelayTicks(uint32_t ticks);
 
-  // Fed by the host: a byte from the keyboard, timer ticks that have passed.
-  void QueueScanCode(uint8_t code) { keyboardQueue_.push_back(code); }
+  // Fed by the host: a byte from the keyboard, timer ticks that have passed. A byte's serial
+  // number (1, 2, 3 ... on this machine, in the order queued) tells the host what became of it
+  // (TrackOf).
+  uint64_t QueueScanCode(uint8_t code);
   bool ScanCodeQueued() const { return !keyboardQueue_.empty(); }
   void AddTicks(uint32_t n) { pendingTicks_ += n; }
   uint32_t PendingTicks() const { return pendingTicks_; }
   uint64_t TicksDelivered() const { return ticksDelivered_; }
   // Virtual time: every tick added so far, delivered or still pending.
   uint64_t TicksPassed() const { return ticksDelivered_ + pendingTicks_; }
+
+  // --- What became of the keyboard's bytes ---
+  // The keyboard's own handler (the BIOS's INT 09h) says it took the byte in the latch: it read
+  // it as a key, where a hook in front of it may have kept the byte from it.
+  void MarkLatchTaken();
+  struct ScanTrack {
+    bool delivered;  // its IRQ 1 ran the INT 09h chain, which has returned
+    bool taken;      // the keyboard's own handler took it (it may while the chain still runs)
+  };
+  // The last ScanTracksKept bytes queued are tracked; an older serial, or one not given yet,
+  // has no track.
+  static constexpr uint64_t ScanTracksKept = 256;
+  std::optional<ScanTrack> TrackOf(uint64_t serial) const;
 
   // --- The world outside ---
   void SetHost(HostLink* host) { host_ = host; }
@@ -143,6 +160,8 @@ class Machine {
   // A delay of `units`, in thousandths of a cycle of the timer's 1.193182 MHz input clock.
   void Pass(uint64_t units);
   void WriteSystemControl(uint8_t v);
+  bool Tracked(uint64_t serial) const;
+  void MarkScan(uint64_t serial, uint8_t mark);
 
   Config config_;
   Memory memory_;
@@ -156,6 +175,12 @@ class Machine {
   DisplayStatus status_;
   std::deque<uint8_t> keyboardQueue_;
   uint8_t keyboardLatch_ = 0;
+  // Serials: the last byte queued, the last one raised on IRQ 1 (the queue's front is the next),
+  // the one in the latch. Each tracked byte's marks sit in the slot of its serial.
+  uint64_t lastQueuedSerial_ = 0;
+  uint64_t lastRaisedSerial_ = 0;
+  uint64_t latchSerial_ = 0;
+  std::array<uint8_t, ScanTracksKept> scanMarks_{};
   uint8_t systemControl_ = 0;
   uint32_t pendingTicks_ = 0;
   uint64_t ticksDelivered_ = 0;

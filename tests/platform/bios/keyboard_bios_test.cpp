@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -386,19 +387,17 @@ TEST(KeyboardBios, CtrlAltDelStopsTheMachine) {
 }
 
 // What a resident program's keyboard hook does: read port 60h, and either swallow the key
-// (acknowledge on port 61h, end of interrupt) or chain to the BIOS. It sees the flag byte as it
-// stood before the BIOS handled the key.
-TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
-  KeyboardPc pc;
+// (acknowledge on port 61h, end of interrupt) or chain to the BIOS. This one takes Ctrl + left
+// Shift's make code for itself, its hot key; `seen` is told each byte's shift flags as the hook
+// found them and whether the hook kept the byte.
+void HookHotkey(KeyboardPc& pc, FarPtr at, std::function<void(uint8_t flags, bool kept)> seen = {}) {
   FarPtr bios = pc.m.Vector(0x09);
-  FarPtr hook{0x5000, 0x0000};
-  std::vector<uint8_t> flagsSeen;
-  int swallowed = 0;
-  pc.m.InstallRoutine(hook, [&](Registers& r) {
+  pc.m.InstallRoutine(at, [&pc, bios, seen](Registers& r) {
     uint8_t code = pc.m.In(0x60);
-    flagsSeen.push_back(pc.Byte(bda::ShiftFlags) & 0x0F);
-    if (code == 0x2A && (pc.Byte(bda::ShiftFlags) & 0x0F) == Ctrl) {  // the hot key Ctrl + left Shift
-      ++swallowed;
+    uint8_t flags = pc.Byte(bda::ShiftFlags) & 0x0F;
+    bool kept = code == 0x2A && flags == Ctrl;
+    if (seen) seen(flags, kept);
+    if (kept) {
       uint8_t control = pc.m.In(0x61);
       pc.m.Out(0x61, control | 0x80);
       pc.m.Out(0x61, control);
@@ -407,13 +406,120 @@ TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
     }
     pc.m.CallHandler(bios, r);
   });
-  pc.m.SetVector(0x09, hook);
+  pc.m.SetVector(0x09, at);
+}
+
+// The hook sees the flag byte as it stood before the BIOS handled the key.
+TEST(KeyboardBios, HooksSeePort60hAndTheFlagsBeforeTheBios) {
+  KeyboardPc pc;
+  std::vector<uint8_t> flagsSeen;
+  int swallowed = 0;
+  HookHotkey(pc, {0x5000, 0x0000}, [&](uint8_t flags, bool kept) {
+    flagsSeen.push_back(flags);
+    swallowed += kept;
+  });
 
   pc.Feed({0x1D, 0x2A, 0xAA, 0x9D, 0x2A, 0x1E, 0x9E, 0xAA});
   EXPECT_EQ(swallowed, 1);
   EXPECT_EQ(flagsSeen, (std::vector<uint8_t>{0, Ctrl, Ctrl, Ctrl, 0, LShift, LShift, LShift}));
   EXPECT_EQ(pc.Byte(bda::ShiftFlags), 0) << "the BIOS saw the left Shift release but not its make";
   EXPECT_EQ(pc.Buffer(), std::vector<uint16_t>{0x1E41});
+}
+
+// --- What became of each byte: read by the BIOS's handler, or kept from it by a hook.
+
+using bios::ScanFate;
+
+struct FateCase {
+  const char* intent;
+  bool hooked;
+  std::vector<uint8_t> bytes;
+  std::vector<ScanFate> fates;  // of serials 1, 2, 3 ... once every byte has been delivered
+};
+
+TEST(KeyboardBios, FateOfEachByteTellsWhetherTheBiosHandlerReadIt) {
+  constexpr ScanFate Seen = ScanFate::SeenByBios;
+  constexpr ScanFate Kept = ScanFate::NotSeenByBios;
+  const std::vector<FateCase> cases = {
+      {"the plain BIOS reads every byte, E0 prefixes and releases too",
+       false, {0x1D, 0x2A, 0xAA, 0x9D, 0xE0, 0x48, 0xE0, 0xC8}, {Seen, Seen, Seen, Seen, Seen, Seen, Seen, Seen}},
+      {"the hook keeps the hot key's make code; the byte after it reaches the BIOS",
+       true, {0x1D, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Seen}},
+      {"left Shift without Ctrl is no hot key",
+       true, {0x2A, 0x1E, 0x9E, 0xAA}, {Seen, Seen, Seen, Seen}},
+      {"the hot key twice, each make kept",
+       true, {0x1D, 0x2A, 0xAA, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Kept, Seen, Seen}},
+  };
+  for (const FateCase& c : cases) {
+    KeyboardPc pc;
+    if (c.hooked) HookHotkey(pc, {0x5000, 0});
+    std::vector<uint64_t> serials;
+    for (uint8_t b : c.bytes) serials.push_back(pc.m.QueueScanCode(b));
+    for (size_t i = 0; i < serials.size(); ++i) {
+      EXPECT_EQ(serials[i], i + 1) << c.intent << ": serials count from 1 on each machine";
+      EXPECT_EQ(bios::FateOf(pc.m, serials[i]), ScanFate::Waiting) << c.intent << ": queued, not delivered";
+    }
+    pc.m.Poll();  // one byte per poll point: the first is delivered, the rest still wait
+    EXPECT_EQ(bios::FateOf(pc.m, 1), c.fates[0]) << c.intent;
+    EXPECT_EQ(bios::FateOf(pc.m, 2), ScanFate::Waiting) << c.intent;
+    pc.Feed({});
+    std::vector<ScanFate> fates;
+    for (uint64_t serial : serials) fates.push_back(bios::FateOf(pc.m, serial));
+    EXPECT_EQ(fates, c.fates) << c.intent;
+  }
+}
+
+// Seen is known as soon as the BIOS has read the byte; a byte whose chain still runs without that
+// read waits, since the hook may yet chain it on.
+TEST(KeyboardBios, FateWhileTheChainRuns) {
+  KeyboardPc pc;
+  FarPtr bios = pc.m.Vector(0x09);
+  std::vector<ScanFate> beforeChaining, afterChaining;
+  pc.m.InstallRoutine({0x5000, 0}, [&](Registers& r) {
+    pc.m.In(0x60);
+    beforeChaining.push_back(bios::FateOf(pc.m, 1));
+    pc.m.CallHandler(bios, r);
+    afterChaining.push_back(bios::FateOf(pc.m, 1));
+  });
+  pc.m.SetVector(0x09, {0x5000, 0});
+  pc.Feed({0x1E});
+  EXPECT_EQ(beforeChaining, std::vector<ScanFate>{ScanFate::Waiting});
+  EXPECT_EQ(afterChaining, std::vector<ScanFate>{ScanFate::SeenByBios});
+}
+
+TEST(KeyboardBios, FateWaitsWhileInterruptsAreOff) {
+  KeyboardPc pc;
+  uint64_t serial = pc.m.QueueScanCode(0x1E);
+  pc.m.Cli();
+  pc.m.Poll();
+  EXPECT_EQ(bios::FateOf(pc.m, serial), ScanFate::Waiting);
+  pc.m.Sti();
+  pc.m.Poll();
+  EXPECT_EQ(bios::FateOf(pc.m, serial), ScanFate::SeenByBios);
+}
+
+// Only recent bytes are tracked: serials never given and those too old are unknown, not guessed.
+TEST(KeyboardBios, FateOfSerialsNotTrackedIsUnknown) {
+  KeyboardPc pc;
+  HookHotkey(pc, {0x5000, 0});
+  pc.Feed({0x1D, 0x2A});  // serial 2 kept by the hook
+  for (uint64_t i = 0; i < machine::Machine::ScanTracksKept - 1; ++i) pc.Feed({0xAA});
+  EXPECT_EQ(bios::FateOf(pc.m, 2), ScanFate::NotSeenByBios) << "the oldest of the last ones tracked";
+  pc.Feed({0xAA});
+  const uint64_t last = machine::Machine::ScanTracksKept + 2;
+  struct Case {
+    const char* intent;
+    uint64_t serial;
+    ScanFate fate;
+  };
+  const std::vector<Case> cases = {
+      {"serial 0 is never given", 0, ScanFate::Unknown},
+      {"the hot key's make, now one too old", 2, ScanFate::Unknown},
+      {"the oldest one still tracked", 3, ScanFate::SeenByBios},
+      {"the last one given", last, ScanFate::SeenByBios},
+      {"one not given yet", last + 1, ScanFate::Unknown},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bios::FateOf(pc.m, c.serial), c.fate) << c.intent;
 }
 
 // --- INT 16h.
