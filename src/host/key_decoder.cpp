@@ -14,15 +14,18 @@ constexpr char EscByte = 0x1B;
 constexpr size_t MaxSequenceLength = 64;  // a longer "sequence" is line noise, not a key
 constexpr std::string_view CsiStart = "\x1b[";
 constexpr std::string_view Ss3Start = "\x1bO";
+constexpr std::string_view PasteBegin = "\x1b[200~";
 constexpr std::string_view PasteEnd = "\x1b[201~";
+constexpr char Bel = 0x07;
+constexpr std::string_view StringStarts = "]P_^X";  // ESC then these: OSC, DCS, APC, PM, SOS
+constexpr size_t X10MouseBytes = 3;                 // CSI M, then button, column and row
 
 // CSI n ~ numbers (xterm, VT220, rxvt).
-constexpr uint32_t PasteBeginNumber = 200;
 constexpr uint32_t OtherKeysNumber = 27;  // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~
 
 // The kitty protocol's modifier parameter is 1 + these bits; its event type 1 press, 2 repeat,
 // 3 release.
-constexpr uint32_t ShiftBit = 1, AltBit = 2, CtrlBit = 4;
+constexpr uint32_t ShiftBit = 1, AltBit = 2, CtrlBit = 4, CapsLockBit = 64, NumLockBit = 128;
 constexpr uint32_t RepeatEvent = 2, ReleaseEvent = 3;
 constexpr uint32_t KittyReportEventTypes = 2;  // the flag that makes presses wait for releases
 
@@ -77,12 +80,28 @@ std::optional<KeyEvent> ByteKey(uint8_t b) {
   return std::nullopt;
 }
 
-// A character beyond ASCII: its code page 437 byte, when it has one.
-std::optional<KeyEvent> TextKey(char32_t cp) {
+// A character beyond ASCII: its code page 437 byte, or the character alone when code page 437
+// lacks it (the shell is given it, the guest nothing).
+KeyEvent TextKey(char32_t cp) {
   for (int c = 0x80; c <= 0xFF; ++c) {
     if (Cp437ToUnicode(uint8_t(c)) == cp) return KeyEvent{.key = Key::None, .text = uint8_t(c)};
   }
-  return std::nullopt;
+  return KeyEvent{.key = Key::None, .codepoint = cp};
+}
+
+// A Unicode scalar value that is text: not a control, not a surrogate, not private use.
+bool IsTextCharacter(uint32_t cp) {
+  return cp >= 0xA0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000) && !(cp >= 0xE000 && cp < 0xF900);
+}
+
+// A character a key types: printable ASCII or text beyond it.
+bool IsTyped(uint32_t cp) {
+  return (cp >= 0x20 && cp < 0x7F) || IsTextCharacter(cp);
+}
+
+KeyEvent OnKeypad(std::optional<KeyEvent> e) {
+  e->keypad = true;
+  return *e;
 }
 
 Modifiers ModifiersOf(uint32_t parameter) {
@@ -149,22 +168,22 @@ std::optional<KeyEvent> CodeKey(uint32_t code) {
     case 0x7F:
     case 0x08: return Plain(Key::Backspace);
     case 0x1B: return Plain(Key::Esc);
-    case KittyKeypadEnter: return Plain(Key::Enter);
-    case KittyKeypadEqual: return KeyForCharacter('=');
-    case KittyKeypadSeparator: return KeyForCharacter(',');
+    case KittyKeypadEnter: return OnKeypad(Plain(Key::Enter));
+    case KittyKeypadEqual: return OnKeypad(KeyForCharacter('='));
+    case KittyKeypadSeparator: return OnKeypad(KeyForCharacter(','));
     default: break;
   }
   if (code >= 0x20 && code < 0x7F) return KeyForCharacter(char(code));
   if (code >= KittyKeypadFirst && code < KittyKeypadFirst + KittyKeypadCharacters.size()) {
-    return KeyForCharacter(KittyKeypadCharacters[code - KittyKeypadFirst]);
+    return OnKeypad(KeyForCharacter(KittyKeypadCharacters[code - KittyKeypadFirst]));
   }
   if (code >= KittyKeypadMovesFirst && code < KittyKeypadMovesFirst + KittyKeypadMoves.size()) {
-    return Plain(KittyKeypadMoves[code - KittyKeypadMovesFirst]);
+    return OnKeypad(Plain(KittyKeypadMoves[code - KittyKeypadMovesFirst]));
   }
   for (const auto& [number, key] : KittyModifiers) {
     if (number == code) return Plain(key);
   }
-  if (code >= 0xA0 && code < 0xE000) return TextKey(char32_t(code));
+  if (IsTextCharacter(code)) return TextKey(char32_t(code));
   return std::nullopt;
 }
 
@@ -212,17 +231,40 @@ Substitute DefaultSubstitute() {
 
 KeyDecoder::KeyDecoder(std::optional<Substitute> substitute) : substitute_(std::move(substitute)) {}
 
+namespace {
+
+// The keys of every piece, less the characters the guest cannot be given.
+std::vector<KeyEvent> GuestKeys(const std::vector<DecodedInput>& pieces) {
+  std::vector<KeyEvent> keys;
+  for (const DecodedInput& piece : pieces) {
+    for (const KeyEvent& e : piece.keys) {
+      if (e.key != Key::None || e.text != 0) keys.push_back(e);
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
 std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes, uint64_t nowMs) {
-  // Bytes that waited too long were complete as they stood, whatever follows them now.
-  std::vector<KeyEvent> out = Flush(nowMs);
-  if (pending_.empty()) pendingSince_ = nowMs;
-  pending_.append(bytes);
-  std::vector<KeyEvent> more = Decode(nowMs, false);
-  out.insert(out.end(), more.begin(), more.end());
-  return out;
+  return GuestKeys(FeedInput(bytes, nowMs));
 }
 
 std::vector<KeyEvent> KeyDecoder::Flush(uint64_t nowMs) {
+  return GuestKeys(FlushInput(nowMs));
+}
+
+std::vector<DecodedInput> KeyDecoder::FeedInput(std::string_view bytes, uint64_t nowMs) {
+  // Bytes that waited too long were complete as they stood, whatever follows them now.
+  std::vector<DecodedInput> out = FlushInput(nowMs);
+  if (pending_.empty()) pendingSince_ = nowMs;
+  pending_.append(bytes);
+  std::vector<DecodedInput> more = Decode(nowMs, false);
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  return out;
+}
+
+std::vector<DecodedInput> KeyDecoder::FlushInput(uint64_t nowMs) {
   std::optional<uint64_t> due = FlushDue();
   if (!due || nowMs < *due) return {};
   return Decode(nowMs, true);
@@ -233,24 +275,47 @@ std::optional<uint64_t> KeyDecoder::FlushDue() const {
   return pendingSince_ + EscTimeoutMs;
 }
 
-std::vector<KeyEvent> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
-  std::vector<KeyEvent> out;
+std::vector<DecodedInput> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
+  std::vector<DecodedInput> out;
   size_t pos = 0;
   while (pos < pending_.size()) {
     Parsed parsed;
     size_t at = pos;
     bool pasting = inPaste_;  // the end marker gives no keys, so every key of a paste is marked
     if (ParseAt(pending_, at, timedOut, parsed) != Parse::Complete) break;
+    AddPiece(std::string_view(pending_).substr(pos, at - pos), parsed, pasting, out);
     pos = at;
-    for (KeyEvent& e : parsed.keys) {
-      e.pasted = pasting;
-      Deliver(e, out);
-    }
-    if (parsed.focusOut) ReleaseModifiers(out);
   }
   pending_.erase(0, pos);
   if (pos > 0 && !pending_.empty()) pendingSince_ = nowMs;
   return out;
+}
+
+void KeyDecoder::AddPiece(std::string_view bytes, Parsed& parsed, bool pasting, std::vector<DecodedInput>& out) {
+  using Kind = DecodedInput::Kind;
+  if (parsed.pasteBegin) {
+    out.push_back({.kind = Kind::Paste, .pasteBegins = true});
+    return;
+  }
+  if (pasting) {
+    // The paste's text goes on in the piece read so far, or in a new one when a read began it.
+    if (out.empty() || out.back().kind != Kind::Paste || out.back().pasteEnds) out.push_back({.kind = Kind::Paste});
+    DecodedInput& paste = out.back();
+    if (parsed.pasteEnd) {
+      paste.pasteEnds = true;
+      return;
+    }
+    paste.bytes.append(bytes);
+    for (KeyEvent& e : parsed.keys) {
+      e.pasted = true;
+      Deliver(e, paste.keys);
+    }
+    return;
+  }
+  DecodedInput piece{.kind = parsed.kind, .bytes = std::string(bytes)};
+  for (const KeyEvent& e : parsed.keys) Deliver(e, piece.keys);
+  if (parsed.kind == Kind::FocusOut) ReleaseModifiers(piece.keys);
+  out.push_back(std::move(piece));
 }
 
 KeyDecoder::Parse KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
@@ -259,7 +324,8 @@ KeyDecoder::Parse KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool tim
 }
 
 KeyDecoder::Parse KeyDecoder::ParseKey(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
-  for (auto parser : {&KeyDecoder::ParseCsi, &KeyDecoder::ParseSs3, &KeyDecoder::ParseEscape}) {
+  for (auto parser : {&KeyDecoder::ParseCsi, &KeyDecoder::ParseSs3, &KeyDecoder::ParseString,
+                      &KeyDecoder::ParseEscape}) {
     Parse result = (this->*parser)(in, pos, timedOut, out);
     if (result != Parse::NotMine) return result;
   }
@@ -275,18 +341,18 @@ KeyDecoder::Parse KeyDecoder::ParseUtf8(std::string_view in, size_t& pos, bool t
     if (!IsContinuation(uint8_t(in[pos + i]))) length = 0;
   }
   if (length == 0) {
-    ++pos;  // not UTF-8: dropped
+    ++pos;  // not UTF-8: no key
     return Parse::Complete;
   }
   if (available < length) {
     if (!timedOut) return Parse::Incomplete;
-    ++pos;  // the rest never came: dropped, its continuation bytes after it
+    ++pos;  // the rest never came: no key, its continuation bytes after it
     return Parse::Complete;
   }
   char32_t cp = uint8_t(in[pos]) & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (uint8_t(in[pos + i]) & 0x3F);
   pos += length;
-  if (auto e = TextKey(cp)) keys.push_back(*e);
+  if (IsTextCharacter(cp)) keys.push_back(TextKey(cp));
   return Parse::Complete;
 }
 
@@ -299,6 +365,21 @@ KeyDecoder::Parse KeyDecoder::ParseText(std::string_view in, size_t& pos, bool t
   if (auto e = ByteKey(b)) keys.push_back(*e);
   ++pos;
   return Parse::Complete;
+}
+
+// An OSC, DCS, APC, PM or SOS string, ended by BEL or ST (ESC \): a reply the shell asked for.
+// Until its end has come it waits; when nothing more is coming, its start was a key with Alt.
+KeyDecoder::Parse KeyDecoder::ParseString(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
+  if (in[pos] != EscByte || pos + 1 >= in.size()) return Parse::NotMine;
+  if (StringStarts.find(in[pos + 1]) == std::string_view::npos) return Parse::NotMine;
+  for (size_t i = pos + 2; i < in.size(); ++i) {
+    if (in[i] == Bel || (in[i] == EscByte && i + 1 < in.size() && in[i + 1] == '\\')) {
+      pos = in[i] == Bel ? i + 1 : i + 2;
+      out.kind = DecodedInput::Kind::Other;
+      return Parse::Complete;
+    }
+  }
+  return timedOut ? Parse::NotMine : Parse::Incomplete;
 }
 
 // ESC as a key of its own, or as Alt's prefix to the key or sequence after it.
@@ -314,8 +395,10 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool
   char next = in[pos + 1];
   if (next == '[' || next == 'O') return Parse::NotMine;  // a CSI or SS3 sequence
   if (next == EscByte) {
-    // ESC before a whole sequence is Alt with that key; ESC ESC otherwise is two Esc keys.
+    // ESC before a whole sequence is Alt with that key; ESC ESC otherwise is two Esc keys, and
+    // so is ESC before a paste (a paste with Alt is no key).
     bool sequenceFollows = left >= 3 && (in[pos + 2] == '[' || in[pos + 2] == 'O');
+    if (sequenceFollows && in.substr(pos + 1).starts_with(PasteBegin)) sequenceFollows = false;
     if (!sequenceFollows) {
       if (left == 2 && !timedOut) return Parse::Incomplete;
       out.keys.push_back(Plain(Key::Esc));
@@ -329,18 +412,26 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool
   if (result != Parse::Complete) return result;
   AddAlt(inner.keys);
   out.keys.insert(out.keys.end(), inner.keys.begin(), inner.keys.end());
-  out.focusOut = out.focusOut || inner.focusOut;
+  out.kind = inner.kind;
   pos = at;
   return Parse::Complete;
 }
 
 KeyDecoder::Parse KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
   if (!in.substr(pos).starts_with(CsiStart)) return Parse::NotMine;
+  if (in.substr(pos).starts_with(PasteBegin)) {
+    inPaste_ = true;
+    pasteAfterCr_ = false;
+    out.pasteBegin = true;
+    pos += PasteBegin.size();
+    return Parse::Complete;
+  }
   size_t i = pos + 2;
   // The Linux console's F1-F5: ESC [ [ A to ESC [ [ E.
   if (i < in.size() && in[i] == '[') {
     if (i + 1 >= in.size()) {
       if (!timedOut) return Parse::Incomplete;
+      out.kind = DecodedInput::Kind::Other;
       pos = in.size();
       return Parse::Complete;
     }
@@ -368,23 +459,34 @@ KeyDecoder::Parse KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool ti
       csi.final = c;
       break;
     } else {
-      pos = i;  // not a control sequence after all: dropped up to the odd byte
+      out.kind = DecodedInput::Kind::Other;
+      pos = i;  // not a control sequence after all: no key up to the odd byte
       return Parse::Complete;
     }
     if (i - pos > MaxSequenceLength) {
+      out.kind = DecodedInput::Kind::Other;
       pos = i + 1;
       return Parse::Complete;
     }
   }
   if (csi.final == 0) {
     if (!timedOut) return Parse::Incomplete;
-    // ESC [ and nothing after it is Alt-[ typed; any longer start of a sequence is dropped.
+    // ESC [ and nothing after it is Alt-[ typed; any longer start of a sequence is no key.
     if (i == pos + 2) {
       KeyEvent e = *KeyForCharacter('[');
       e.mods.alt = true;
       out.keys.push_back(e);
+    } else {
+      out.kind = DecodedInput::Kind::Other;
     }
     pos = i;
+    return Parse::Complete;
+  }
+  if (csi.final == 'M' && i == pos + 2) {
+    // An X10 mouse report: CSI M and three bytes of any value.
+    if (in.size() - (i + 1) < X10MouseBytes && !timedOut) return Parse::Incomplete;
+    out.kind = DecodedInput::Kind::Other;
+    pos = std::min(in.size(), i + 1 + X10MouseBytes);
     return Parse::Complete;
   }
   pos = i + 1;
@@ -393,19 +495,31 @@ KeyDecoder::Parse KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool ti
 }
 
 void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
+  using Kind = DecodedInput::Kind;
   if (csi.prefix == '?') {
+    out.kind = Kind::Other;
     if (csi.final == 'u') {
       kittyReplied_ = true;
       kittyFlags_ = csi.At(0, 0, 0);
+      out.kind = Kind::HostReply;  // the shell's own queries are answered before the terminal
     } else if (csi.final == 'c') {
       attributesReplied_ = true;
+      if (repliesExpected_ > 0) {
+        --repliesExpected_;
+        out.kind = Kind::HostReply;
+      }
     }
     return;
   }
-  if (csi.prefix != 0 || csi.intermediate) return;  // replies and reports, not keys
+  if (csi.prefix != 0 || csi.intermediate) {
+    out.kind = Kind::Other;  // replies and reports, not keys
+    return;
+  }
 
   uint32_t number = csi.At(0, 0, 1);
-  Modifiers mods = ModifiersOf(csi.At(1, 0, 1));
+  uint32_t modifierField = csi.At(1, 0, 1);
+  Modifiers mods = ModifiersOf(modifierField);
+  uint32_t lockBits = modifierField > 0 ? modifierField - 1 : 0;
   uint32_t event = csi.At(1, 1, 1);
   // Without the kitty protocol's event types a key comes once and no release follows it.
   KeyAction action = event == ReleaseEvent                                           ? KeyAction::Release
@@ -413,13 +527,19 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
                                                                                      : KeyAction::Tap;
   std::optional<KeyEvent> key;
   switch (csi.final) {
-    case 'u': key = CodeKey(number); break;
-    case '~':
-      if (number == PasteBeginNumber) {
-        inPaste_ = true;
-        pasteAfterCr_ = false;
-        return;
+    case 'u':
+      key = CodeKey(number);
+      if (uint32_t shifted = csi.At(0, 1, 0); key && mods.shift && IsTyped(shifted)) {
+        // The shifted key the terminal reports is what the key types: on another layout than
+        // the US one it may differ from the US layout's.
+        if (key->key == Key::None) {
+          key = TextKey(char32_t(shifted));
+        } else if (std::optional<char> us = CharacterOf(key->key, true); us && uint32_t(uint8_t(*us)) != shifted) {
+          key->codepoint = char32_t(shifted);
+        }
       }
+      break;
+    case '~':
       if (number == OtherKeysNumber) {
         key = CodeKey(csi.At(2, 0, 0));
         break;
@@ -428,7 +548,10 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
       break;
     case 'R':
       // Row;column R is a cursor position report; F3 comes as CSI R or CSI 1 ; m R.
-      if (csi.fields.size() >= 2 && number != 1) return;
+      if (csi.fields.size() >= 2 && number != 1) {
+        out.kind = Kind::Other;
+        return;
+      }
       [[fallthrough]];
     case 'A':
     case 'B':
@@ -440,10 +563,14 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
     case 'Q':
     case 'S': key = Plain(*LetterKey(csi.final)); break;
     case 'Z': key = Plain(Key::Tab, {.shift = true}); break;
-    case 'O': out.focusOut = true; return;
-    default: return;  // focus in (I) and everything else: no key
+    case 'E': break;  // the keypad's middle key with Num Lock off: no PC key
+    case 'I': out.kind = Kind::FocusIn; return;
+    case 'O': out.kind = Kind::FocusOut; return;
+    default: out.kind = Kind::Other; return;
   }
   if (!key) return;
+  key->capsLock = (lockBits & CapsLockBit) != 0;
+  key->numLock = (lockBits & NumLockBit) != 0;
   if (IsModifier(key->key)) {
     if (event == RepeatEvent) return;  // a held modifier's repeats change nothing
     key->action = action;
@@ -452,6 +579,7 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
   }
   if (key->key == Key::None) {
     if (action == KeyAction::Release) return;
+    AddModifiers(*key, mods);
     out.keys.push_back(*key);
     return;
   }
@@ -488,6 +616,7 @@ KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parse
     std::string_view rest = in.substr(pos);
     if (rest.starts_with(PasteEnd)) {
       inPaste_ = false;
+      out.pasteEnd = true;
       pos += PasteEnd.size();
       return Parse::Complete;
     }

@@ -20,12 +20,36 @@ struct Substitute {
 // MORVEL's default hot key.
 Substitute DefaultSubstitute();
 
+// One piece of the terminal's input, with exactly the bytes it came from.
+struct DecodedInput {
+  enum class Kind : uint8_t {
+    Keys,       // one typed key or sequence (keys: its events, none for a key the PC lacks)
+    Paste,      // a bracketed paste's content, or the part of it read so far (bytes: the text
+                // as sent, the markers left out; keys: the pasted events, marked pasted)
+    FocusIn,    // CSI I
+    FocusOut,   // CSI O (keys: releases of the modifiers held)
+    HostReply,  // an answer to the host's own queries: the kitty flags, the first device
+                // attributes reply after each ExpectReply
+    Other,      // anything else, to be passed on as it came: cursor position reports, device
+                // attributes the shell asked for, OSC/DCS/APC strings, mouse reports, unknown
+                // or cut sequences
+  };
+  Kind kind = Kind::Keys;
+  std::string bytes{};
+  std::vector<KeyEvent> keys{};
+  // A paste may arrive over several reads: its first piece begins it (after the marker
+  // CSI 200 ~), its last piece ends it (before the marker CSI 201 ~).
+  bool pasteBegins = false;
+  bool pasteEnds = false;
+};
+
 // Terminal input bytes to key events; no I/O. Knows the legacy encodings (CSI and SS3 keys
 // with the xterm modifier parameter, rxvt and Linux console function keys, control bytes, Alt
 // as an ESC prefix, bracketed paste as typed text, marked pasted, UTF-8 text) and the kitty
 // keyboard protocol, whose true presses and releases of the modifiers it passes on. Printable text
 // comes as the key that types it; a character no key of the US layout types comes as a
-// Key::None event with its code page 437 byte (or not at all when code page 437 lacks it).
+// Key::None event with its code page 437 byte (or, from FeedInput, with its codepoint alone
+// when code page 437 lacks it).
 class KeyDecoder {
  public:
   // How long an ESC (or the start of a sequence) waits for the rest: a lone ESC is the key.
@@ -42,6 +66,14 @@ class KeyDecoder {
   // When Flush has something to do; nothing while no bytes wait.
   std::optional<uint64_t> FlushDue() const;
 
+  // Feed and Flush, each piece of input with the bytes it came from: concatenated (with the
+  // paste markers) they give back every byte fed. Feed and Flush give the same keys, less
+  // the characters the guest cannot be given.
+  std::vector<DecodedInput> FeedInput(std::string_view bytes, uint64_t nowMs);
+  std::vector<DecodedInput> FlushInput(uint64_t nowMs);
+  // The host has sent its query (CSI ? u CSI c): the next device attributes reply is its own.
+  void ExpectReply() { ++repliesExpected_; }
+
   // The terminal answered CSI ? u (the kitty protocol's query) with these flags.
   bool KittyReplied() const { return kittyReplied_; }
   uint32_t KittyFlags() const { return kittyFlags_; }
@@ -55,7 +87,9 @@ class KeyDecoder {
   // What one sequence decodes to, before the substitute key and the modifier tracking.
   struct Parsed {
     std::vector<KeyEvent> keys;
-    bool focusOut = false;
+    DecodedInput::Kind kind = DecodedInput::Kind::Keys;
+    bool pasteBegin = false;  // the marker that begins a paste
+    bool pasteEnd = false;    // the marker that ends it
   };
   struct CsiSequence;  // a control sequence split into its parts
 
@@ -67,7 +101,8 @@ class KeyDecoder {
     NotMine,     // the bytes begin none of its sequences; pos stays, for another parser
   };
 
-  std::vector<KeyEvent> Decode(uint64_t nowMs, bool timedOut);
+  std::vector<DecodedInput> Decode(uint64_t nowMs, bool timedOut);
+  void AddPiece(std::string_view bytes, Parsed& parsed, bool pasting, std::vector<DecodedInput>& out);
   // Complete or Incomplete: the paste parser inside a paste, otherwise ParseKey.
   Parse ParseAt(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
   // A key outside a paste: the parser whose sequence the bytes begin takes them.
@@ -75,6 +110,7 @@ class KeyDecoder {
   Parse ParseCsi(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
   Parse ParseSs3(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
   Parse ParseEscape(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
+  Parse ParseString(std::string_view in, size_t& pos, bool timedOut, Parsed& out);
   static Parse ParseText(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
   static Parse ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
   Parse ParsePaste(std::string_view in, size_t& pos, Parsed& out);
@@ -90,6 +126,7 @@ class KeyDecoder {
   bool kittyReplied_ = false;
   uint32_t kittyFlags_ = 0;
   bool attributesReplied_ = false;
+  uint32_t repliesExpected_ = 0;  // device attributes replies the host's queries still await
   ModifierState pressed_;  // modifiers reported down and not yet up
 };
 

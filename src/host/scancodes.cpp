@@ -114,6 +114,13 @@ std::optional<KeyEvent> KeyForCharacter(char c) {
   return std::nullopt;
 }
 
+std::optional<char> CharacterOf(Key key, bool shifted) {
+  for (size_t i = 0; i < Keys.size(); ++i) {
+    if (Keys[i] == key) return shifted ? Shifted[i] : Unshifted[i];
+  }
+  return std::nullopt;
+}
+
 std::string ToString(const KeyEvent& event) {
   if (event.key == Key::None) {
     char hex[8];

@@ -69,12 +69,23 @@ struct KeyEvent {
   KeyAction action = KeyAction::Tap;
   uint8_t text = 0;     // with Key::None: the character typed, in code page 437
   bool pasted = false;  // typed by a paste rather than by a key
+  // The character typed, where key, mods and text do not tell it: one code page 437 lacks
+  // (Key::None, text 0: the guest is given nothing for it), or the shifted character of a
+  // layout other than the US one. 0 otherwise.
+  char32_t codepoint = 0;
+  bool keypad = false;  // a key of the numeric keypad, as the kitty protocol reports it
+  // The lock states the kitty protocol reported with the key.
+  bool capsLock = false;
+  bool numLock = false;
   bool operator==(const KeyEvent&) const = default;
 };
 
 // The key and shift state that type c on the US layout (Space for ' ', Shift for 'A' and '!');
 // nothing for control codes and for bytes above 7Eh.
 std::optional<KeyEvent> KeyForCharacter(char c);
+// The character the key types on the US layout, unshifted or shifted; nothing for a key that
+// types none (Enter, Tab and the other named keys but the space bar).
+std::optional<char> CharacterOf(Key key, bool shifted);
 
 // For messages and test output: "CTRL-UP", "+LSHIFT", "-RALT", "SHIFT-A", "TEXT-82".
 std::string ToString(const KeyEvent& event);

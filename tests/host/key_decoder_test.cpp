@@ -36,6 +36,12 @@ std::vector<KeyEvent> Pasted(std::vector<KeyEvent> events) {
   return events;
 }
 
+// The key as the kitty protocol reports it from the numeric keypad.
+KeyEvent Keypad(KeyEvent e) {
+  e.keypad = true;
+  return e;
+}
+
 const std::vector<KeyEvent> HotKeyChord = {P(Key::LeftCtrl), P(Key::LeftShift), R(Key::LeftShift),
                                            R(Key::LeftCtrl)};
 
@@ -155,7 +161,9 @@ TEST(KeyDecoder, KittyProtocol) {
       {"\x1b[97;1:2u", {P(Key::A)}, "a repeat is another press, as a PC's typematic sends"},
       {"\x1b[97:65;2u", {P(Key::A, Shift)}, "the key code is unshifted; the shifted key is ignored"},
       {"\x1b[49;6u", {P(Key::Digit1, {.shift = true, .ctrl = true})}, "Ctrl-Shift-1"},
-      {"\x1b[97;193u", {P(Key::A)}, "Caps Lock and Num Lock bits are not modifiers"},
+      {"\x1b[97;193u",
+       {KeyEvent{.key = Key::A, .action = KeyAction::Press, .capsLock = true, .numLock = true}},
+       "Caps Lock and Num Lock bits are not modifiers, only the lock states"},
       {"\x1b[57441;2u\x1b[57441;1:3u", {P(Key::LeftShift), R(Key::LeftShift)}, "left Shift alone"},
       {"\x1b[57442;5u\x1b[57443;7u", {P(Key::LeftCtrl), P(Key::LeftAlt)}, "left Ctrl, left Alt"},
       {"\x1b[57447;2u\x1b[57448;5u\x1b[57449;3u",
@@ -169,8 +177,8 @@ TEST(KeyDecoder, KittyProtocol) {
        {P(Key::Enter), P(Key::Esc), P(Key::Backspace), P(Key::Tab, Shift)},
        "Enter, Esc, Backspace, Shift-Tab"},
       {"\x1b[57399u\x1b[57414u\x1b[57419u\x1b[57426u",
-       {P(Key::Digit0), P(Key::Enter), P(Key::Up), P(Key::Delete)},
-       "keypad keys as their main-block twins"},
+       {Keypad(P(Key::Digit0)), Keypad(P(Key::Enter)), Keypad(P(Key::Up)), Keypad(P(Key::Delete))},
+       "keypad keys as their main-block twins, marked as keypad keys"},
       {"\x1b[233u\x1b[233;1:3u", {Text(0x82)}, "a character beyond ASCII: its text once, no release"},
       {"\x1b[93;5u\x1b[93;5:3u", HotKeyChord, "the substitute key on press; its release is swallowed"},
   };
@@ -287,6 +295,172 @@ TEST(KeyDecoder, FlushDueTellsTheCallerWhenToTimeOut) {
   EXPECT_EQ(decoder.FlushDue(), std::nullopt);
   decoder.Feed("\x1b[200~a\x1b[2", 130);
   EXPECT_EQ(decoder.FlushDue(), std::nullopt) << "no timeout inside a paste";
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+using Kind = DecodedInput::Kind;
+
+// What a piece of input is, in a table: its kind, its bytes, its keys.
+struct Piece {
+  Kind kind;
+  std::string bytes;
+  std::vector<KeyEvent> keys{};
+  bool operator==(const Piece&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Piece& p) {
+  out << "{kind " << int(p.kind) << ", bytes ";
+  for (unsigned char c : p.bytes) {
+    if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out << hex;
+    } else {
+      out << c;
+    }
+  }
+  out << ", keys";
+  for (const KeyEvent& e : p.keys) out << ' ' << e;
+  return out << '}';
+}
+
+// The pieces, and the bytes they give back put together again.
+std::vector<Piece> PiecesOf(const std::vector<DecodedInput>& input, std::string& joined) {
+  std::vector<Piece> pieces;
+  for (const DecodedInput& d : input) {
+    if (d.pasteBegins) joined += "\x1b[200~";
+    joined += d.bytes;
+    if (d.pasteEnds) joined += "\x1b[201~";
+    pieces.push_back({d.kind, d.bytes, d.keys});
+  }
+  return pieces;
+}
+
+std::vector<DecodedInput> DecodeInput(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<DecodedInput> input = decoder.FeedInput(bytes, 0);
+  std::vector<DecodedInput> late = decoder.FlushInput(1000);
+  input.insert(input.end(), late.begin(), late.end());
+  return input;
+}
+
+struct InputCase {
+  std::string bytes;
+  std::vector<Piece> pieces;
+  const char* intent;
+};
+
+void CheckInput(KeyDecoder& decoder, const InputCase& c) {
+  std::string joined;
+  EXPECT_EQ(PiecesOf(DecodeInput(decoder, c.bytes), joined), c.pieces) << c.intent;
+  EXPECT_EQ(joined, c.bytes) << c.intent << ": every byte is in one piece";
+}
+
+TEST(KeyDecoderInput, EachPieceKeepsItsBytes) {
+  const std::vector<InputCase> cases = {
+      {"ab", {{Kind::Keys, "a", {T(Key::A)}}, {Kind::Keys, "b", {T(Key::B)}}}, "a key per piece"},
+      {"\x1b[1;5A\x1bx",
+       {{Kind::Keys, "\x1b[1;5A", {T(Key::Up, Ctrl)}}, {Kind::Keys, "\x1bx", {T(Key::X, Alt)}}},
+       "a sequence and an Alt key, each whole"},
+      {"\x1d", {{Kind::Keys, "\x1d", HotKeyChord}}, "the substitute key: its byte and the chord"},
+      {"\x1b[16~\xff", {{Kind::Keys, "\x1b[16~"}, {Kind::Keys, "\xff"}}, "bytes that give no key keep their piece"},
+      {"\x1b[12;40R", {{Kind::Other, "\x1b[12;40R"}}, "a cursor position report is passed on"},
+      {"\x1b[?62;22c", {{Kind::Other, "\x1b[?62;22c"}}, "device attributes nobody expected are the shell's"},
+      {"\x1b[>1;10;0c", {{Kind::Other, "\x1b[>1;10;0c"}}, "secondary device attributes"},
+      {"\x1b[?15u", {{Kind::HostReply, "\x1b[?15u"}}, "the kitty flags are always the host's"},
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\x",
+       {{Kind::Other, "\x1b]11;rgb:0000/0000/0000\x1b\\"}, {Kind::Keys, "x", {T(Key::X)}}},
+       "an OSC reply ended by ST, then a key"},
+      {"\x1b]10;rgb:ffff/ffff/ffff\x07", {{Kind::Other, "\x1b]10;rgb:ffff/ffff/ffff\x07"}}, "an OSC reply ended by BEL"},
+      {"\x1bP1$r0m\x1b\\", {{Kind::Other, "\x1bP1$r0m\x1b\\"}}, "a DCS reply"},
+      {"\x1b]", {{Kind::Keys, "\x1b]", {T(Key::RightBracket, Alt)}}}, "an OSC start that never ends was Alt-]"},
+      {"\x1b[<0;10;5M\x1b[<0;10;5m", {{Kind::Other, "\x1b[<0;10;5M"}, {Kind::Other, "\x1b[<0;10;5m"}}, "SGR mouse reports"},
+      {"\x1b[M !!a", {{Kind::Other, "\x1b[M !!"}, {Kind::Keys, "a", {T(Key::A)}}}, "an X10 mouse report takes three bytes"},
+      {"\x1b[M\x1b[A!", {{Kind::Other, "\x1b[M\x1b[A"}, {Kind::Keys, "!", {T(Key::Digit1, Shift)}}},
+       "an X10 report's bytes may look like anything"},
+      {"\x1b[I\x1b[O", {{Kind::FocusIn, "\x1b[I"}, {Kind::FocusOut, "\x1b[O"}}, "focus in and out"},
+      {"\x1b[5t", {{Kind::Other, "\x1b[5t"}}, "an unknown CSI sequence"},
+      {"\x1b[1;5", {{Kind::Other, "\x1b[1;5"}}, "a sequence cut short"},
+      {"\xe2\x82\xac", {{Kind::Keys, "\xe2\x82\xac", {KeyEvent{.codepoint = 0x20AC}}}}, "a character code page 437 lacks"},
+      {"\x1b\x1b[200~x\x1b[201~",
+       {{Kind::Keys, "\x1b", {T(Key::Esc)}}, {Kind::Paste, "x", {Pasted(T(Key::X))}}},
+       "ESC before a paste is a key of its own"},
+  };
+  for (const InputCase& c : cases) {
+    KeyDecoder decoder;
+    CheckInput(decoder, c);
+  }
+}
+
+TEST(KeyDecoderInput, PasteIsOnePieceWithoutItsMarkers) {
+  KeyDecoder decoder;
+  std::vector<DecodedInput> input = decoder.FeedInput("a\x1b[200~x\ty\x1b[201~b", 0);
+  ASSERT_EQ(input.size(), 3u);
+  EXPECT_EQ(input[1].kind, Kind::Paste);
+  EXPECT_EQ(input[1].bytes, "x\ty");
+  EXPECT_EQ(input[1].keys, Pasted({T(Key::X), T(Key::Tab), T(Key::Y)}));
+  EXPECT_TRUE(input[1].pasteBegins && input[1].pasteEnds);
+
+  // Over three reads: the pieces say where the paste begins and where it ends.
+  KeyDecoder slow;
+  std::vector<DecodedInput> first = slow.FeedInput("\x1b[200~ab", 0);
+  std::vector<DecodedInput> second = slow.FeedInput("c\x1b[20", 10);
+  std::vector<DecodedInput> third = slow.FeedInput("1~", 20);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_TRUE(first[0].pasteBegins && !first[0].pasteEnds);
+  EXPECT_EQ(first[0].bytes, "ab");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_TRUE(!second[0].pasteBegins && !second[0].pasteEnds);
+  EXPECT_EQ(second[0].bytes, "c");
+  ASSERT_EQ(third.size(), 1u);
+  EXPECT_TRUE(!third[0].pasteBegins && third[0].pasteEnds);
+  EXPECT_EQ(third[0].bytes, "");
+}
+
+TEST(KeyDecoderInput, HostRepliesAreTheOnesItExpects) {
+  KeyDecoder decoder;
+  decoder.ExpectReply();
+  CheckInput(decoder, {"\x1b[?15u\x1b[?62;22c\x1b[?62;22c",
+                       {{Kind::HostReply, "\x1b[?15u"}, {Kind::HostReply, "\x1b[?62;22c"}, {Kind::Other, "\x1b[?62;22c"}},
+                       "the first reply after the host's query is its own, a second one the shell's"});
+  decoder.ExpectReply();
+  decoder.ExpectReply();
+  CheckInput(decoder, {"\x1b[?62c\x1b[?62c\x1b[?62c",
+                       {{Kind::HostReply, "\x1b[?62c"}, {Kind::HostReply, "\x1b[?62c"}, {Kind::Other, "\x1b[?62c"}},
+                       "one reply for each query"});
+}
+
+TEST(KeyDecoderInput, KittyReportsCarryWhatTheShellNeeds) {
+  const std::vector<InputCase> cases = {
+      {"\x1b[8364u", {{Kind::Keys, "\x1b[8364u", {KeyEvent{.action = KeyAction::Tap, .codepoint = 0x20AC}}}},
+       "the euro sign: a character for the shell, nothing for the PC"},
+      {"\x1b[55:47;2u", {{Kind::Keys, "\x1b[55:47;2u", {[] {
+                                                          KeyEvent e = P(Key::Digit7, Shift);
+                                                          e.codepoint = '/';
+                                                          return e;
+                                                        }()}}},
+       "another layout's shifted character is kept"},
+      {"\x1b[55:38;2u", {{Kind::Keys, "\x1b[55:38;2u", {P(Key::Digit7, Shift)}}}, "the US layout's needs no keeping"},
+      {"\x1b[233:201;2u", {{Kind::Keys, "\x1b[233:201;2u", {KeyEvent{.mods = Shift, .text = 0x90}}}},
+       "a capital beyond ASCII by its shifted key, Shift kept for the shell"},
+      {"\x1b[57444;9u", {{Kind::Keys, "\x1b[57444;9u"}}, "a key the PC lacks is still a key, with no events"},
+      {"\x1b[57417;129u", {{Kind::Keys, "\x1b[57417;129u", {[] {
+                                                            KeyEvent e = Keypad(P(Key::Left));
+                                                            e.numLock = true;
+                                                            return e;
+                                                          }()}}},
+       "a keypad arrow"},
+      {"\x1b[93;5:3u", {{Kind::Keys, "\x1b[93;5:3u"}}, "the substitute key's release: its bytes, no keys"},
+  };
+  for (const InputCase& c : cases) {
+    KeyDecoder decoder;
+    decoder.Feed("\x1b[?15u", 0);
+    CheckInput(decoder, c);
+  }
 }
 
 }  // namespace
