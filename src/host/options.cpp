@@ -231,14 +231,6 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     result.error = option->apply(o, value.value_or(""));
     if (!result.error.empty()) return result;
   }
-  if (o.shellCommand && !o.overShell) {
-    result.error = "--shell-command goes with --over-shell";
-    return result;
-  }
-  if (o.overShell && o.keys) {
-    result.error = "--over-shell runs in a terminal, not on a key script";
-    return result;
-  }
   if (!RowsFit(o.machine.rows, o.machine.adapter)) {
     result.error = "this adapter cannot show " + std::to_string(o.machine.rows) +
                    " rows (43: EGA or VGA, 50: VGA only)";

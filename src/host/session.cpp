@@ -113,6 +113,15 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
   return *status;
 }
 
+// The options of a run over the user's shell that cannot go together.
+std::string OverShellError(const Options& options, const EntryPoint& entry) {
+  if (options.shellCommand && !options.overShell) return "--shell-command goes with --over-shell";
+  if (!options.overShell) return {};
+  if (!entry.overShell) return "--over-shell is MORVEL's alone: " + entry.name + " does not stay resident";
+  if (options.keys) return "--over-shell runs in a terminal, not on a key script";
+  return {};
+}
+
 std::string ExitStatusHelp() {
   struct Status {
     std::string code;
@@ -183,8 +192,8 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
     return UsageErrorStatus;
   }
   Options options = parsed.options;
-  if (options.overShell && !entry.overShell) {
-    std::cerr << programName << ": --over-shell is MORVEL's alone: " << programName << " does not stay resident\n";
+  if (std::string error = OverShellError(options, entry); !error.empty()) {
+    std::cerr << programName << ": " << error << "\n" << "Try '" << programName << " --help'.\n";
     return UsageErrorStatus;
   }
   if (options.help) {

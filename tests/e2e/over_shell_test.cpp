@@ -5,6 +5,7 @@
 // shell's status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/dos/dos_fixture.h"
@@ -14,14 +15,14 @@ namespace {
 
 using testing_support::Tmux;
 
-constexpr const char* Prompt = "SH$ ";
+constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops the blank
 constexpr const char* Dentist = "03/15/1993 Mon Dentist";
 
 // tmux's window with morvel over bash on a drive holding one event today.
 struct OverShell {
   explicit OverShell(const std::string& extra = "") : tmux(90, 30) {
     dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-    tmux.Start(std::string("PS1='") + Prompt + "' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
+    tmux.Start(std::string("PS1='") + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
                "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " + extra +
                "; echo EXITED $?; sleep 30");
   }
@@ -129,6 +130,29 @@ TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
   ASSERT_TRUE(tmux.WaitFor("size 35 100")) << tmux.Capture();
   s.Type("exit");
   ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+// What cannot go together is a usage error that says so, before any machine starts.
+TEST(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
+  struct Case {
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"morvel --shell-command zsh", "--shell-command goes with --over-shell"},
+      {"morvel --over-shell --keys ESC", "--over-shell runs in a terminal, not on a key script"},
+      {"mrvkeys --over-shell", "--over-shell is MORVEL's alone: mrvkeys does not stay resident"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string output;
+    FILE* p = ::popen((std::string(MORVEL_BINARY_DIR "/") + c.command + " 2>&1; echo \"status $?\"").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) output.append(buffer, n);
+    ::pclose(p);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_NE(output.find("status 2"), std::string::npos) << output;
+  }
 }
 
 }  // namespace
