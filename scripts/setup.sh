@@ -11,7 +11,7 @@ build=${BUILD_DIR:-$root/build}
 what=${1:-all}
 
 case $what in
-  morvel) packages=(g++ cmake ninja-build) ;;
+  morvel) packages=(g++ cmake ninja-build pkg-config libvterm-dev) ;;
   all) packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libbenchmark-dev tmux) ;;
   *) echo "usage: $0 morvel|all" >&2; exit 2 ;;
 esac

@@ -1,19 +1,40 @@
 // morvel: boots a machine and runs MORVEL on it with the rest of the command line.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/mrvconv.h"
 #include "host/dos_program.h"
 #include "host/session.h"
+#include "host/shell_stand_in.h"
 #include "hotkeys/mrvkeys.h"
 #include "start/start_program.h"
 
 namespace {
 
+std::vector<host::DosProgram> Programs() {
+  return {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}};
+}
+
 int RunMorvel(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(
-      m, options, "MORVEL",
-      {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}});
+  return host::RunOnDos(m, options, "MORVEL", Programs());
+}
+
+// Over the user's shell MORVEL is installed resident: swapped out with -s, conventional (-c)
+// otherwise, as MORVEL reads its options (a word with -c or -s in its first 10 characters).
+std::vector<std::string> ResidentArguments(std::vector<std::string> args) {
+  auto asks = [&](std::string_view option) {
+    for (const std::string& arg : args) {
+      if (arg.substr(0, 10).find(option) != std::string::npos) return true;
+    }
+    return false;
+  };
+  if (!asks("-c") && !asks("-s")) args.push_back("-c");
+  return args;
+}
+
+int RunMorvelOverShell(machine::Machine& m, const host::Options& options, host::StandInLink& link) {
+  return host::RunOverShell(m, options, Programs(), ResidentArguments(options.programArgs), link);
 }
 
 // What the main screen and the program start read of the command line (reminder_screen.cpp,
@@ -38,5 +59,5 @@ constexpr const char* OwnArguments =
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession({"morvel", OwnArguments, RunMorvel}, args);
+  return host::RunSession({"morvel", OwnArguments, RunMorvel, RunMorvelOverShell}, args);
 }

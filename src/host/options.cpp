@@ -130,6 +130,12 @@ std::string SetXms(Options& o, const std::string& v) {
   return {};
 }
 
+std::string SetShellCommand(Options& o, const std::string& v) {
+  if (v.empty()) return "--shell-command needs a command line, such as 'bash --norc'";
+  o.shellCommand = v;
+  return {};
+}
+
 constexpr HostOption Table[] = {
     {"--drive-c", "DIR",
      "host folder for drive C: (default $XDG_DATA_HOME/morvel/c,\n"
@@ -161,6 +167,14 @@ constexpr HostOption Table[] = {
      "extended memory (XMS 2.0, INT 2Fh 4310h) of KB kilobytes, up\n"
      "to 65535 (default 0: none)",
      SetXms},
+    {"--over-shell", "",
+     "install MORVEL resident and run your own shell ($SHELL, else\n"
+     "/bin/sh) in this terminal; the hot key pops MORVEL up over\n"
+     "whatever runs there, and the shell's exit ends the session",
+     SetFlag<&Options::overShell>},
+    {"--shell-command", "CMD",
+     "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",
+     SetShellCommand},
     {"--help", "", "show this text and end", SetFlag<&Options::help>},
     {"--version", "", "show the version and end", SetFlag<&Options::version>},
 };

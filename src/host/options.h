@@ -27,6 +27,8 @@ struct Options {
   bool attrs = false;
   std::optional<std::string> substitute;  // KEY=CHORD
   std::string printer;                    // a host file, or "|COMMAND"; empty: lpt1.txt (printer_sink.h)
+  bool overShell = false;                 // MORVEL resident over the user's own shell
+  std::optional<std::string> shellCommand;  // with overShell: run by /bin/sh -c instead of $SHELL
   bool help = false;
   bool version = false;
   std::vector<std::string> programArgs;   // what the DOS program gets, in order

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/scancodes.h"
@@ -26,7 +27,8 @@ class PacedQueue {
   // Queues the groups of one key event. storesKey: the key types something (it takes a slot in
   // the BIOS's buffer) and counts against KeyCapacity until its last group has gone. False, and
   // nothing queued, when that many keys already wait.
-  bool Push(const std::vector<ScanStep>& steps, bool storesKey = false);
+  // tag: the caller's name for the event, handed back with its bytes in Released.
+  bool Push(const std::vector<ScanStep>& steps, bool storesKey = false, uint64_t tag = 0);
   bool Empty() const { return groups_.empty(); }
   bool Full() const { return keys_ >= KeyCapacity; }
 
@@ -38,10 +40,22 @@ class PacedQueue {
   // machine may still hold bytes of the last one (a ReleaseDue call finds that out).
   std::optional<uint64_t> DueAt() const;
 
+  // A group gone to the machine: the serial numbers the machine gave its make codes (the bytes
+  // of a key going down), and whether it was its event's last group.
+  struct Released {
+    uint64_t tag;
+    std::vector<uint64_t> makeSerials;
+    bool last;
+  };
+  // The groups released since the last call, in order; kept only for tagged events.
+  std::vector<Released> TakeReleased() { return std::exchange(released_, {}); }
+
  private:
   struct Group {
     ScanStep step;
     bool endsKey;  // the last group of a key counted against KeyCapacity
+    uint64_t tag = 0;
+    bool endsEvent = false;
   };
 
   std::deque<Group> groups_;
@@ -49,6 +63,7 @@ class PacedQueue {
   bool outstanding_ = false;  // the last group released may still be in the machine's queue
   uint32_t lastPause_ = 0;    // that group's pause
   uint64_t dueAt_ = 0;
+  std::vector<Released> released_;
 };
 
 }  // namespace host

@@ -14,6 +14,7 @@
 #include "host/printer_sink.h"
 #include "host/screen_print.h"
 #include "host/script_host.h"
+#include "host/shell_passthrough.h"
 #include "host/terminal.h"
 #include "host/terminal_host.h"
 #include "platform/bios/bios.h"
@@ -59,25 +60,38 @@ int RunHeadless(machine::Machine& m, const Options& options, const GuestRun& gue
 // the machine booted with, which is blank, and what the shell wrote on it, which is nothing for
 // the one command a session runs (its prompt and the commands typed, once a program stays
 // resident). So a visit that puts back the screen it found, as every MORVEL visit does, leaves
-// nothing. A notice (a run-time error's report) goes to standard error unless the print shows it.
-void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notices) {
+// nothing. Over a shell, what the screen showed when the shell started (`since`) was printed then.
+// A notice (a run-time error's report) goes to standard error unless the print shows it.
+void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notices,
+                     const std::optional<Frame>& since) {
   std::string left = ScreenLeftBehind(screen);
+  if (since) {
+    std::string before = ScreenLeftBehind(*since);
+    if (left.compare(0, before.size(), before) == 0) left.erase(0, before.size());
+  }
   std::cout << left << std::flush;
   for (const std::string& notice : notices) {
     if (left.find(notice) == std::string::npos) std::cerr << notice << "\n";
   }
 }
 
-int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& guest,
+int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint& entry,
                   const std::optional<Substitute>& substitute) {
   std::string error;
-  std::unique_ptr<Terminal> terminal = Terminal::Open(error);
+  std::unique_ptr<Terminal> terminal = Terminal::Open(error, "/dev/tty", options.overShell);
   if (!terminal) {
     std::cerr << "cannot use the terminal: " << error << "\n"
               << "(run with --keys SCRIPT to run headless)\n";
     return UsageErrorStatus;
   }
   TerminalHost terminalHost(*terminal, substitute, TrueColourTerminal());
+  std::optional<ShellPassthrough> passthrough;
+  GuestRun guest = entry.guest;
+  if (options.overShell) {
+    passthrough.emplace(*terminal, options.shellCommand);
+    terminalHost.SetPassthrough(&*passthrough);
+    guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *passthrough); };
+  }
   m.SetHost(&terminalHost);
   std::optional<int> status;
   std::exception_ptr fault;  // the screen is shown before the fault is reported
@@ -87,10 +101,25 @@ int RunInTerminal(machine::Machine& m, const Options& options, const GuestRun& g
     fault = std::current_exception();
   }
   m.SetHost(nullptr);
+  Frame screen = CaptureFrame(m);
+  // Over a shell the shell's screen stays; of the PC's only what was said there after the shell
+  // started is added (the resident copy's unload).
+  std::optional<Frame> since;
+  if (passthrough && passthrough->ShellStarted()) since = passthrough->StandInScreen();
+  passthrough.reset();  // the shell, if it still runs, is hung up on
   terminal.reset();
-  ShowWhatWasLeft(CaptureFrame(m), terminalHost.Notices());
+  ShowWhatWasLeft(screen, terminalHost.Notices(), since);
   if (fault) std::rethrow_exception(fault);
   return *status;
+}
+
+// The options of a run over the user's shell that cannot go together.
+std::string OverShellError(const Options& options, const EntryPoint& entry) {
+  if (options.shellCommand && !options.overShell) return "--shell-command goes with --over-shell";
+  if (!options.overShell) return {};
+  if (!entry.overShell) return "--over-shell is MORVEL's alone: " + entry.name + " does not stay resident";
+  if (options.keys) return "--over-shell runs in a terminal, not on a key script";
+  return {};
 }
 
 std::string ExitStatusHelp() {
@@ -163,6 +192,10 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
     return UsageErrorStatus;
   }
   Options options = parsed.options;
+  if (std::string error = OverShellError(options, entry); !error.empty()) {
+    std::cerr << programName << ": " << error << "\n" << "Try '" << programName << " --help'.\n";
+    return UsageErrorStatus;
+  }
   if (options.help) {
     std::cout << HelpText(entry);
     return 0;
@@ -195,7 +228,7 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
   bios::InstallBios(*m);
   m->SetPrinter(printer.get());
   try {
-    return options.keys ? RunHeadless(*m, options, guest) : RunInTerminal(*m, options, guest, substitute);
+    return options.keys ? RunHeadless(*m, options, guest) : RunInTerminal(*m, options, entry, substitute);
   } catch (const machine::Fault& fault) {
     std::cerr << programName << ": the machine faulted: " << fault.what() << "\n";
     return FaultStatus;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/shell_stand_in.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
@@ -14,11 +15,16 @@ namespace host {
 // program's exit code. It may also end by a MachineStop.
 using GuestRun = std::function<int(machine::Machine&, const Options&)>;
 
-// An entry point: its name, what --help says of the program's own arguments, and its guest.
+// The guest of a run over the user's own shell: the stand-in asks `link` for the shell.
+using OverShellRun = std::function<int(machine::Machine&, const Options&, StandInLink& link)>;
+
+// An entry point: its name, what --help says of the program's own arguments, and its guest;
+// the program that can stay resident has a guest for --over-shell too.
 struct EntryPoint {
   std::string name;          // "morvel"
   std::string ownArguments;  // a paragraph of --help, ended by a line feed
   GuestRun guest;
+  OverShellRun overShell = nullptr;
 };
 
 // An entry point's whole run: the host options, a machine with its BIOS, a terminal or a key

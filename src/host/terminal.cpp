@@ -62,6 +62,12 @@ struct Terminal::State {
   termios raw{};
   volatile sig_atomic_t reports = 0;
   volatile sig_atomic_t entered = 0;  // raw mode and the alternate screen are in force
+  // Over a shell the normal screen is the shell's: the PC's screen (the alternate screen, the
+  // cursor hidden) is shown only while pcScreen is set, and not entered again when the shell
+  // is on the alternate screen itself.
+  volatile sig_atomic_t overShell = 0;
+  volatile sig_atomic_t pcScreen = 0;
+  volatile sig_atomic_t shellOnAlternate = 0;
   volatile sig_atomic_t redraw = 0;
   std::array<int, HandledSignals> signals{};
   std::array<struct sigaction, HandledSignals> previous{};
@@ -116,11 +122,19 @@ bool InForeground(const Terminal::State& s) {
   return foreground == -1 || foreground == getpgrp();
 }
 
+// Whether the alternate screen is ours to enter and leave, and the cursor ours to hide.
+bool PcScreenShown(const Terminal::State& s) { return !s.overShell || s.pcScreen; }
+bool AlternateScreenOurs(const Terminal::State& s) { return PcScreenShown(s) && !s.shellOnAlternate; }
+
 void Enter(Terminal::State& s) {
   tcsetattr(s.fd, TCSADRAIN, &s.raw);
   SafeText t;
-  t.Add(EnterAlternateScreen);
-  t.Add(HideCursor);
+  if (AlternateScreenOurs(s)) {
+    // Over a shell the protocol goes on the normal screen's stack too (Leave pops both).
+    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
+    t.Add(EnterAlternateScreen);
+  }
+  if (PcScreenShown(s)) t.Add(HideCursor);
   t.Add(SaveMetaMode);
   t.Add(MetaSendsEscape);
   if (s.reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
@@ -142,8 +156,12 @@ void Leave(Terminal::State& s) {
   if (s.reports & BracketedPaste) t.Add(BracketedPasteOff);
   if (s.reports & FocusReports) t.Add(FocusReportsOff);
   t.Add(RestoreMetaMode);
-  t.Add(LeaveAlternateScreen);
-  t.Add(ShowCursor);
+  if (AlternateScreenOurs(s)) {
+    t.Add(LeaveAlternateScreen);
+    // Over a shell the protocol was pushed on the normal screen's stack too.
+    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
+  }
+  if (PcScreenShown(s)) t.Add(ShowCursor);
   t.Add(ResetPen);
   Send(s.fd, t);
   tcsetattr(s.fd, TCSAFLUSH, &s.saved);
@@ -256,7 +274,7 @@ void TakeSignal(Terminal::State& s, int sig, void (*handler)(int), int flags, bo
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path) {
+std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path, bool overShell) {
   if (live.load()) {
     error = "the terminal is already open";
     return nullptr;
@@ -281,6 +299,7 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path) {
   }
   s->wakeRead = wake[0];
   s->wakeWrite = wake[1];
+  s->overShell = overShell;
 
   static const bool atExitRegistered = std::atexit(RestoreAtExit) == 0;
   (void)atExitRegistered;
@@ -382,6 +401,52 @@ void Terminal::EnableReport(int report) {
 }
 
 void Terminal::PushKeyboardProtocol() { EnableReport(KeyboardProtocol); }
+
+void Terminal::PushKeyboardProtocolAgain() {
+  SignalBlock block(JobSignalSet());
+  if (state_->entered && (state_->reports & KeyboardProtocol)) {
+    WriteAll(state_->fd, PushKeyboardFlags.data(), PushKeyboardFlags.size());
+  }
+}
+
+void Terminal::RestoreReports() {
+  SignalBlock block(JobSignalSet());
+  if (!state_->entered) return;
+  SafeText t;
+  t.Add(MetaSendsEscape);
+  if (state_->reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
+  if (state_->reports & BracketedPaste) t.Add(BracketedPasteOn);
+  if (state_->reports & FocusReports) t.Add(FocusReportsOn);
+  Send(state_->fd, t);
+}
+
+void Terminal::ShowPcScreen(bool shellOnAlternate) {
+  SignalBlock block(JobSignalSet());
+  if (state_->pcScreen) return;
+  state_->shellOnAlternate = shellOnAlternate;
+  state_->pcScreen = 1;
+  if (!state_->entered) return;  // shown when the terminal is retaken
+  SafeText t;
+  if (!shellOnAlternate) t.Add(EnterAlternateScreen);
+  if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
+  t.Add(HideCursor);
+  Send(state_->fd, t);
+}
+
+void Terminal::ShowShellScreen() {
+  SignalBlock block(JobSignalSet());
+  if (!state_->pcScreen) return;
+  bool ours = AlternateScreenOurs(*state_);
+  state_->pcScreen = 0;
+  if (!state_->entered) return;
+  SafeText t;
+  t.Add(CancelSequence);
+  t.Add(EndSynchronizedUpdate);
+  if (ours && (state_->reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
+  t.Add(ResetPen);
+  if (ours) t.Add(LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
+  Send(state_->fd, t);
+}
 void Terminal::EnableBracketedPaste() { EnableReport(BracketedPaste); }
 void Terminal::EnableFocusReports() { EnableReport(FocusReports); }
 bool Terminal::KeyboardProtocolPushed() const { return (state_->reports & KeyboardProtocol) != 0; }

@@ -39,7 +39,9 @@ class Terminal {
 
   // Takes over the terminal at path (the controlling terminal unless a test passes a pty).
   // Only one terminal can be open at a time. Null, with error set, when it cannot be opened.
-  static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty");
+  // overShell: the terminal is shared with the user's shell, whose screen is the normal one; the
+  // PC's screen is shown only between ShowPcScreen and ShowShellScreen.
+  static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty", bool overShell = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -67,6 +69,20 @@ class Terminal {
   void EnableBracketedPaste();  // CSI ?2004h ... CSI ?2004l
   void EnableFocusReports();    // CSI ?1004h ... CSI ?1004l
   bool KeyboardProtocolPushed() const;
+  // The kitty protocol keeps a stack of its own on each screen: pushed again on the alternate
+  // screen when the shell has just entered it.
+  void PushKeyboardProtocolAgain();
+  // Sends every input report turned on again, and xterm's Meta mode (after the shell reset
+  // the terminal).
+  void RestoreReports();
+
+  // Over a shell: shows the PC's screen on the alternate screen (entered first, with the
+  // keyboard protocol pushed on its stack, unless the shell is on the alternate screen itself)
+  // with the cursor hidden, and gives the screen back to the shell: the alternate screen is
+  // left when it was entered here (the terminal puts the shell's screen and cursor back);
+  // otherwise the caller draws the shell's screen again.
+  void ShowPcScreen(bool shellOnAlternate);
+  void ShowShellScreen();
 
   // Before the terminal is given back at the end of the run (not on a signal), its input is
   // read, up to SettleTimeout, until owed is settled or the terminal hangs up. Only while owed

@@ -58,6 +58,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
   terminal_.Write(AskKeyboardProtocol);
+  decoder_.ExpectReply();
   terminal_.SetOwedInput(owed_);
 }
 
@@ -103,17 +104,19 @@ void TerminalHost::TrackKeysDown(const KeyEvent& e) {
   if (e.action == KeyAction::Release) keysDown_.erase(e.key);
 }
 
-bool TerminalHost::Give(const KeyEvent& e) {
+bool TerminalHost::Give(const KeyEvent& e, uint64_t tag) {
   bool storesKey = StoresKey(e);
   if (storesKey && paced_.Full()) return false;
   std::vector<ScanStep> steps = ToScanCodes(e, held_);
   // Pasted text is characters, not a hand on the keys: no program needs to see the shift
   // states around a pasted capital, so they are not held for a tick even while the guest
-  // polls (as it does whenever a hook turns its key waits into polls).
-  if (e.pasted) {
+  // polls (as it does whenever a hook turns its key waits into polls). Nor are a key's for the
+  // shell: the stand-in that polls in its place does not look at them, and the resident
+  // kernel sees a hot key from the keyboard interrupt, not from the flags.
+  if (e.pasted || ShellShown()) {
     for (ScanStep& step : steps) step.pauseTicksAfter = 0;
   }
-  paced_.Push(steps, storesKey);
+  paced_.Push(steps, storesKey, tag);
   return true;
 }
 
@@ -147,6 +150,29 @@ void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
   }
 }
 
+void TerminalHost::TakeInput(const std::vector<DecodedInput>& input) {
+  if (!ShellShown()) {
+    for (const DecodedInput& in : input) {
+      TakeEvents(in.keys);
+      if (passthrough_ && passthrough_->Active()) passthrough_->TakeInputDuringPopup(in);
+    }
+    return;
+  }
+  for (const DecodedInput& in : input) {
+    for (const KeyEvent& e : in.keys) {
+      TrackKeysDown(e);
+      if (IsStopKey(e)) throw machine::MachineStop{StopKeyStatus};
+    }
+  }
+  passthrough_->TakeInput(input, decoder_.KittyActive(), [&](const KeyEvent& e, uint64_t tag) {
+    ModifierState probe = held_;
+    if (ToScanCodes(e, probe).empty()) return false;  // nothing for the machine: Key::None text
+    if (Give(e, tag)) return tag != 0;
+    Bell();  // the BIOS's buffer is full: the machine loses the key, the shell does not
+    return false;
+  });
+}
+
 void TerminalHost::FeedPaste() {
   while (paced_.Empty() && !pasted_.empty()) {
     KeyEvent e = pasted_.front();
@@ -157,21 +183,28 @@ void TerminalHost::FeedPaste() {
 }
 
 void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
-  pollfd fds[2] = {{terminal_.InputFd(), POLLIN, 0}, {terminal_.WakeFd(), POLLIN, 0}};
-  if (::poll(fds, 2, int(timeout.count())) > 0) {
+  pollfd fds[3] = {{terminal_.InputFd(), POLLIN, 0}, {terminal_.WakeFd(), POLLIN, 0}, {-1, 0, 0}};
+  if (passthrough_ && passthrough_->Active()) {
+    fds[2].fd = passthrough_->Fd();
+    fds[2].events = short((passthrough_->WantsOutput() ? POLLIN : 0) | (passthrough_->WantsToWrite() ? POLLOUT : 0));
+  }
+  if (::poll(fds, 3, int(timeout.count())) > 0) {
     if (fds[0].revents & POLLIN) {
       char bytes[512];
       ssize_t n = ::read(terminal_.InputFd(), bytes, sizeof bytes);
       if (n > 0) {
-        TakeEvents(decoder_.Feed(std::string_view(bytes, size_t(n)), NowMs(Clock::now())));
+        TakeInput(decoder_.FeedInput(std::string_view(bytes, size_t(n)), NowMs(Clock::now())));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         throw machine::MachineStop{HangUpStatus};  // the terminal's input has ended
       }
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       throw machine::MachineStop{HangUpStatus};
     }
+    // The shell's output (or its end: POLLHUP once every holder of its side let go).
+    if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) passthrough_->ReadShell();
+    if (fds[2].revents & POLLOUT) passthrough_->WriteShell();
   }
-  TakeEvents(decoder_.Flush(NowMs(Clock::now())));
+  TakeInput(decoder_.FlushInput(NowMs(Clock::now())));
 }
 
 void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld,
@@ -189,16 +222,24 @@ void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeou
   }
   nextTickAt_ = TickAt(ticksGiven_ + 1);
   paced_.ReleaseDue(m, ticksGiven_, pausesHeld);
+  if (terminal_.TakeRedrawRequest()) {
+    renderer_.Invalidate();
+    if (passthrough_) passthrough_->Resize(terminal_.Size());
+  }
+  if (passthrough_) {
+    passthrough_->Settle(m, paced_.TakeReleased());
+    if (passthrough_->Watch(CaptureFrame(m))) renderer_.Invalidate();
+  }
   MaybeDraw(m);
 }
 
 void TerminalHost::MaybeDraw(machine::Machine& m) {
-  if (terminal_.TakeRedrawRequest()) renderer_.Invalidate();
   if (!terminal_.FrameDue()) return;
   Draw(m);
 }
 
 void TerminalHost::Draw(machine::Machine& m) {
+  if (passthrough_ && !passthrough_->PcScreenDrawn()) return;  // the terminal is the shell's
   renderer_.SetBlinkShown(BlinkShownAt(Clock::now()));
   std::string bytes = renderer_.Render(CaptureFrame(m), terminal_.Size());
   if (!bytes.empty()) terminal_.Write(bytes);

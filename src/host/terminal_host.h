@@ -13,6 +13,7 @@
 #include "host/key_decoder.h"
 #include "host/paced_queue.h"
 #include "host/renderer.h"
+#include "host/shell_passthrough.h"
 #include "host/terminal.h"
 #include "platform/machine/host_link.h"
 
@@ -61,6 +62,10 @@ class TerminalHost : public machine::HostLink {
   // Draws the screen now if it changed (at the end of a run, so the last state is seen).
   void Draw(machine::Machine& m);
 
+  // Over the user's shell: the terminal is the shell's but while a pop-up is up (see
+  // ShellPassthrough); the host waits on the shell's pty too.
+  void SetPassthrough(ShellPassthrough* passthrough) { passthrough_ = passthrough; }
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Owed;
@@ -77,9 +82,12 @@ class TerminalHost : public machine::HostLink {
                bool ticksCounted = false);
   void ReadInput(std::chrono::milliseconds timeout);
   void TakeEvents(const std::vector<KeyEvent>& events);
+  void TakeInput(const std::vector<DecodedInput>& input);
+  // Whether the shell, not the PC's screen, has the terminal now.
+  bool ShellShown() const { return passthrough_ && passthrough_->Active() && !passthrough_->PopupShown(); }
   void TrackKeysDown(const KeyEvent& e);
   // Into the paced queue; false when it was full.
-  bool Give(const KeyEvent& e);
+  bool Give(const KeyEvent& e, uint64_t tag = 0);
   // The guest asks for a key: the paste's next key goes, once the paced queue is empty.
   void FeedPaste();
   void MaybeDraw(machine::Machine& m);
@@ -102,6 +110,7 @@ class TerminalHost : public machine::HostLink {
   Clock::time_point nextTickAt_{};  // when Poll next looks in: the next tick
   uint32_t emptyPolls_ = 0;
   std::vector<std::string> notices_;
+  ShellPassthrough* passthrough_ = nullptr;
 };
 
 }  // namespace host

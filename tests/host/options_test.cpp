@@ -38,6 +38,8 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
       {"--printer", "|lp -d office", [](const Options& o) { return o.printer == "|lp -d office"; }},
       {"--ems", "1024", [](const Options& o) { return o.machine.emsKb == 1024; }},
       {"--xms", "65535", [](const Options& o) { return o.machine.xmsKb == 65535; }},
+      {"--over-shell", "", [](const Options& o) { return o.overShell; }},
+      {"--shell-command", "zsh -f", [](const Options& o) { return o.shellCommand == "zsh -f"; }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };

@@ -63,4 +63,17 @@ bool Tmux::WaitFor(const std::string& text, int timeoutMs) {
   return false;
 }
 
+bool Tmux::WaitForScreen(const std::string& screen, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (Capture() == screen) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void Tmux::Resize(int columns, int rows) {
+  Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 }  // namespace testing_support

@@ -24,6 +24,10 @@ class Tmux {
   std::string Capture(bool escapes = false);
   // Waits until the screen holds text, up to timeoutMs; the last capture either way.
   bool WaitFor(const std::string& text, int timeoutMs = 5000);
+  // Waits until the screen is exactly this capture, up to timeoutMs.
+  bool WaitForScreen(const std::string& screen, int timeoutMs = 5000);
+  // The window's size changes, as when the user drags its corner.
+  void Resize(int columns, int rows);
 
  private:
   std::string Run(const std::string& args);

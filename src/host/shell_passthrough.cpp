@@ -1,0 +1,189 @@
+#include "host/shell_passthrough.h"
+
+#include <algorithm>
+
+#include "host/screen_print.h"
+#include "host/shell_keys.h"
+#include "platform/bios/bios.h"
+
+namespace host {
+
+namespace {
+
+constexpr int CannotStartShell = 127;  // as a shell reports a command it could not run
+
+// The PC's screen as a pop-up would change it: its cells and its mode (not the cursor, which
+// the stand-in's key polls leave alone anyway).
+bool SameScreen(const Frame& a, const Frame& b) {
+  return a.mode == b.mode && a.graphics == b.graphics && a.columns == b.columns && a.rows == b.rows &&
+         a.cells == b.cells;
+}
+
+// The text a session prints on the normal screen, where the terminal is raw: lines end CR LF.
+std::string RawLines(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes) {
+  if (shellModes.KittyFlags() != 0) return KittyKeyBytes(e, shellModes.KittyFlags(), shellModes.KeyModes());
+  return LegacyKeyBytes(e, shellModes.KeyModes());
+}
+
+ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand)
+    : terminal_(terminal), shellCommand_(std::move(shellCommand)) {}
+
+bool ShellPassthrough::PcScreenDrawn() {
+  if (shell_ || finished_) return popupShown_;
+  if (!startShown_) terminal_.ShowPcScreen(false);
+  startShown_ = true;
+  return true;
+}
+
+void ShellPassthrough::Started(machine::Machine& m, bool stayedResident) {
+  if (startShown_) terminal_.ShowShellScreen();
+  startShown_ = false;
+  if (!stayedResident) {  // the session shows what MORVEL said, as for any program
+    finished_ = true;
+    return;
+  }
+  standIn_ = CaptureFrame(m);
+  terminal_.Write(RawLines(ScreenLeftBehind(standIn_)));
+  TerminalSize size = terminal_.Size();
+  std::string error;
+  shell_ = ShellProcess::Start(shellCommand_, size, error);
+  if (!shell_) {
+    terminal_.Write(RawLines("morvel: " + error + "\n"));
+    finished_ = true;
+    return;
+  }
+  model_ = std::make_unique<ShellScreen>(size);
+}
+
+std::optional<int> ShellPassthrough::ShellEnded(machine::Machine&) {
+  if (!shell_) return CannotStartShell;
+  if (finished_) return shell_->ExitStatus(true);
+  // The shell's end waits for the pop-up to be put away, and for its last words to be shown.
+  if (!outputEnded_ || popupShown_ || !held_.empty()) return std::nullopt;
+  finished_ = true;
+  return shell_->ExitStatus(true);
+}
+
+void ShellPassthrough::ReadShell() {
+  std::string bytes;
+  while (bytes.size() < ReadLimit && held_.size() + bytes.size() < HoldLimit) {
+    if (!shell_->Read(bytes, ReadLimit - bytes.size())) {
+      outputEnded_ = true;
+      break;
+    }
+    if (bytes.empty() || bytes.size() % 4096 != 0) break;  // nothing more for now
+  }
+  if (bytes.empty()) return;
+  ShellOutputFilter::Result result;
+  filter_.Filter(bytes, result);
+  if (!result.replies.empty()) ToShell(std::move(result.replies));
+  if (result.terminalReset) terminal_.RestoreReports();
+  if (popupShown_) {
+    held_ += result.toTerminal;
+  } else {
+    ShowOutput(result.toTerminal);
+  }
+}
+
+// The shell's screen model follows only what the terminal cannot put back by itself: the
+// alternate screen, where full-screen programs draw, and the modes the shell sets (CSI ? ...:
+// which screen, whether the cursor shows). The normal screen's text is the terminal's to keep,
+// and modelling a long output would cost more than the terminal's own work.
+void ShellPassthrough::ShowOutput(std::string_view bytes) {
+  terminal_.Write(bytes);
+  bool wasOnAlternate = model_->OnAlternate();
+  if (wasOnAlternate || bytes.find("\x1b[?") != std::string_view::npos) model_->Feed(bytes);
+  if (!wasOnAlternate && model_->OnAlternate()) terminal_.PushKeyboardProtocolAgain();
+}
+
+void ShellPassthrough::ToShell(std::string bytes) {
+  if (!forwards_.empty()) {
+    forwards_.push_back({0, std::move(bytes)});
+    return;
+  }
+  if (shell_ && !bytes.empty()) shell_->Write(bytes);
+}
+
+void ShellPassthrough::TakeInputDuringPopup(const DecodedInput& input) {
+  if (input.kind == DecodedInput::Kind::Other) ToShell(input.bytes);
+  bool focus = input.kind == DecodedInput::Kind::FocusIn || input.kind == DecodedInput::Kind::FocusOut;
+  if (focus && filter_.FocusReports()) ToShell(input.bytes);
+}
+
+void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Released> released) {
+  for (PacedQueue::Released& r : released) {
+    auto f = std::find_if(forwards_.begin(), forwards_.end(), [&](const Forward& f) { return f.tag == r.tag; });
+    if (f == forwards_.end()) continue;
+    f->makeSerials.insert(f->makeSerials.end(), r.makeSerials.begin(), r.makeSerials.end());
+    if (r.last) --f->queued;
+  }
+  while (!forwards_.empty()) {
+    Forward& f = forwards_.front();
+    if (f.tag != 0) {
+      if (f.queued > 0) return;
+      bool swallowed = false;
+      for (uint64_t serial : f.makeSerials) {
+        bios::ScanFate fate = bios::FateOf(m, serial);
+        if (fate == bios::ScanFate::Waiting) return;  // Unknown (long gone): the key is the shell's
+        swallowed = swallowed || fate == bios::ScanFate::NotSeenByBios;
+      }
+      // A key that reached the machine while a pop-up came up was the pop-up's.
+      if (swallowed || popupShown_) f.bytes.clear();
+    }
+    std::string bytes = std::move(f.bytes);
+    forwards_.pop_front();
+    if (shell_ && !bytes.empty()) shell_->Write(bytes);
+  }
+}
+
+bool ShellPassthrough::Watch(const Frame& screen) {
+  if (!Active()) return false;
+  bool popup = !SameScreen(screen, standIn_);
+  if (popup == popupShown_) return false;
+  if (!popup) {
+    EndPopup();
+    return false;
+  }
+  popupShown_ = true;
+  shellOnAlternate_ = model_->OnAlternate();
+  resizedDuringPopup_ = false;
+  terminal_.ShowPcScreen(shellOnAlternate_);
+  return true;
+}
+
+void ShellPassthrough::EndPopup() {
+  popupShown_ = false;
+  terminal_.ShowShellScreen();
+  if (shellOnAlternate_) {
+    model_->Resize(terminal_.Size());
+    terminal_.Write(model_->Repaint());
+  } else if (model_->CursorVisible()) {
+    terminal_.Write("\x1b[?25h");
+  }
+  // The output of the pop-up's time follows, as if it had come now.
+  std::string held = std::exchange(held_, {});
+  ShowOutput(held);
+}
+
+void ShellPassthrough::Resize(TerminalSize size) {
+  if (!Active()) return;
+  shell_->Resize(size);
+  if (popupShown_) {
+    resizedDuringPopup_ = true;
+  } else {
+    model_->Resize(size);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,158 @@
+// The real morvel binary over a real shell (bash --norc) in a real terminal (tmux): the shell
+// runs as if MORVEL were not there; the substitute key pops MORVEL's main screen up over it,
+// over a full-screen program too; ESC puts the shell's screen back exactly; what the shell
+// wrote meanwhile follows; the shell's exit unloads MORVEL and ends the session with the
+// shell's status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos/dos_fixture.h"
+#include "support/tmux.h"
+
+namespace {
+
+using testing_support::Tmux;
+
+constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops the blank
+constexpr const char* Dentist = "03/15/1993 Mon Dentist";
+
+// tmux's window with morvel over bash on a drive holding one event today.
+struct OverShell {
+  explicit OverShell(const std::string& extra = "") : tmux(90, 30) {
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    tmux.Start(std::string("PS1='") + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
+               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " + extra +
+               "; echo EXITED $?; sleep 30");
+  }
+  // A line typed at the shell.
+  void Type(const std::string& line) {
+    tmux.Send("-l '" + line + "'");
+    tmux.Send("Enter");
+  }
+  dos_test::TempFolder drive;
+  Tmux tmux;
+};
+
+// In the main screen: the add dialog, an event on 03/16/1993, until the listing shows it.
+void AddLunch(Tmux& tmux) {
+  tmux.Send("F2");
+  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
+  tmux.Send("-l 03/16/1993");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
+  tmux.Send("-l Lunch");
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
+  tmux.Send("Enter");
+  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
+}
+
+TEST(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor("Press <CTRL-LEFT SHIFT> to activate")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("echo hello");
+  ASSERT_TRUE(tmux.WaitFor("\nhello\n")) << tmux.Capture();
+  std::string shellScreen = tmux.Capture();
+
+  tmux.Send("C-]");  // the substitute key: Ctrl held, then left Shift, MORVEL's hot key
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  AddLunch(tmux);
+  if (HasFatalFailure()) return;
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(shellScreen)) << "the shell's screen exactly back:\n" << tmux.Capture();
+  EXPECT_NE(dos_test::ReadHostFile(s.drive.path() / "COMEVENT").find("Tue Lunch"), std::string::npos);
+
+  // The hot key never reached the shell; the shell goes on taking keys as typed.
+  s.Type("echo after");
+  ASSERT_TRUE(tmux.WaitFor("\nafter\n")) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("^]"), std::string::npos) << tmux.Capture();
+
+  s.Type("exit 7");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 7")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("MORVEL Unloaded"), std::string::npos) << tmux.Capture();
+}
+
+TEST(OverShell, AFullScreenProgramComesBackAsItWas) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("seq -f \"line %g of the long file\" 1 500 > long.txt; less long.txt");
+  ASSERT_TRUE(tmux.WaitFor("line 29 of the long file")) << tmux.Capture();
+  tmux.Send("Space");  // the second page
+  ASSERT_TRUE(tmux.WaitFor("line 58 of the long file")) << tmux.Capture();
+  std::string page = tmux.Capture();
+
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(page)) << "less's page exactly back:\n" << tmux.Capture();
+
+  tmux.Send("q");  // less still takes its keys
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("exit");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("sleep 1; echo WRITTEN-LATER");
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  ::sleep(2);
+  EXPECT_EQ(tmux.Capture().find("WRITTEN-LATER"), std::string::npos) << "not over the pop-up:\n" << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("\nWRITTEN-LATER\n")) << tmux.Capture();
+  s.Type("exit");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  tmux.Resize(100, 35);
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << "the pop-up drawn again at the new size:\n" << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("echo size $(stty size)");
+  ASSERT_TRUE(tmux.WaitFor("size 35 100")) << tmux.Capture();
+  s.Type("exit");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+// What cannot go together is a usage error that says so, before any machine starts.
+TEST(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
+  struct Case {
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"morvel --shell-command zsh", "--shell-command goes with --over-shell"},
+      {"morvel --over-shell --keys ESC", "--over-shell runs in a terminal, not on a key script"},
+      {"mrvkeys --over-shell", "--over-shell is MORVEL's alone: mrvkeys does not stay resident"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string output;
+    FILE* p = ::popen((std::string(MORVEL_BINARY_DIR "/") + c.command + " 2>&1; echo \"status $?\"").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) output.append(buffer, n);
+    ::pclose(p);
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_NE(output.find("status 2"), std::string::npos) << output;
+  }
+}
+
+}  // namespace
