@@ -313,7 +313,10 @@ void KeyDecoder::AddPiece(std::string_view bytes, Parsed& parsed, bool pasting, 
     return;
   }
   DecodedInput piece{.kind = parsed.kind, .bytes = std::string(bytes)};
-  for (const KeyEvent& e : parsed.keys) Deliver(e, piece.keys);
+  for (const KeyEvent& e : parsed.keys) {
+    if (IsSubstitute(e) && e.action != KeyAction::Release) piece.substituted = e;
+    Deliver(e, piece.keys);
+  }
   if (parsed.kind == Kind::FocusOut) ReleaseModifiers(piece.keys);
   out.push_back(std::move(piece));
 }
@@ -639,12 +642,16 @@ KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parse
   return Parse::Complete;
 }
 
+bool KeyDecoder::IsSubstitute(const KeyEvent& event) const {
+  return substitute_ && event.key == substitute_->key.key && event.mods == substitute_->key.mods;
+}
+
 void KeyDecoder::Deliver(const KeyEvent& event, std::vector<KeyEvent>& out) {
   auto track = [&](const KeyEvent& e) {
     if (IsModifier(e.key) && e.action != KeyAction::Tap) pressed_.Apply(e.key, e.action == KeyAction::Press);
     out.push_back(e);
   };
-  if (substitute_ && event.key == substitute_->key.key && event.mods == substitute_->key.mods) {
+  if (IsSubstitute(event)) {
     if (event.action == KeyAction::Release) return;  // its press gave the chord already
     for (const KeyEvent& e : substitute_->chord) track(e);
     return;

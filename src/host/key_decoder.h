@@ -41,6 +41,8 @@ struct DecodedInput {
   // CSI 200 ~), its last piece ends it (before the marker CSI 201 ~).
   bool pasteBegins = false;
   bool pasteEnds = false;
+  // The key the terminal sent when keys are the substitute key's chord instead.
+  std::optional<KeyEvent> substituted{};
 };
 
 // Terminal input bytes to key events; no I/O. Knows the legacy encodings (CSI and SS3 keys
@@ -115,6 +117,7 @@ class KeyDecoder {
   static Parse ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
   Parse ParsePaste(std::string_view in, size_t& pos, Parsed& out);
   void Interpret(const CsiSequence& csi, Parsed& out);
+  bool IsSubstitute(const KeyEvent& event) const;
   void Deliver(const KeyEvent& event, std::vector<KeyEvent>& out);
   void ReleaseModifiers(std::vector<KeyEvent>& out);
 

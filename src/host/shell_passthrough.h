@@ -122,10 +122,12 @@ void ShellPassthrough::TakeInput(const std::vector<DecodedInput>& input, bool ki
         for (size_t i = 0; i < in.keys.size(); ++i) {
           if (byteAKey || i == 0) forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
           Forward& f = forwards_.back();
-          if (kittyTerminal) f.bytes += ShellKeyBytes(in.keys[i], filter_);
+          // The substitute key goes as itself, not as the chord it stands for.
+          if (kittyTerminal && !in.substituted) f.bytes += ShellKeyBytes(in.keys[i], filter_);
           if (give(in.keys[i], f.tag)) ++f.queued;
         }
         if (!byteAKey && !kittyTerminal && !in.keys.empty()) forwards_.back().bytes = in.bytes;
+        if (kittyTerminal && in.substituted && !in.keys.empty()) forwards_.back().bytes = ShellKeyBytes(*in.substituted, filter_);
         break;
       }
       case DecodedInput::Kind::Paste: {

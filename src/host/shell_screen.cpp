@@ -3,6 +3,7 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace host {
 
@@ -149,14 +150,24 @@ void ShellScreen::Resize(TerminalSize size) {
 }
 
 std::string ShellScreen::Repaint() const {
-  std::string out = "\x1b[?25l";
+  // One update, from a cleared screen: the rest of each row is left as the clear made it.
+  std::string out = "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J";
+  const Rendition plain;
   for (int row = 0; row < size_.rows; ++row) {
-    out += "\x1b[" + std::to_string(row + 1) + "H";
+    // The row's cells up to its last that shows something.
+    std::vector<VTermScreenCell> cells(size_t(size_.columns));
+    int end = 0;
+    for (int col = 0; col < size_.columns; ++col) {
+      vterm_screen_get_cell(screen_, VTermPos{row, col}, &cells[size_t(col)]);
+      const VTermScreenCell& cell = cells[size_t(col)];
+      bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+      if (!blank || !(RenditionOf(cell) == plain)) end = col + 1;
+    }
+    if (end > 0) out += "\x1b[" + std::to_string(row + 1) + "H";
     bool first = true;
     Rendition pen;
-    for (int col = 0; col < size_.columns;) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    for (int col = 0; col < end;) {
+      const VTermScreenCell& cell = cells[size_t(col)];
       Rendition r = RenditionOf(cell);
       if (first || !(r == pen)) AppendRendition(r, out);
       first = false;
@@ -175,6 +186,7 @@ std::string ShellScreen::Repaint() const {
   AppendRendition(PenOf(state), out);
   out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
   if (props_.cursorVisible) out += "\x1b[?25h";
+  out += "\x1b[?2026l";
   return out;
 }
 

@@ -1,0 +1,62 @@
+// The user's shell in a pty of its own: its exit status as a shell reports one, the pty's size
+// as the terminal's, and its output read until its side of the pty is let go.
+#include "host/shell_process.h"
+
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace host {
+namespace {
+
+// Everything the shell writes until it lets go of the pty.
+std::string ReadToEnd(ShellProcess& shell) {
+  std::string out;
+  for (;;) {
+    pollfd p{shell.Fd(), POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return out + "(timed out)";
+    if (!shell.Read(out, 4096)) return out;
+  }
+}
+
+TEST(ShellProcess, ItsStatusAndItsOutput) {
+  struct Case {
+    const char* command;
+    int status;
+    const char* output;  // what the shell wrote, in part
+  } cases[] = {
+      {"echo out; exit 5", 5, "out\r\n"},
+      {"kill -TERM $$", 128 + 15, ""},
+      {"stty size", 0, "24 81"},
+      {"exec /nonexistent/shell", 127, "nonexistent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::string error;
+    std::unique_ptr<ShellProcess> shell = ShellProcess::Start(c.command, {81, 24}, error);
+    ASSERT_NE(shell, nullptr) << error;
+    EXPECT_NE(ReadToEnd(*shell).find(c.output), std::string::npos);
+    EXPECT_EQ(shell->ExitStatus(true), c.status);
+  }
+}
+
+TEST(ShellProcess, AResizeReachesTheShell) {
+  std::string error;
+  std::unique_ptr<ShellProcess> shell =
+      ShellProcess::Start("trap 'stty size; exit 0' WINCH; echo ready; while :; do sleep 0.05; done", {80, 24}, error);
+  ASSERT_NE(shell, nullptr) << error;
+  std::string out;
+  while (out.find("ready") == std::string::npos) {
+    pollfd p{shell->Fd(), POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 5000), 0) << out;
+    ASSERT_TRUE(shell->Read(out, 4096)) << out;
+  }
+  shell->Resize({100, 30});
+  EXPECT_NE(ReadToEnd(*shell).find("30 100"), std::string::npos);
+  EXPECT_EQ(shell->ExitStatus(true), 0);
+}
+
+}  // namespace
+}  // namespace host
