@@ -78,11 +78,12 @@ std::optional<int> ShellPassthrough::ShellEnded(machine::Machine&) {
 void ShellPassthrough::ReadShell() {
   std::string bytes;
   while (bytes.size() < ReadLimit && held_.size() + bytes.size() < HoldLimit) {
+    size_t before = bytes.size();
     if (!shell_->Read(bytes, ReadLimit - bytes.size())) {
       outputEnded_ = true;
       break;
     }
-    if (bytes.empty() || bytes.size() % 4096 != 0) break;  // nothing more for now
+    if (bytes.size() == before) break;  // nothing more for now
   }
   if (bytes.empty()) return;
   ShellOutputFilter::Result result;

@@ -54,8 +54,9 @@ class ShellPassthrough : public StandInLink {
   // (a start that asks something); never while the shell has the terminal or after its end.
   // Before the shell, the first draw shows the PC's screen.
   bool PcScreenDrawn();
-  // The pty to wait on, and whether to wait for it to take input too; -1 when not active.
-  int Fd() const { return Active() ? shell_->Fd() : -1; }
+  // The pty to wait on, and whether to wait for it to take input too; -1 when not active or
+  // once the shell's side is closed (a hung-up pty is always ready).
+  int Fd() const { return Active() && !outputEnded_ ? shell_->Fd() : -1; }
   bool WantsOutput() const { return held_.size() < HoldLimit; }
   bool WantsToWrite() const { return Active() && shell_->InputWaiting(); }
   // The pty is readable (or hung up): what the shell wrote goes on.
