@@ -75,6 +75,8 @@ TEST(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
   s.Type("exit 7");
   ASSERT_TRUE(tmux.WaitFor("EXITED 7")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("MORVEL Unloaded"), std::string::npos) << tmux.Capture();
+  // The terminal as it was: the normal screen, the cursor shown.
+  EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1");
 }
 
 TEST(OverShell, AFullScreenProgramComesBackAsItWas) {

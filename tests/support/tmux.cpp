@@ -72,6 +72,12 @@ bool Tmux::WaitForScreen(const std::string& screen, int timeoutMs) {
   return false;
 }
 
+std::string Tmux::Format(const std::string& format) {
+  std::string out = Run("display-message -p -t 0 " + Quoted(format));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
 void Tmux::Resize(int columns, int rows) {
   Run("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }

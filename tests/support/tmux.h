@@ -26,6 +26,8 @@ class Tmux {
   bool WaitFor(const std::string& text, int timeoutMs = 5000);
   // Waits until the screen is exactly this capture, up to timeoutMs.
   bool WaitForScreen(const std::string& screen, int timeoutMs = 5000);
+  // A tmux format of the pane, such as "#{alternate_on}" (whether it is on the alternate screen).
+  std::string Format(const std::string& format);
   // The window's size changes, as when the user drags its corner.
   void Resize(int columns, int rows);
 
