@@ -14,16 +14,11 @@
 //   over_shell_popup_bench [VISITS] [MORVEL_BINARY]   default 21 visits of each kind and place
 //
 // Goals: each median under 10 ms.
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,24 +93,11 @@ bool Visit(int master, Screen& screen, int visits, Place& place) {
 }
 
 int Run(const std::string& binary, int visits, std::vector<Place>& places) {
-  auto drive = std::filesystem::temp_directory_path() / ("morvel-over-shell-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(drive);
-  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
-  winsize size{};
-  size.ws_row = bench::Rows;
-  size.ws_col = bench::Columns;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return 1;
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    setenv("PS1", "SH$ ", 1);
-    setenv("HISTFILE", "/dev/null", 1);
-    execl(binary.c_str(), binary.c_str(), "--over-shell", "--shell-command", "bash --norc --noprofile", "--drive-c",
-          drive.c_str(), "--date", "1993-03-15", nullptr);
-    _exit(127);
-  }
+  bench::Run run = bench::StartMorvel(binary, "over-shell", "14 \r\n03/15/1993\r\nMon Dentist\r\n",
+                                      {"--over-shell", "--shell-command", "bash --norc --noprofile"},
+                                      {{"PS1", "SH$ "}, {"HISTFILE", "/dev/null"}});
+  if (run.child < 0) return 1;
+  int master = run.master;
   int status = 0;
   {
     Screen screen(master);
@@ -136,7 +118,7 @@ int Run(const std::string& binary, int visits, std::vector<Place>& places) {
       step(Visit(master, screen, visits, places.back()), "the visits over the prompt");
     }
     if (status == 0) {
-      std::string file = (drive / "long.txt").string();
+      std::string file = (run.drive / "long.txt").string();
       Screen::Type(master, "seq -f 'line %g of the long file' 1 5000 > " + file + "; less " + file + "\r");
       step(screen.WaitFor("line 24 of the long file").has_value(), "less's first page");
     }
@@ -153,7 +135,7 @@ int Run(const std::string& binary, int visits, std::vector<Place>& places) {
       step(screen.WaitFor("SH$").has_value(), "less's end");
     }
   }
-  bench::EndRun(child, master, drive);
+  bench::EndRun(run.child, master, run.drive);
   return status;
 }
 

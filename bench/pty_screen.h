@@ -2,6 +2,7 @@
 // A pseudo-terminal's screen read back through libvterm, which also answers the terminal
 // queries as a terminal would: the benches that run the real morvel binary wait on it.
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -164,6 +167,43 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The morvel binary at work in a pseudo-terminal, on a drive C: folder of its own.
+struct Run {
+  pid_t child = -1;  // < 0: it could not start
+  int master = -1;
+  std::filesystem::path drive{};
+};
+
+// Starts the morvel binary in a pseudo-terminal of Rows x Columns, as an xterm (TERM
+// xterm-256color, no COLORTERM) with the variables in env, on a new drive C: folder (named
+// after what) holding COMEVENT as given: its arguments are the drive, the date 1993-03-15, then
+// args.
+inline Run StartMorvel(const std::string& binary, const std::string& what, const std::string& events,
+                       const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  Run run;
+  run.drive = std::filesystem::temp_directory_path() / ("morvel-" + what + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(run.drive);
+  std::ofstream(run.drive / "COMEVENT", std::ios::binary) << events;
+  std::vector<std::string> words = {binary, "--drive-c", run.drive.string(), "--date", "1993-03-15"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  winsize size{};
+  size.ws_row = Rows;
+  size.ws_col = Columns;
+  run.child = forkpty(&run.master, nullptr, nullptr, &size);
+  if (run.child == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return run;
 }
 
 // The end of a run: the program stopped, its terminal closed, its drive C: folder removed
