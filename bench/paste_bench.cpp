@@ -10,7 +10,6 @@
 //   paste_bench [RUNS] [MORVEL_BINARY]      default 7 runs of the build's morvel
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,8 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +28,8 @@
 namespace {
 
 using bench::Clock;
-using bench::Columns;
 using bench::Median;
 using bench::Ms;
-using bench::Rows;
 using bench::Screen;
 // The event field: after "03/15/1993 Mon " up to the last column but one.
 constexpr size_t FieldWidth = 64;
@@ -54,22 +49,9 @@ struct Times {
 };
 
 std::optional<Times> RunOnce(const std::string& binary, const std::string& paste) {
-  auto drive = std::filesystem::temp_directory_path() / ("morvel-paste-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(drive);
-  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/16/1993\r\nTue dentist\r\n";
-
-  winsize size{};
-  size.ws_row = Rows;
-  size.ws_col = Columns;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return std::nullopt;
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", "1993-03-15", nullptr);
-    _exit(127);
-  }
+  bench::Run run = bench::StartMorvel(binary, "paste", "14 \r\n03/16/1993\r\nTue dentist\r\n", {});
+  if (run.child < 0) return std::nullopt;
+  int master = run.master;
 
   std::optional<Times> times;
   {
@@ -89,7 +71,7 @@ std::optional<Times> RunOnce(const std::string& binary, const std::string& paste
     }
     if (!times) std::fprintf(stderr, "the run did not get through; last screen:\n%s", screen.Text().c_str());
   }
-  bench::EndRun(child, master, drive);
+  bench::EndRun(run.child, master, run.drive);
   return times;
 }
 

@@ -5,15 +5,10 @@
 // row). ESC then ends the visit and the prompt's screen must be back before the next one.
 //
 //   popup_terminal_bench [VISITS] [MORVEL_BINARY]      default 11 visits of the build's morvel
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,21 +23,9 @@ const std::vector<std::string> MainScreen = {"Morvel 5.1.....Active Event File",
                                              "F10-List Again"};
 
 int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
-  auto drive = std::filesystem::temp_directory_path() / ("morvel-popup-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(drive);
-  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
-  winsize size{};
-  size.ws_row = bench::Rows;
-  size.ws_col = bench::Columns;
-  int master = -1;
-  pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return 1;
-  if (child == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", "1993-03-15", "-c", nullptr);
-    _exit(127);
-  }
+  bench::Run run = bench::StartMorvel(binary, "popup", "14 \r\n03/15/1993\r\nMon Dentist\r\n", {"-c"});
+  if (run.child < 0) return 1;
+  int master = run.master;
   int status = 0;
   {
     Screen screen(master);
@@ -64,7 +47,7 @@ int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
     }
     if (status) std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
   }
-  bench::EndRun(child, master, drive);
+  bench::EndRun(run.child, master, run.drive);
   return status;
 }
 
