@@ -193,7 +193,12 @@ void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
       char bytes[512];
       ssize_t n = ::read(terminal_.InputFd(), bytes, sizeof bytes);
       if (n > 0) {
-        TakeInput(decoder_.FeedInput(std::string_view(bytes, size_t(n)), NowMs(Clock::now())));
+        uint64_t now = NowMs(Clock::now());
+        // A terminal sends a key's sequence in one write: an ESC read alone, with nothing
+        // before it waiting, is the Esc key, taken at once rather than after the timeout.
+        bool loneEsc = n == 1 && bytes[0] == '\x1b' && !decoder_.FlushDue() && !decoder_.InPaste();
+        TakeInput(decoder_.FeedInput(std::string_view(bytes, size_t(n)), now));
+        if (loneEsc) TakeInput(decoder_.FlushInput(now + KeyDecoder::EscTimeoutMs));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         throw machine::MachineStop{HangUpStatus};  // the terminal's input has ended
       }
