@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -12,5 +13,8 @@ char32_t Cp437ToUnicode(uint8_t c);
 
 // The UTF-8 bytes of the glyph of c (one to three bytes).
 std::string_view Cp437ToUtf8(uint8_t c);
+
+// A Unicode code point in UTF-8, appended to out.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace host

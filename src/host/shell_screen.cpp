@@ -1,5 +1,7 @@
 #include "host/shell_screen.h"
 
+#include "host/cp437.h"
+
 #include <vterm.h>
 
 #include <cstdint>
@@ -90,24 +92,6 @@ Rendition PenOf(const VTermState* state) {
   return r;
 }
 
-void AppendUtf8(uint32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* props = static_cast<ShellScreen::Props*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) props->cursorVisible = value->boolean != 0;
@@ -175,7 +159,7 @@ std::string ShellScreen::Repaint() const {
       if (cell.chars[0] == 0) {
         out += ' ';
       } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(cell.chars[i], out);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
       }
       col += cell.width > 1 ? cell.width : 1;
     }

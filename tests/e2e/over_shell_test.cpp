@@ -10,9 +10,11 @@
 
 #include "platform/dos/dos_fixture.h"
 #include "support/tmux.h"
+#include "support/tmux_visits.h"
 
 namespace {
 
+using testing_support::AddLunch;
 using testing_support::Tmux;
 
 constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops the blank
@@ -34,20 +36,6 @@ struct OverShell {
   dos_test::TempFolder drive;
   Tmux tmux;
 };
-
-// In the main screen: the add dialog, an event on 03/16/1993, until the listing shows it.
-void AddLunch(Tmux& tmux) {
-  tmux.Send("F2");
-  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
-  tmux.Send("-l 03/16/1993");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
-  tmux.Send("-l Lunch");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
-}
 
 TEST(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";

@@ -13,24 +13,12 @@
 
 #include "platform/dos/dos_fixture.h"
 #include "support/tmux.h"
+#include "support/tmux_visits.h"
 
 namespace {
 
+using testing_support::AddLunch;
 using testing_support::Tmux;
-
-// In the main screen: the add dialog, an event on 03/16/1993, until the listing shows it.
-void AddLunch(Tmux& tmux) {
-  tmux.Send("F2");
-  ASSERT_TRUE(tmux.WaitFor("Enter the date of the event (mm/dd/yyyy):")) << tmux.Capture();
-  tmux.Send("-l 03/16/1993");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Enter event:")) << tmux.Capture();
-  tmux.Send("-l Lunch");
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("Duplicate? [N]")) << tmux.Capture();
-  tmux.Send("Enter");
-  ASSERT_TRUE(tmux.WaitFor("03/16/1993 Tue Lunch")) << tmux.Capture();
-}
 
 TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
