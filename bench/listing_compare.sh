@@ -4,7 +4,8 @@
 # days back to 14 ahead: calcurse -s with the start date and -r17 with TZ set, Remind with the
 # start date and *17), and cat of MORVEL's file as the floor. Every tool is first checked to
 # list the same events (the lines that name one are counted); then medians of several runs,
-# ratios printed, and the peak resident memory of each (/usr/bin/time -v).
+# ratios printed, and the peak resident memory of each (/usr/bin/time -v), MORVEL's also on a
+# machine with 32 MB of expanded and 64 MB of extended memory.
 #
 #   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the runs per tool, default 20)
 #
@@ -83,6 +84,11 @@ PY
     line="$line $tool $kb KB,"
   done
   echo "${line%,}"
+  # The drivers' memory costs only what is used of it: the same listing on a machine with the
+  # most expanded and extended memory the options allow.
+  kb=$(eval "/usr/bin/time -v ${cmd_morvel/--drive-c/--ems 32768 --xms 65535 --drive-c}" 2>&1 >/dev/null |
+       awk -F: '/Maximum resident/ { print $2 + 0 }')
+  echo "peak RSS of morvel --ems 32768 --xms 65535: $kb KB"
 }
 
 run_case 600 120
