@@ -4,9 +4,11 @@
 # days back to 14 ahead: calcurse -s with the start date and -r17 with TZ set, Remind with the
 # start date and *17), and cat of MORVEL's file as the floor. Every tool is first checked to
 # list the same events (the lines that name one are counted); then medians of several runs,
-# ratios printed, and the peak resident memory of each (/usr/bin/time -v).
+# ratios printed, and the peak resident memory of each (/usr/bin/time -v), MORVEL's also on a
+# machine with 32 MB of expanded and 64 MB of extended memory.
 #
-#   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the runs per tool, default 20)
+#   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the runs per tool, default 20, taken
+#                                              in ROUNDS=n rounds, default 5)
 #
 # Installs remind, calcurse, hyperfine and time from Debian for the benchmark when missing.
 set -euo pipefail
@@ -67,11 +69,20 @@ run_case() {
   echo "== $n events over $span days: listed by morvel $m, remind $r, calcurse $listed ($pages pages) =="
   if [ "$m" != "$listed" ] || [ "$r" != "$listed" ]; then echo "the tools list different events" >&2; exit 1; fi
 
-  hyperfine -N --warmup 3 --runs "${RUNS:-20}" --export-json "$dir/times.json" \
-    -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null
-  python3 - "$dir/times.json" <<'PY'
-import json, sys
-t = {r["command"]: r["median"] * 1000 for r in json.load(open(sys.argv[1]))["results"]}
+  # The runs in rounds, each tool a few runs in every round, so that a change in the machine's
+  # load while the bench runs falls on every tool alike; the medians are of all the runs.
+  local rounds=${ROUNDS:-5} round
+  for round in $(seq "$rounds"); do
+    hyperfine -N --warmup 1 --runs "$(( (${RUNS:-20} + rounds - 1) / rounds ))" --export-json "$dir/times$round.json" \
+      -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null
+  done
+  python3 - "$dir"/times*.json <<'PY'
+import json, statistics, sys
+runs = {}
+for f in sys.argv[1:]:
+    for r in json.load(open(f))["results"]:
+        runs.setdefault(r["command"], []).extend(r["times"])
+t = {k: statistics.median(v) * 1000 for k, v in runs.items()}
 print("median: " + ", ".join("%s %.2f ms" % (k, v) for k, v in t.items()))
 print("ratio: morvel / cat = %.2f, calcurse / morvel = %.2f, remind / morvel = %.2f"
       % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["remind"] / t["morvel"]))
@@ -83,6 +94,11 @@ PY
     line="$line $tool $kb KB,"
   done
   echo "${line%,}"
+  # The drivers' memory costs only what is used of it: the same listing on a machine with the
+  # most expanded and extended memory the options allow.
+  kb=$(eval "/usr/bin/time -v ${cmd_morvel/--drive-c/--ems 32768 --xms 65535 --drive-c}" 2>&1 >/dev/null |
+       awk -F: '/Maximum resident/ { print $2 + 0 }')
+  echo "peak RSS of morvel --ems 32768 --xms 65535: $kb KB"
 }
 
 run_case 600 120

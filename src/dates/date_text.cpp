@@ -61,10 +61,10 @@ void Cut(std::string& d) {
 }  // namespace
 
 DateFields ReadDateFields(std::string_view date, DateOrder order) {
-  DateFields f{};
-  f.numbers = true;
+  bool numbers = true;
   int32_t first = 0;
   int32_t second = 0;
+  int32_t year = 0;
   // Every stored date has digits alone in all three fields: read at once.
   bool digits = date.size() >= size_t(YearField + YearWidth - 1);
   if (digits) {
@@ -75,17 +75,18 @@ DateFields ReadDateFields(std::string_view date, DateOrder order) {
     };
     first = digit(FirstField) * 10 + digit(FirstField + 1);
     second = digit(SecondField) * 10 + digit(SecondField + 1);
-    f.year = ((digit(YearField) * 10 + digit(YearField + 1)) * 10 + digit(YearField + 2)) * 10 +
-             digit(YearField + 3);
+    year = ((digit(YearField) * 10 + digit(YearField + 1)) * 10 + digit(YearField + 2)) * 10 +
+           digit(YearField + 3);
   }
   if (!digits) {
-    first = Field(date, FirstField, FieldWidth, f.numbers);
-    second = Field(date, SecondField, FieldWidth, f.numbers);
-    f.year = Field(date, YearField, YearWidth, f.numbers);
+    first = Field(date, FirstField, FieldWidth, numbers);
+    second = Field(date, SecondField, FieldWidth, numbers);
+    year = Field(date, YearField, YearWidth, numbers);
   }
-  f.month = order == DateOrder::MonthFirst ? first : second;
-  f.day = order == DateOrder::MonthFirst ? second : first;
-  return f;
+  // Made whole at the end, not field by field: a result assembled in memory from narrower
+  // stores is slow to read back.
+  bool monthFirst = order == DateOrder::MonthFirst;
+  return DateFields{monthFirst ? first : second, monthFirst ? second : first, year, numbers};
 }
 
 bool IsValidDate(std::string_view date, DateOrder order) {

@@ -1,5 +1,6 @@
 #include "listview/show_event.h"
 
+#include <algorithm>
 #include <string>
 
 #include "datasegment/morvel.h"
@@ -17,11 +18,18 @@ constexpr int MorePromptRow = 22;
 constexpr int RowsPerPage = 18;
 constexpr int LinesPerPrintedPage = 53;
 
-std::string ListedLine(Morvel& m) {
+// The date, one space and the text line, put together in `line`.
+std::string_view ListedLine(Morvel& m, char (&line)[ScreenWidth]) {
+  const StoreState& s = m.store();
   // A text line longer than the table keeps would run into the next row, under the next event.
-  std::string line = m.store().DateBuffer.str() + " " + m.store().TextBuffer.str();
-  if (line.size() > ScreenWidth) line.resize(ScreenWidth);
-  return line;
+  std::string_view date = s.DateBuffer, text = s.TextBuffer;
+  size_t length = 0;
+  for (std::string_view part : {date, std::string_view(" "), text}) {
+    size_t n = std::min(part.size(), sizeof line - length);
+    std::copy_n(part.data(), n, line + length);
+    length += n;
+  }
+  return {line, length};
 }
 
 bool IsTodayInAnyForm(Morvel& m) {
@@ -31,7 +39,8 @@ bool IsTodayInAnyForm(Morvel& m) {
 }
 
 void WriteListedLine(Morvel& m) {
-  DirectWrite(m, ListedLine(m), m.visit().ListRow + 2, 1, m.console().TextAttr());
+  char line[ScreenWidth];
+  DirectWrite(m, ListedLine(m, line), m.visit().ListRow + 2, 1, m.console().TextAttr());
 }
 
 void AdvanceRow(Morvel& m) {

@@ -183,18 +183,19 @@ void ListEvents(Morvel& m) {
   con.WriteLn();
   if (v.Printing) StartPrintout(m);
   // "...Done..." goes below the list's last row; after this line it would overwrite it.
-  bool noEvents = EventFileEnded(m, rt::Tested);
+  EventWalk walk(m);
+  bool noEvents = walk.Ended(rt::Tested);
   if (noEvents) con.WriteLn("There are no coming events....");
   int32_t today = TodayDayNumber(m);
   do {
-    ReadEvent(m, rt::Tested);
+    walk.ReadEvent(rt::Tested);
     if (s.FileProtected) UnscrambleText(m);
     if (v.Printing && v.ViewAll) {
       PrintAllLine(m);
     } else {
       ShowEvent(m, today);
     }
-  } while (!EventFileEnded(m, rt::Tested));
+  } while (!walk.Ended(rt::Tested));
   if (v.Printing) PrintText(m, std::string(1, FormFeed));
 
   con.TextColor(c.PromptColour);

@@ -125,13 +125,7 @@ void CreateEventFile(Morvel& m, std::string_view header) {
   out.Rename(s.EventFile);
 }
 
-void ReadEvent(Morvel& m, rt::IoMode mode) {
-  StoreState& s = m.store();
-  rt::TextFile f = EventText(m);
-  f.ReadLn(s.DateBuffer, mode);
-  f.ReadLn(s.TextBuffer, mode);
-  ++s.recordsRead;
-}
+void ReadEvent(Morvel& m, rt::IoMode mode) { EventWalk(m).ReadEvent(mode); }
 
 bool EventFileEnded(Morvel& m, rt::IoMode mode) { return EventText(m).Eof(mode); }
 
@@ -140,8 +134,9 @@ void CountEvents(Morvel& m) {
   OpenEventFile(m);
   ParseHeader(m);
   uint32_t count = 0;
-  while (!EventFileEnded(m)) {
-    ReadEvent(m);
+  EventWalk walk(m);
+  while (!walk.Ended()) {
+    walk.ReadEvent();
     ++count;
   }
   s.EventCount = uint16_t(count < MostEvents ? count : MostEvents);

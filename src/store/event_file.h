@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "datasegment/morvel.h"
 #include "datasegment/store_state.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/text_file.h"
 
 namespace morvel {
-
-class Morvel;
 
 // The event file: a header line (days notice, one space, the scrambled password), then records
 // of two lines each, a date line and a text line (weekday prefix and event text), all ended by
@@ -56,6 +56,23 @@ void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMo
 void ReadEvent(Morvel& m, rt::IoMode mode = rt::Untested);
 // Whether the event file has no more lines (also while an I/O error is pending).
 bool EventFileEnded(Morvel& m, rt::IoMode mode = rt::Untested);
+// A walk through the event file that OpenEventFile opened, record after record: ReadEvent and
+// EventFileEnded, with the file's view kept for the whole walk, so that what every line looks
+// at (the pending error, the buffer) is found once and not again for every record.
+class EventWalk {
+ public:
+  explicit EventWalk(Morvel& m) : s_(m.store()), file_(m, s_.eventFileRec) {}
+  void ReadEvent(rt::IoMode mode = rt::Untested) {
+    file_.ReadLn(s_.DateBuffer, mode);
+    file_.ReadLn(s_.TextBuffer, mode);
+    ++s_.recordsRead;
+  }
+  bool Ended(rt::IoMode mode = rt::Untested) { return file_.Eof(mode); }
+
+ private:
+  StoreState& s_;
+  rt::TextFile file_;
+};
 // Opens the file, parses its header and counts its records into EventCount (which stays at
 // FFFFh for a larger file). The file stays open for reading.
 void CountEvents(Morvel& m);

@@ -188,6 +188,21 @@ TEST(MainScreen, ColoursByDayDistanceAndSeparator) {
   EXPECT_EQ(s.Row(9), "...Done...");
 }
 
+// A listed line is the date, a space and the text line as read, up to 80 characters of it: a
+// text line of the longest a reader keeps would run on into the row below.
+TEST(MainScreen, AListedLineEndsAtTheRowsEnd) {
+  const std::string fits = "Mon " + std::string(65, 'y');                 // 80 on the screen
+  const std::string text = "Mon " + std::string(64, 'x') + "0123456789AB";  // 80 characters
+  MorvelRun run;
+  run.WriteFile("COMEVENT", EventFile("14 ", {{"03/15/1993", fits}, {"03/15/1993", text}}));
+  EXPECT_EQ(run.Run("", "SNAP ESC"), 0);
+  const auto& s = run.snaps[0];
+  EXPECT_EQ(s.Row(3), "03/15/1993 " + fits) << s.Text();
+  EXPECT_EQ(s.Row(4), ("03/15/1993 " + text).substr(0, 80));
+  EXPECT_EQ(s.Row(5), "") << "nothing runs on into the row below";
+  EXPECT_EQ(s.Row(6), "...Done...");
+}
+
 TEST(MainScreen, MorePromptAfterEighteenEvents) {
   for (int count : {18, 19}) {
     std::vector<std::pair<std::string, std::string>> records;

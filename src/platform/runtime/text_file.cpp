@@ -10,8 +10,6 @@ namespace {
 using machine::FarPtr;
 using machine::Registers;
 
-constexpr uint8_t CarriageReturn = 0x0D;
-constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndMark = 0x1A;
 
 constexpr uint8_t CreateFn = 0x3C;
@@ -68,7 +66,13 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
   return CallDos(p, r);
 }
 
-TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec) {}
+TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), pending_(p.runtime().io.pending) {}
+
+void TextFile::FindBytes() const {
+  bytesOf_ = rec_.buffer;
+  bytesSize_ = rec_.bufferSize;
+  bytes_ = rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
+}
 
 uint32_t TextFile::RecordLinear() const {
   return p_.AddressOf(&rec_).Linear();
@@ -364,7 +368,6 @@ size_t TextFile::ScanLine(Take take) {
   rec_.lastLineEnd = LineEnd::None;
   bool more = rec_.bufferPos < rec_.bufferEnd || Fill();
   if (!more || AtEndMark()) return 0;
-  static constexpr uint8_t CarriageReturnByte = CarriageReturn;
   for (;;) {
     if (rec_.bufferPos == rec_.bufferEnd && !Fill()) break;
     const uint8_t* from = Bytes() + rec_.bufferPos;
@@ -394,30 +397,19 @@ size_t TextFile::ScanLine(Take take) {
       rec_.lastLineEnd = LineEnd::CrLf;
       break;
     }
-    take(&CarriageReturnByte, 1);
+    take(&CarriageReturn, 1);
     ++length;
     ++rec_.bufferPos;
   }
   return length;
 }
 
-size_t TextFile::ReadLine(char* out, size_t capacity, IoMode mode) {
+void TextFile::CopyOut(char* out, const uint8_t* from, size_t count) {
+  if (count) std::memcpy(out, from, count);
+}
+
+size_t TextFile::ReadLineGeneral(char* out, size_t capacity, IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return 0;
-  // A line whose CR LF is in the buffer is read at once: no DOS call, so no error to finish.
-  // (With LF line ends accepted, the general way, which looks for an LF alone first.)
-  if (!rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
-    const uint8_t* from = Bytes() + rec_.bufferPos;
-    size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
-    const auto* cr = static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n - 1));
-    if (cr && cr[1] == LineFeed) {
-      size_t count = size_t(cr - from);
-      size_t kept = std::min(count, capacity);
-      if (kept) std::memcpy(out, from, kept);
-      rec_.bufferPos = uint16_t(rec_.bufferPos + count + 2);
-      rec_.lastLineEnd = LineEnd::CrLf;
-      return kept;
-    }
-  }
   size_t kept = ScanLineInto(out, capacity);
   FinishIo(p_, mode);
   return kept;
@@ -529,9 +521,8 @@ uint32_t TextFile::FileSize(IoMode mode) {
   return size;
 }
 
-bool TextFile::Eof(IoMode mode) {
+bool TextFile::EofGeneral(IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return true;
-  // Two bytes or more unread are neither the end nor the end mark alone.
   if (rec_.bufferEnd - rec_.bufferPos >= 2) return false;
   bool end = (rec_.bufferPos == rec_.bufferEnd && !Fill()) || AtEndMark();
   end = end || IoPending(p_);

@@ -34,8 +34,12 @@
 // pending, Eof says true, so a reading loop ends.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/program.h"
@@ -101,8 +105,25 @@ class TextFile {
   void Erase(IoMode mode = Tested);    // delete the assigned file (closed)
   void Rename(std::string_view newName, IoMode mode = Tested);  // and assign the new name
 
-  // A line into at most `capacity` characters; its length.
-  size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested);
+  // A line into at most `capacity` characters; its length. A line whose CR LF lies in the buffer
+  // is read here at once: no DOS call, so no error to finish. Anything else (a line across the
+  // buffer's end, an LF alone that ends lines, the end, a pending error) goes the general way.
+  size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested) {
+    if (pending_ == 0 && rec_.mode == TextMode::Input && !rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
+      const uint8_t* from = Bytes() + rec_.bufferPos;
+      size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
+      const uint8_t* cr = FindCarriageReturn(from, n - 1);
+      if (cr && cr[1] == LineFeed) {
+        size_t count = size_t(cr - from);
+        size_t kept = count < capacity ? count : capacity;
+        CopyOut(out, from, kept);
+        rec_.bufferPos = uint16_t(rec_.bufferPos + count + 2);
+        rec_.lastLineEnd = LineEnd::CrLf;
+        return kept;
+      }
+    }
+    return ReadLineGeneral(out, capacity, mode);
+  }
   template <size_t N>
   void ReadLn(Str<N>& line, IoMode mode = Tested) {
     line.length = uint8_t(ReadLine(line.chars, N, mode));
@@ -118,7 +139,11 @@ class TextFile {
   // The buffered output, then `text`, written out at once. On a failure or a short write (a full
   // disk) the file is cut back to its length before `text` and the error is the operation's.
   void WriteWhole(std::string_view text, IoMode mode = Tested);
-  bool Eof(IoMode mode = Tested);
+  bool Eof(IoMode mode = Tested) {
+    // Two bytes or more unread are neither the end nor the end mark alone.
+    if (pending_ == 0 && rec_.mode == TextMode::Input && rec_.bufferEnd - rec_.bufferPos >= 2) return false;
+    return EofGeneral(mode);
+  }
   // The file's length in bytes, buffered output included (a file open for output flushes it).
   uint32_t FileSize(IoMode mode = Tested);
 
@@ -127,6 +152,29 @@ class TextFile {
   bool IsOpenForOutput() const { return rec_.mode == TextMode::Output; }
 
  private:
+  static constexpr uint8_t CarriageReturn = 0x0D;
+  static constexpr uint8_t LineFeed = 0x0A;
+
+  // The first CR of the `n` bytes at `from`, or null. A line is short, and a call of the
+  // library's search costs more than the line: its first bytes are looked at here, 16 at a
+  // time, never past the `n`.
+  static const uint8_t* FindCarriageReturn(const uint8_t* from, size_t n) {
+#if defined(__SSE2__)
+    constexpr size_t Block = 16;
+    constexpr size_t BlocksHere = 6;  // a line of the longest the programs keep, and its CR
+    const __m128i cr = _mm_set1_epi8(char(CarriageReturn));
+    for (size_t blocks = 0; blocks < BlocksHere && n >= Block; ++blocks, from += Block, n -= Block) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      if (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) return from + __builtin_ctz(found);
+    }
+#endif
+    return static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
+  }
+  // The library's copy, out of line: given a copy of a length it knows to be short, the compiler
+  // makes a string move of it, which is slow to start.
+  static void CopyOut(char* out, const uint8_t* from, size_t count);
+  size_t ReadLineGeneral(char* out, size_t capacity, IoMode mode);
+  bool EofGeneral(IoMode mode);
   bool Start(IoMode mode);  // false when an error is pending: nothing is to be done
   bool Require(TextMode wanted, IoMode mode);
   bool Open(uint16_t function, uint8_t access, TextMode to, bool toEnd);  // false: failed, pending
@@ -152,9 +200,12 @@ class TextFile {
   uint32_t RecordLinear() const;  // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
+  // The buffer's bytes in host memory, looked up again only when the record's buffer changed.
   uint8_t* Bytes() const {
-    return rec_.buffer.IsNull() ? rec_.bytes : p_.memory().Data(rec_.buffer.Linear(), rec_.bufferSize);
+    if (bytes_ == nullptr || !(rec_.buffer == bytesOf_) || rec_.bufferSize != bytesSize_) FindBytes();
+    return bytes_;
   }
+  void FindBytes() const;
   bool Fill();   // keeps what is unread; false at the end (or on a failure, now pending)
   bool Flush();  // false on a failure, now pending
   bool AtEndMark();
@@ -164,6 +215,12 @@ class TextFile {
 
   Program p_;
   TextFileRec& rec_;
+  // Found once for as long as this view is kept (a pass over a file keeps one): the pending
+  // error, which every operation looks at, and where the buffer lies.
+  const uint16_t& pending_;
+  mutable uint8_t* bytes_ = nullptr;
+  mutable machine::FarPtr bytesOf_;
+  mutable uint16_t bytesSize_ = 0;
 };
 
 }  // namespace rt

@@ -70,6 +70,92 @@ TEST(TextFile, LinesEndAtCrLf) {
   }
 }
 
+// A line whose CR LF is in the buffer is found 16 bytes at a time over its first bytes, and by
+// a search of the rest beyond them: every length across those steps, each cut to a capacity.
+TEST(TextFile, LinesOfEveryLengthReadWholeOrCut) {
+  std::string bytes;
+  std::vector<std::string> whole, cut;
+  for (size_t n = 0; n <= 130; ++n) {
+    std::string line;
+    for (size_t i = 0; i < n; ++i) line += char('a' + i % 26);
+    bytes += line + "\r\n";
+    whole.push_back(line);
+    cut.push_back(line.substr(0, 17));
+  }
+  // A CR that is data, at every place of a line's first bytes.
+  for (size_t at = 0; at < 40; ++at) {
+    std::string line = std::string(at, 'x') + "\r" + std::string(40 - at, 'y');
+    bytes += line + "\r\n";
+    whole.push_back(line);
+    cut.push_back(line.substr(0, 17));
+  }
+  for (uint16_t bufferSize : {uint16_t(0), uint16_t(100), uint16_t(4096)}) {
+    DosMachine d;
+    dos_test::WriteHostFile(d.Host("INPUT.TXT"), bytes);
+    EXPECT_EQ(ReadAll(d, 200, bufferSize), whole) << "buffer " << bufferSize;
+    EXPECT_EQ(ReadAll(d, 17, bufferSize), cut) << "buffer " << bufferSize;
+  }
+}
+
+// A view kept from one use of the record to the next finds its buffer again when the record's
+// buffer has changed: the record's own, a heap buffer, the record's own again after Assign.
+TEST(TextFile, AViewKeptAcrossABufferChangeReadsTheNewBuffer) {
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("ONE.TXT"), "first\r\nfile\r\n");
+  dos_test::WriteHostFile(d.Host("TWO.TXT"), "second\r\n");
+  dos_test::WriteHostFile(d.Host("THREE.TXT"), "third\r\n");
+  std::vector<std::string> lines;
+  d.RunProgram<Data>([&](P& p) {
+    rt::TextFile f(p, p.data().file);
+    auto readAll = [&] {
+      f.Reset();
+      while (!f.Eof()) lines.push_back(f.ReadLn());
+      f.Close();
+    };
+    f.Assign("one.txt");
+    readAll();
+    f.Assign("two.txt");
+    f.SetBuffer(p.heap().Allocate(512), 512);
+    readAll();
+    f.Assign("three.txt");
+    readAll();
+  });
+  const std::vector<std::string> expected = {"first", "file", "second", "third"};
+  EXPECT_EQ(lines, expected);
+}
+
+// An error left pending by another file's untested operation stops a kept view's reading at
+// once: empty lines and the end, until the error is read.
+TEST(TextFile, AViewKeptForAPassSeesAnErrorPendingSinceItWasMade) {
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("INPUT.TXT"), "one\r\ntwo\r\nthree\r\n");
+  std::vector<std::string> lines;
+  bool endWhilePending = false;
+  uint16_t pending = 0;
+  struct TwoFiles {
+    rt::TextFileRec file;
+    rt::TextFileRec other;
+  };
+  d.RunProgram<TwoFiles>([&](dos_test::TestProgram<TwoFiles>& p) {
+    rt::TextFile f(p, p.data().file);
+    f.Assign("input.txt");
+    f.Reset();
+    lines.push_back(f.ReadLn());
+    rt::TextFile other(p, p.data().other);
+    other.Assign("missing.txt");
+    other.Reset(rt::Untested);
+    endWhilePending = f.Eof(rt::Untested);
+    lines.push_back(f.ReadLn(80, rt::Untested));
+    pending = rt::IoResult(p);
+    while (!f.Eof()) lines.push_back(f.ReadLn());
+    f.Close();
+  });
+  EXPECT_TRUE(endWhilePending);
+  EXPECT_EQ(pending, rt::io::FileNotFound);
+  const std::vector<std::string> expected = {"one", "", "two", "three"};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(TextFile, LinesEndAtLfAloneWhenAccepted) {
   const ReadCase cases[] = {
       {"LF line ends", "one\ntwo\n", 80, {"one", "two"}},
