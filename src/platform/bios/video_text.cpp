@@ -1,6 +1,8 @@
 #include "platform/bios/video_text.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace bios::video {
 
@@ -10,12 +12,16 @@ constexpr uint8_t Backspace = 0x08;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t CarriageReturn = 0x0D;
 
+// The row's cells in the window, blank in the fill attribute: one run of character and
+// attribute pairs, written at once.
 void FillRow(machine::Memory& mem, const TextPage& p, uint8_t row, const Window& w, uint8_t fill) {
-  for (int column = w.left; column <= w.right; ++column) {
-    machine::FarPtr cell = machine::FarPtr::FromLinear(CellAddress(p, row, uint8_t(column)));
-    mem.SetByte(cell, Blank);
-    mem.SetByte(cell + 1, fill);
+  std::array<uint8_t, 2 * 256> cells;
+  size_t count = size_t(w.right - w.left + 1);
+  for (size_t i = 0; i < count; ++i) {
+    cells[2 * i] = Blank;
+    cells[2 * i + 1] = fill;
   }
+  mem.Write(CellAddress(p, row, w.left), std::span<const uint8_t>(cells.data(), 2 * count));
 }
 
 void CopyRow(machine::Memory& mem, const TextPage& p, uint8_t to, uint8_t from, const Window& w) {

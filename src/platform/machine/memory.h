@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <type_traits>
 
@@ -14,8 +16,11 @@ class Memory {
  public:
   static constexpr uint32_t Size = 1u << 20;
 
-  Memory() : bytes_(new uint8_t[Size]()) {}
-  ~Memory() { delete[] bytes_; }
+  // Zeroed as the host hands out fresh pages: a page no program touches costs nothing.
+  Memory() : bytes_(static_cast<uint8_t*>(std::calloc(Size, 1))) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+  ~Memory() { std::free(bytes_); }
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
 
