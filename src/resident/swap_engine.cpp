@@ -346,7 +346,7 @@ bool TransferFile(Kernel k, uint8_t function) {
   b.remaining = b.SwapSize;
   bool ok = true;
   while (ok && b.remaining > 0) {
-    uint16_t n = uint16_t(std::min(FilePieceBytes, b.remaining));
+    uint16_t n = uint16_t(std::min<uint32_t>(FilePieceBytes, uint32_t(b.remaining)));  // copies: b is packed
     FarPtr piece = FarPtr::FromLinear(at);
     Registers r;
     r.ah(function);

@@ -213,7 +213,7 @@ TEST(TsrManager, LocateInstancesLeavesTheInterApplicationAreaAsItFoundIt) {
       if (c.oldCopy) {
         EXPECT_EQ(head, oldRecord);
       } else if (c.registered) {
-        EXPECT_EQ(head.seg, m.data().tsr.kernel.kernelBlock.seg);
+        EXPECT_EQ(+head.seg, +m.data().tsr.kernel.kernelBlock.seg);
       } else {
         EXPECT_TRUE(head.IsNull());
       }
@@ -361,7 +361,7 @@ TEST(TsrManager, SwapFilesNeedMoreFreeSpaceThanTwiceTheSwapArea) {
       ASSERT_LT(space.freeBytes / 16, 0x10000u);
       tsr::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
       returned = true;
-      EXPECT_EQ(tsr::Kernel(m).SwapSize, swapSize);
+      EXPECT_EQ(uint32_t(tsr::Kernel(m).SwapSize), swapSize);
       EXPECT_EQ(m.data().tsr.Resident, 0);
     }));
     dos::ExecResult r = pc.Exec("MANAGER.EXE");
@@ -420,7 +420,7 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
       watching = false;
       madeByInstall = set;
       tsr::KernelBlock& b = tsr::Kernel(m);
-      for (uint8_t n : c.made) EXPECT_EQ(m.machine().Vector(n).seg, m.data().tsr.kernel.kernelBlock.seg) << int(n);
+      for (uint8_t n : c.made) EXPECT_EQ(+m.machine().Vector(n).seg, +m.data().tsr.kernel.kernelBlock.seg) << int(n);
       EXPECT_EQ(b.hooks[0].interrupt, 0x05);
       EXPECT_EQ(b.hooks[6].interrupt, 0x16);
       EXPECT_EQ(b.hooks[10].interrupt, 0x28);

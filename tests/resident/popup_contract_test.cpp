@@ -26,11 +26,11 @@ TEST(PopupContract, TheProcedureRunsInTheProgramsOwnContext) {
   EXPECT_EQ(log.currentPsp, log.psp);
   EXPECT_EQ(log.dta, (FarPtr{log.psp, 0x80})) << "the program's start-up DTA";
   EXPECT_EQ(log.breakState, 0) << "break checking off";
-  EXPECT_EQ(log.int1B.seg, log.kernelSegment);
+  EXPECT_EQ(+log.int1B.seg, +log.kernelSegment);
   EXPECT_EQ(log.int1B, log.int23) << "Ctrl-Break and Ctrl-C both to the break stub";
   EXPECT_EQ(pc.m.memory().Byte(log.int1B), machine::IretOpcode) << "which returns at once";
-  EXPECT_EQ(log.int24.seg, log.kernelSegment) << "the kernel's critical-error hook";
-  EXPECT_EQ(log.int21.seg, log.kernelSegment) << "the kernel's call filter in front of DOS";
+  EXPECT_EQ(+log.int24.seg, +log.kernelSegment) << "the kernel's critical-error hook";
+  EXPECT_EQ(+log.int21.seg, +log.kernelSegment) << "the kernel's call filter in front of DOS";
   EXPECT_EQ(log.mouseLevel, levelBefore - 1) << "the mouse cursor hidden";
   EXPECT_EQ(drivers::MouseState(pc.m.memory()).cursorLevel, levelBefore) << "and shown again";
   EXPECT_EQ(log.interruptedStack, (FarPtr{waiter.callBefore.ss, waiter.callBefore.sp}))
@@ -107,7 +107,7 @@ TEST(PopupContract, TheRemoteEntryOfACopyWithoutRemoteProcedureDoesNothing) {
   EXPECT_EQ(log.visits, 0);
   EXPECT_EQ(r.ax, before.ax);
   EXPECT_EQ(r.bx, before.bx);
-  EXPECT_EQ(b.BusyFlags, 0);
+  EXPECT_EQ(+b.BusyFlags, 0);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ TEST(SwappingTsr, AMappingFailureMidExchangeRefusesThePopupAndKeepsRefusing) {
   pc.LoadResident("FLAKYEMS.EXE", FlakyEms(flaky));
   ASSERT_TRUE(InstallSwapping(pc));
   ASSERT_EQ(StoreOf(pc.Kernel()), Store::Ems);
-  ASSERT_GT(pc.Kernel().SwapSize, 2 * drivers::EmsPageBytes) << "the failure falls between pages";
+  ASSERT_GT(uint32_t(pc.Kernel().SwapSize), 2 * drivers::EmsPageBytes) << "the failure falls between pages";
   FillerLog log;
   pc.Install("FILLER.EXE", Filler(log));
   std::vector<uint8_t> before;
@@ -302,7 +302,7 @@ TEST(SwappingTsr, AMappingFailureMidExchangeRefusesThePopupAndKeepsRefusing) {
   EXPECT_EQ(shown, std::vector<bool>(2, false));
   EXPECT_EQ(intact, std::vector<bool>(2, true)) << "the pages exchanged before the failure went back";
   EXPECT_EQ(pc.host.bells, bells + 2);
-  EXPECT_EQ(pc.Kernel().SwapError, 4);
+  EXPECT_EQ(+pc.Kernel().SwapError, 4);
   EXPECT_EQ(pc.Kernel().SwappedIn, 0);
 }
 

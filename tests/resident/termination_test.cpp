@@ -28,7 +28,7 @@ const EndCase Ends[] = {
 void ExpectOnlyItsHooksGone(const ForegroundState& before, const ForegroundState& after, uint16_t kernelSegment) {
   for (int n = 0; n < 256; ++n) {
     if (before.vectors[n].seg == kernelSegment) {
-      EXPECT_NE(after.vectors[n].seg, kernelSegment) << "INT " << n << " still into the released copy";
+      EXPECT_NE(+after.vectors[n].seg, kernelSegment) << "INT " << n << " still into the released copy";
     } else {
       EXPECT_EQ(after.vectors[n], before.vectors[n]) << "INT " << n;
     }
@@ -103,8 +103,8 @@ TEST(PopupTermination, ARefusedUnloadGivesControlBackAndTheCopyStays) {
     EXPECT_EQ(run.exit.exitProc, chainBefore) << "its exit chain as it was";
     EXPECT_EQ(run.exit.halting, 0);
     EXPECT_EQ(run.heap.top, heapBefore.top);
-    EXPECT_EQ(pc.KernelAt(log.kernelSegment).PopupsEnabled, 1);
-    EXPECT_EQ(pc.KernelAt(log.kernelSegment).BusyFlags, 0);
+    EXPECT_EQ(+pc.KernelAt(log.kernelSegment).PopupsEnabled, 1);
+    EXPECT_EQ(+pc.KernelAt(log.kernelSegment).BusyFlags, 0);
   }
 }
 

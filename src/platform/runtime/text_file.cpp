@@ -66,7 +66,7 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
   return CallDos(p, r);
 }
 
-TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), pending_(p.runtime().io.pending) {}
+TextFile::TextFile(const Program& p, TextFileRec& rec) : p_(p), rec_(rec), io_(p.runtime().io) {}
 
 void TextFile::FindBytes() const {
   bytesOf_ = rec_.buffer;

@@ -109,7 +109,7 @@ class TextFile {
   // is read here at once: no DOS call, so no error to finish. Anything else (a line across the
   // buffer's end, an LF alone that ends lines, the end, a pending error) goes the general way.
   size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested) {
-    if (pending_ == 0 && rec_.mode == TextMode::Input && !rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
+    if (io_.pending == 0 && rec_.mode == TextMode::Input && !rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
       const uint8_t* from = Bytes() + rec_.bufferPos;
       size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
       const uint8_t* cr = FindCarriageReturn(from, n - 1);
@@ -141,7 +141,7 @@ class TextFile {
   void WriteWhole(std::string_view text, IoMode mode = Tested);
   bool Eof(IoMode mode = Tested) {
     // Two bytes or more unread are neither the end nor the end mark alone.
-    if (pending_ == 0 && rec_.mode == TextMode::Input && rec_.bufferEnd - rec_.bufferPos >= 2) return false;
+    if (io_.pending == 0 && rec_.mode == TextMode::Input && rec_.bufferEnd - rec_.bufferPos >= 2) return false;
     return EofGeneral(mode);
   }
   // The file's length in bytes, buffered output included (a file open for output flushes it).
@@ -217,7 +217,7 @@ class TextFile {
   TextFileRec& rec_;
   // Found once for as long as this view is kept (a pass over a file keeps one): the pending
   // error, which every operation looks at, and where the buffer lies.
-  const uint16_t& pending_;
+  const IoState& io_;  // packed: its pending error is read through it, never bound alone
   mutable uint8_t* bytes_ = nullptr;
   mutable machine::FarPtr bytesOf_;
   mutable uint16_t bytesSize_ = 0;

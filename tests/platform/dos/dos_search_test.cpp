@@ -206,11 +206,11 @@ TEST(DosSearch, FindFirstAndNextListADirectory) {
 
   ASSERT_EQ(s.First("README"), 0);
   const search::FoundEntry& found = s.Found();
-  EXPECT_EQ(found.size, 7u);
-  EXPECT_EQ(found.attributes, dos::attr::Archive);
+  EXPECT_EQ(uint32_t(found.size), 7u);
+  EXPECT_EQ(+found.attributes, dos::attr::Archive);
   ASSERT_EQ(s.First("SUB", 0x10), 0);
-  EXPECT_EQ(found.size, 0u) << "a directory has no size";
-  EXPECT_EQ(found.attributes, dos::attr::Directory);
+  EXPECT_EQ(+found.size, 0u) << "a directory has no size";
+  EXPECT_EQ(+found.attributes, dos::attr::Directory);
 }
 
 TEST(DosSearch, ASearchGoesOnAfterEntriesDeletedOrMadeMeanwhile) {
