@@ -129,7 +129,8 @@ std::string ExitStatusHelp() {
   };
   const Status statuses[] = {
       {"0", "the program ended normally"},
-      {"N", "the program's own exit code, such as a run-time error's number"},
+      {"N", "the program's own exit code, such as a run-time error's number;\n"
+            "        with --over-shell, the shell's exit status"},
       {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
       {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
