@@ -70,7 +70,11 @@ std::optional<int> ShellPassthrough::ShellEnded(machine::Machine&) {
   if (!shell_) return CannotStartShell;
   if (finished_) return shell_->ExitStatus(true);
   // The shell's end waits for the pop-up to be put away, and for its last words to be shown.
-  if (!outputEnded_ || popupShown_ || !held_.empty()) return std::nullopt;
+  // It has ended when it has let go of the pty, or when it has exited while a job it left in
+  // the background still holds the pty (that job is hung up on at the session's end).
+  bool exited = shell_->ExitStatus(false).has_value();
+  if ((!outputEnded_ && !exited) || popupShown_ || !held_.empty()) return std::nullopt;
+  if (!outputEnded_) ReadShell();  // what it wrote last
   finished_ = true;
   return shell_->ExitStatus(true);
 }

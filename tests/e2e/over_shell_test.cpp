@@ -118,8 +118,9 @@ TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("echo size $(stty size)");
   ASSERT_TRUE(tmux.WaitFor("size 35 100")) << tmux.Capture();
-  s.Type("exit");
-  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+  // A job left in the background still holds the pty: the shell's exit ends the session anyway.
+  s.Type("sleep 5 & exit");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0", 3000)) << tmux.Capture();
 }
 
 // What cannot go together is a usage error that says so, before any machine starts.
