@@ -136,7 +136,7 @@ void CountEvents(Morvel& m) {
   uint32_t count = 0;
   EventWalk walk(m);
   while (!walk.Ended()) {
-    walk.ReadEvent();
+    if (!walk.PassOverEvent()) walk.ReadEvent();
     ++count;
   }
   s.EventCount = uint16_t(count < MostEvents ? count : MostEvents);

@@ -61,6 +61,7 @@ bool EventFileEnded(Morvel& m, rt::IoMode mode = rt::Untested);
 // at (the pending error, the buffer) is found once and not again for every record.
 class EventWalk {
  public:
+  static constexpr int LinesPerRecord = 2;  // the date line, then the text line
   explicit EventWalk(Morvel& m) : s_(m.store()), file_(m, s_.eventFileRec) {}
   void ReadEvent(rt::IoMode mode = rt::Untested) {
     file_.ReadLn(s_.DateBuffer, mode);
@@ -68,6 +69,14 @@ class EventWalk {
     ++s_.recordsRead;
   }
   bool Ended(rt::IoMode mode = rt::Untested) { return file_.Eof(mode); }
+  // For a count: passes over the next record without reading it into the buffers, when it lies
+  // whole in the file's buffer and is not the last (so the buffers end up holding the last
+  // record, as reading every one leaves them); false, and nothing done, otherwise.
+  bool PassOverEvent() {
+    if (!file_.PassOverLinesBeforeTheLast(LinesPerRecord)) return false;
+    ++s_.recordsRead;
+    return true;
+  }
 
  private:
   StoreState& s_;

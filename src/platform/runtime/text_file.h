@@ -124,6 +124,25 @@ class TextFile {
     }
     return ReadLineGeneral(out, capacity, mode);
   }
+  // Passes over the next `lines` lines without reading them anywhere, when they all lie whole in
+  // the buffer (each ended by CR LF) and more than their end mark could follow them: lines that
+  // cannot be the file's last. False, and nothing moved, otherwise (or with an error pending).
+  bool PassOverLinesBeforeTheLast(int lines) {
+    if (io_.pending != 0 || rec_.mode != TextMode::Input || rec_.lfLines) return false;
+    const uint8_t* bytes = Bytes();
+    size_t pos = rec_.bufferPos;
+    const size_t end = rec_.bufferEnd;
+    for (int i = 0; i < lines; ++i) {
+      if (end - pos < 2) return false;
+      const uint8_t* cr = FindCarriageReturn(bytes + pos, end - pos - 1);
+      if (!cr || cr[1] != LineFeed) return false;
+      pos = size_t(cr - bytes) + 2;
+    }
+    if (end < pos + 2) return false;  // what follows might be the end, or its mark alone
+    rec_.bufferPos = uint16_t(pos);
+    rec_.lastLineEnd = LineEnd::CrLf;
+    return true;
+  }
   template <size_t N>
   void ReadLn(Str<N>& line, IoMode mode = Tested) {
     line.length = uint8_t(ReadLine(line.chars, N, mode));
