@@ -174,6 +174,7 @@ void ShellOutputFilter::Csi(std::string_view sequence, Result& out) {
 }
 
 void ShellOutputFilter::PrivateModes(std::string_view sequence, Result& out) {
+  out.privateModes = true;
   char final = sequence.back();
   std::string_view list = sequence.substr(3, sequence.size() - 4);
   bool set = final == 'h';

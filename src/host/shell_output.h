@@ -18,6 +18,7 @@ class ShellOutputFilter {
     std::string toTerminal;  // the shell's output, less what the host keeps to itself
     std::string replies;     // answers the host gives the shell in the terminal's place
     bool terminalReset = false;  // RIS (ESC c) passed: the host must set its own modes again
+    bool privateModes = false;   // a DEC private mode set or reset passed (which screen, the cursor)
   };
 
   // Appends to out. A sequence split across two calls is held until the next call (an empty

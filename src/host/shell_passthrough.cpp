@@ -96,8 +96,9 @@ void ShellPassthrough::ReadShell() {
   if (result.terminalReset) terminal_.RestoreReports();
   if (popupShown_) {
     held_ += result.toTerminal;
+    heldPrivateModes_ = heldPrivateModes_ || result.privateModes;
   } else {
-    ShowOutput(result.toTerminal);
+    ShowOutput(result.toTerminal, result.privateModes);
   }
 }
 
@@ -105,10 +106,10 @@ void ShellPassthrough::ReadShell() {
 // alternate screen, where full-screen programs draw, and the modes the shell sets (CSI ? ...:
 // which screen, whether the cursor shows). The normal screen's text is the terminal's to keep,
 // and modelling a long output would cost more than the terminal's own work.
-void ShellPassthrough::ShowOutput(std::string_view bytes) {
+void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes) {
   terminal_.Write(bytes);
   bool wasOnAlternate = model_->OnAlternate();
-  if (wasOnAlternate || bytes.find("\x1b[?") != std::string_view::npos) model_->Feed(bytes);
+  if (wasOnAlternate || privateModes) model_->Feed(bytes);
   if (!wasOnAlternate && model_->OnAlternate()) terminal_.PushKeyboardProtocolAgain();
 }
 
@@ -152,9 +153,9 @@ void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Relea
   }
 }
 
-bool ShellPassthrough::Watch(const Frame& screen) {
+bool ShellPassthrough::Watch(const machine::Machine& m) {
   if (!Active()) return false;
-  bool popup = !SameScreen(screen, standIn_);
+  bool popup = !SameScreen(CaptureFrame(m), standIn_);
   if (popup == popupShown_) return false;
   if (!popup) {
     EndPopup();
@@ -178,7 +179,7 @@ void ShellPassthrough::EndPopup() {
   }
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});
-  ShowOutput(held);
+  ShowOutput(held, std::exchange(heldPrivateModes_, false));
 }
 
 void ShellPassthrough::Resize(TerminalSize size) {

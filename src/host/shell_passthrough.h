@@ -73,9 +73,10 @@ class ShellPassthrough : public StandInLink {
   // The machine has taken scan codes (Released): the keys whose make codes the BIOS saw go to
   // the shell, those a hook swallowed do not.
   void Settle(machine::Machine& m, std::vector<PacedQueue::Released> released);
-  // The PC's screen now: a pop-up begins when it differs from the stand-in's, and ends when
-  // it is that again. True when the PC's screen must be drawn from scratch.
-  bool Watch(const Frame& screen);
+  // The PC's screen now (looked at only while the shell runs): a pop-up begins when it differs
+  // from the stand-in's, and ends when it is that again. True when the PC's screen must be
+  // drawn from scratch.
+  bool Watch(const machine::Machine& m);
   void Resize(TerminalSize size);
 
   bool ShellStarted() const { return shell_ != nullptr; }
@@ -92,7 +93,8 @@ class ShellPassthrough : public StandInLink {
   };
 
   void ToShell(std::string bytes);
-  void ShowOutput(std::string_view bytes);
+  // privateModes: the bytes set DEC private modes, which the model follows on either screen.
+  void ShowOutput(std::string_view bytes, bool privateModes);
   void EndPopup();
 
   Terminal& terminal_;
@@ -108,6 +110,7 @@ class ShellPassthrough : public StandInLink {
   bool outputEnded_ = false;
   bool finished_ = false;
   std::string held_;
+  bool heldPrivateModes_ = false;
   std::deque<Forward> forwards_;
   uint64_t nextTag_ = 1;
 };

@@ -1,8 +1,6 @@
 #include "host/shell_stand_in.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 
 #include "host/session.h"
 #include "platform/bios/interrupts.h"
@@ -10,6 +8,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/psp.h"
+#include "platform/shell/dos_calls.h"
 #include "platform/shell/shell.h"
 
 namespace host {
@@ -19,11 +18,8 @@ namespace {
 using machine::Machine;
 using machine::Registers;
 
-constexpr uint8_t DisplayChar = 0x02;
 constexpr uint8_t ResizeFn = 0x4A;
-constexpr uint16_t ExecFn = 0x4B00;
 constexpr uint8_t ExitFn = 0x4C;
-constexpr uint8_t ChildExitFn = 0x4D;
 constexpr uint8_t CheckKeyFn = 0x01;
 constexpr uint8_t ReadKeyFn = 0x00;
 
@@ -31,44 +27,23 @@ constexpr std::string_view ResidentProgram = "MORVEL";
 constexpr std::string_view UnloadTail = " -r";  // how the resident copy is told to unload
 constexpr std::string_view ProgramFolder = "C:\\";
 constexpr std::string_view ProgramExtension = ".EXE";
-constexpr size_t PathBytes = 128;
-
-// As the interpreter words them.
-constexpr std::string_view BadCommand = "Bad command or file name\r\n";
-constexpr std::string_view TooBig = "Program too big to fit in memory\r\n";
-
-#pragma pack(push, 1)
-// The stand-in's data segment: what it hands DOS to start a program.
-struct StandInData {
-  char path[PathBytes];  // zero-terminated
-  uint8_t tail[128];     // length, text, CR
-  dos::ExecBlock block;
-};
-#pragma pack(pop)
-
-// How a started program ended, as function 4Dh tells it; or why exec failed.
-struct ChildEnd {
-  dos::Error error = dos::Error::None;
-  uint8_t code = 0;
-  dos::ExitType type = dos::ExitType::Normal;
-};
 
 class StandIn {
  public:
   StandIn(Machine& m, const dos::LoadedProgram& loaded, StandInLink& link)
-      : m_(m), loaded_(loaded), link_(link), d_(m.memory().At<StandInData>({loaded.dataSegment, 0})) {}
+      : m_(m), loaded_(loaded), link_(link), dos_(m, loaded.dataSegment) {}
 
   void Main() {
     ShrinkBlock();
     auto [program, tail] = SplitTail(OwnTail());
-    ChildEnd start = Run(program, tail);
-    bool stayed = start.error == dos::Error::None && start.type == dos::ExitType::Resident;
+    dos::Result<shell::DosCalls::ProgramEnd> start = Run(program, tail);
+    bool stayed = start.ok() && start.value.type == dos::ExitType::Resident;
     link_.Started(m_, stayed);
-    if (start.error != dos::Error::None) {
-      Say(start.error == dos::Error::InsufficientMemory ? TooBig : BadCommand);
+    if (!start.ok()) {
+      dos_.Say(shell::CannotStartText(start.error));
       Exit(shell::CannotStart);
     }
-    if (!stayed) Exit(start.code);
+    if (!stayed) Exit(start.value.code);
     uint8_t status = StandForShell();
     Run(program, std::string(UnloadTail));
     Exit(status);
@@ -99,36 +74,11 @@ class StandIn {
     return {tail.substr(start, end - start), tail.substr(end)};
   }
 
-  ChildEnd Run(const std::string& program, const std::string& tail) {
+  // The program by its name in the root of C:, .EXE added when it has no extension.
+  dos::Result<shell::DosCalls::ProgramEnd> Run(const std::string& program, const std::string& tail) {
     std::string path = std::string(ProgramFolder) + program;
     if (program.find('.') == std::string::npos) path += ProgramExtension;
-    std::memset(d_.path, 0, sizeof d_.path);
-    std::memcpy(d_.path, path.data(), std::min(path.size(), sizeof d_.path - 1));
-    uint8_t length = uint8_t(std::min<size_t>(tail.size(), dos::MaxTailLength));
-    d_.tail[0] = length;
-    std::memcpy(d_.tail + 1, tail.data(), length);
-    d_.tail[1 + length] = dos::TailEnd;
-    d_.block = dos::ExecBlock{};
-    d_.block.tail = {loaded_.dataSegment, uint16_t(offsetof(StandInData, tail))};
-
-    Registers r;
-    r.ax = ExecFn;
-    r.ds = loaded_.dataSegment;
-    r.dx = uint16_t(offsetof(StandInData, path));
-    r.es = loaded_.dataSegment;
-    r.bx = uint16_t(offsetof(StandInData, block));
-    m_.Interrupt(dos::DosInt, r);
-    ChildEnd end;
-    if (r.Carry()) {
-      end.error = dos::Error(r.ax);
-      return end;
-    }
-    Registers exit;
-    exit.ah(ChildExitFn);
-    m_.Interrupt(dos::DosInt, exit);
-    end.code = exit.al();
-    end.type = dos::ExitType(exit.ah());
-    return end;
+    return dos_.RunProgram(path, tail);
   }
 
   // A program idle in key polls, through the BIOS alone: DOS is not entered, so InDOS stays 0
@@ -151,15 +101,6 @@ class StandIn {
     }
   }
 
-  void Say(std::string_view text) {
-    for (char c : text) {
-      Registers r;
-      r.ah(DisplayChar);
-      r.dl(uint8_t(c));
-      m_.Interrupt(dos::DosInt, r);
-    }
-  }
-
   [[noreturn]] void Exit(uint8_t code) {
     Registers r;
     r.ah(ExitFn);
@@ -171,7 +112,7 @@ class StandIn {
   Machine& m_;
   dos::LoadedProgram loaded_;
   StandInLink& link_;
-  StandInData& d_;
+  shell::DosCalls dos_;  // the interpreter's way to DOS, on the stand-in's data segment
 };
 
 }  // namespace
@@ -180,7 +121,7 @@ dos::ProgramImage StandInImage(StandInLink& link) {
   dos::ProgramImage image;
   image.name = std::string(StandInName);
   image.codeBytes = 256;
-  image.dataBytes = sizeof(StandInData);
+  image.dataBytes = sizeof(shell::ShellData);
   image.stackBytes = 1024;
   image.heapMaxBytes = 0xFFFFF;  // as an .EXE asks for by default: all there is
   image.entry = [&link](Machine& m, const dos::LoadedProgram& loaded) { StandIn(m, loaded, link).Main(); };

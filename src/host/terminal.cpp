@@ -368,6 +368,9 @@ int Terminal::InputFd() const { return state_->fd; }
 int Terminal::WakeFd() const { return state_->wakeRead; }
 
 bool Terminal::TakeRedrawRequest() {
+  // The handlers set the flag before they write the wake byte: with the flag clear there is
+  // nothing to drain yet, and no system call is made (this is asked at every look at the host).
+  if (!state_->redraw) return false;
   SignalBlock block(JobSignalSet());
   char drain[64];
   while (::read(state_->wakeRead, drain, sizeof drain) > 0) {

@@ -165,8 +165,7 @@ void TerminalHost::TakeInput(const std::vector<DecodedInput>& input) {
     }
   }
   passthrough_->TakeInput(input, decoder_.KittyActive(), [&](const KeyEvent& e, uint64_t tag) {
-    ModifierState probe = held_;
-    if (ToScanCodes(e, probe).empty()) return false;  // nothing for the machine: Key::None text
+    if (e.key == Key::None) return false;  // text no key of the PC types: no scan codes
     if (Give(e, tag)) return tag != 0;
     Bell();  // the BIOS's buffer is full: the machine loses the key, the shell does not
     return false;
@@ -233,7 +232,7 @@ void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeou
   }
   if (passthrough_) {
     passthrough_->Settle(m, paced_.TakeReleased());
-    if (passthrough_->Watch(CaptureFrame(m))) renderer_.Invalidate();
+    if (passthrough_->Watch(m)) renderer_.Invalidate();
   }
   MaybeDraw(m);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dos/interrupts.h"
+#include "platform/dos/psp.h"
 
 namespace shell {
 
@@ -27,6 +28,8 @@ constexpr uint8_t DeleteFn = 0x41;
 constexpr uint16_t DeviceInfoFn = 0x4400;
 constexpr uint8_t CurrentDirFn = 0x47;
 constexpr uint8_t AllocateFn = 0x48;
+constexpr uint16_t ExecFn = 0x4B00;
+constexpr uint8_t ChildExitFn = 0x4D;
 constexpr uint8_t FindFirstFn = 0x4E;
 constexpr uint8_t FindNextFn = 0x4F;
 constexpr uint8_t ListOfListsFn = 0x52;
@@ -70,6 +73,26 @@ Registers DosCalls::WithName(char* field, std::string_view text) {
   r.ds = segment_;
   r.dx = Offset(field);
   return r;
+}
+
+dos::Result<DosCalls::ProgramEnd> DosCalls::RunProgram(std::string_view path, std::string_view tail) {
+  ShellData& d = data();
+  uint8_t length = uint8_t(std::min<size_t>(tail.size(), dos::MaxTailLength));
+  d.tail[0] = length;
+  std::memcpy(d.tail + 1, tail.data(), length);
+  d.tail[1 + length] = dos::TailEnd;
+  d.block = dos::ExecBlock{};
+  d.block.tail = {segment_, Offset(d.tail)};
+  Registers r = WithName(d.path, path);
+  r.ax = ExecFn;
+  r.es = segment_;
+  r.bx = Offset(&d.block);
+  r = Call(r);
+  if (r.Carry()) return dos::Error(r.ax);
+  Registers end;
+  end.ah(ChildExitFn);
+  end = Call(end);
+  return ProgramEnd{end.al(), dos::ExitType(end.ah())};
 }
 
 void DosCalls::Say(std::string_view text) {

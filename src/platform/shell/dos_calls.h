@@ -6,6 +6,7 @@
 
 #include "platform/dos/directory_search.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/programs.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell_data.h"
 
@@ -46,6 +47,16 @@ class DosCalls {
   dos::Error FindFirst(std::string_view pattern, uint8_t attributes);
   dos::Error FindNext();
   std::optional<uint64_t> FreeBytes();  // function 36h for the current drive
+
+  // --- Programs
+  // How a program that ran ended, as function 4Dh tells it.
+  struct ProgramEnd {
+    uint8_t code = 0;
+    dos::ExitType type = dos::ExitType::Normal;
+  };
+  // Function 4B00h: runs the program at `path` with `tail` (as much as a tail holds) and waits
+  // for its end; then function 4Dh. The error when it could not be started.
+  dos::Result<ProgramEnd> RunProgram(std::string_view path, std::string_view tail);
 
   // --- Memory and the system
   uint16_t FirstMcb();          // function 52h: the word before the list of lists

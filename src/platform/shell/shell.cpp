@@ -24,9 +24,7 @@ using machine::FarPtr;
 using machine::Machine;
 using machine::Registers;
 constexpr uint8_t SetVectorFn = 0x25;
-constexpr uint16_t ExecFn = 0x4B00;
 constexpr uint8_t ExitFn = 0x4C;
-constexpr uint8_t ChildExitFn = 0x4D;
 constexpr uint8_t GetPspFn = 0x51;
 constexpr uint8_t ScrollUp = 0x06;
 constexpr uint8_t SetCursor = 0x02;
@@ -34,8 +32,7 @@ constexpr uint8_t BlankAttribute = 0x07;
 
 // Exec's errors that send the search on to the next name: no such file or directory, or a file
 // that is no program.
-constexpr uint16_t NotFoundErrors[] = {dos::Code(dos::Error::FileNotFound),
-                                       dos::Code(dos::Error::PathNotFound), dos::Code(dos::Error::BadFormat)};
+constexpr dos::Error NotFoundErrors[] = {dos::Error::FileNotFound, dos::Error::PathNotFound, dos::Error::BadFormat};
 
 constexpr std::string_view BadCommand = "Bad command or file name\n";
 constexpr std::string_view TooBig = "Program too big to fit in memory\n";
@@ -223,34 +220,17 @@ class Session {
   }
 
   bool Run(const std::string& name, const std::string& rest) {
-    uint8_t length = uint8_t(std::min<size_t>(rest.size(), dos::MaxTailLength));
-    d_.tail[0] = length;
-    std::memcpy(d_.tail + 1, rest.data(), length);
-    d_.tail[1 + length] = dos::TailEnd;
-    d_.block = dos::ExecBlock{};
-    d_.block.tail = {loaded_.dataSegment, uint16_t(offsetof(ShellData, tail))};
     for (const std::string& candidate : Candidates(name)) {
-      std::memset(d_.path, 0, sizeof d_.path);
-      std::memcpy(d_.path, candidate.data(), std::min(candidate.size(), sizeof d_.path - 1));
-      Registers r;
-      r.ax = ExecFn;
-      r.ds = loaded_.dataSegment;
-      r.dx = uint16_t(offsetof(ShellData, path));
-      r.es = loaded_.dataSegment;
-      r.bx = uint16_t(offsetof(ShellData, block));
-      m_.Interrupt(dos::DosInt, r);
-      if (r.Carry()) {
-        if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), r.ax) != std::end(NotFoundErrors)) {
+      dos::Result<DosCalls::ProgramEnd> end = dos_.RunProgram(candidate, rest);
+      if (!end.ok()) {
+        if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), end.error) != std::end(NotFoundErrors)) {
           continue;
         }
-        dos_.Say(r.ax == dos::Code(dos::Error::InsufficientMemory) ? TooBig : BadCommand);
+        dos_.Say(CannotStartText(end.error));
         return false;
       }
-      Registers exit;
-      exit.ah(ChildExitFn);
-      m_.Interrupt(dos::DosInt, exit);
-      d_.lastCode = exit.al();
-      stayedResident_ = exit.ah() == uint8_t(dos::ExitType::Resident);
+      d_.lastCode = end.value.code;
+      stayedResident_ = end.value.type == dos::ExitType::Resident;
       return true;
     }
     dos_.Say(BadCommand);
@@ -280,6 +260,10 @@ class Session {
 };
 
 }  // namespace
+
+std::string_view CannotStartText(dos::Error error) {
+  return error == dos::Error::InsufficientMemory ? TooBig : BadCommand;
+}
 
 dos::ProgramImage CommandInterpreter() {
   dos::ProgramImage image;

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
 #include "platform/dos/programs.h"
 
 namespace shell {
@@ -38,6 +39,9 @@ constexpr std::string_view RunSwitch = "/C";
 constexpr int CannotStart = 255;  // the command could not be started at all
 
 dos::ProgramImage CommandInterpreter();
+
+// What the interpreter says of a program that exec could not start: too big, or no program.
+std::string_view CannotStartText(dos::Error error);
 
 // Puts the interpreter on a DOS's drive C: as CommandPath.
 void Install(dos::Dos& dos);
