@@ -163,7 +163,6 @@ bool ShellPassthrough::Watch(const machine::Machine& m) {
   }
   popupShown_ = true;
   shellOnAlternate_ = model_->OnAlternate();
-  resizedDuringPopup_ = false;
   terminal_.ShowPcScreen(shellOnAlternate_);
   return true;
 }
@@ -172,7 +171,6 @@ void ShellPassthrough::EndPopup() {
   popupShown_ = false;
   terminal_.ShowShellScreen();
   if (shellOnAlternate_) {
-    model_->Resize(terminal_.Size());
     terminal_.Write(model_->Repaint());
   } else if (model_->CursorVisible()) {
     terminal_.Write("\x1b[?25h");
@@ -185,11 +183,7 @@ void ShellPassthrough::EndPopup() {
 void ShellPassthrough::Resize(TerminalSize size) {
   if (!Active()) return;
   shell_->Resize(size);
-  if (popupShown_) {
-    resizedDuringPopup_ = true;
-  } else {
-    model_->Resize(size);
-  }
+  model_->Resize(size);  // also during a pop-up: the repaint after it is at the new size
 }
 
 }  // namespace host

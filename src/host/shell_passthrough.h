@@ -106,7 +106,6 @@ class ShellPassthrough : public StandInLink {
   bool popupShown_ = false;
   bool startShown_ = false;  // the PC's screen is shown before the shell has started
   bool shellOnAlternate_ = false;  // when the pop-up came up
-  bool resizedDuringPopup_ = false;
   bool outputEnded_ = false;
   bool finished_ = false;
   std::string held_;

@@ -118,6 +118,16 @@ TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("echo size $(stty size)");
   ASSERT_TRUE(tmux.WaitFor("size 35 100")) << tmux.Capture();
+  // A full-screen program afterwards comes back from the pop-up at the new size.
+  s.Type("seq -f \"line %g of the long file\" 1 500 | less");
+  ASSERT_TRUE(tmux.WaitFor("line 34 of the long file")) << tmux.Capture();
+  std::string page = tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(page)) << "less's page exactly back:\n" << tmux.Capture();
+  tmux.Send("q");
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   // A job left in the background still holds the pty: the shell's exit ends the session anyway.
   s.Type("sleep 5 & exit");
   ASSERT_TRUE(tmux.WaitFor("EXITED 0", 3000)) << tmux.Capture();
