@@ -110,12 +110,33 @@ void Kernel::SyncDirectory(const fs::path& entry) const {
   ::close(fd);
 }
 
+// The file a create made takes its place, whole: its data on the disk, then its name given in
+// one step over whatever stood there (a link's target, through the link), then the folder on
+// the disk. Anything short of that drops it, and the old file stays as it was.
+bool Kernel::FinishMaking(OpenFile& f) {
+  HostDrive::Scratch scratch{f.fd, f.scratchName};
+  f.beingMade = false;
+  bool whole = !f.writeFailed && SyncData(f);
+  if (whole && !driveC_.PutInPlace(scratch, f.host)) {
+    HostRefused(f.host, errno);
+    whole = false;
+  }
+  if (!whole) {
+    driveC_.Drop(scratch);
+    f.fd = -1;
+    return false;
+  }
+  SyncDirectory(f.host);
+  driveC_.SetAttributes(f.host, f.madeAttributes);
+  return true;
+}
+
 bool Kernel::Release(uint8_t file) {
   auto& slot = files_[file];
   if (!slot || --slot->refs > 0) return true;
-  bool synced = SyncData(*slot);
+  bool synced = slot->beingMade ? FinishMaking(*slot) : SyncData(*slot);
   if (slot->fd >= 0) ::close(slot->fd);
-  if (slot->written && !slot->device) {
+  if (synced && slot->written && !slot->device) {
     // DOS marks a file changed since its last backup.
     uint8_t bits = driveC_.Attributes(slot->host);
     if (!(bits & attr::Archive)) driveC_.SetAttributes(slot->host, uint8_t((bits & attr::Settable) | attr::Archive));
@@ -153,18 +174,25 @@ Result<uint16_t> Kernel::Create(std::string_view text, uint16_t attributes) {
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
   auto slot = std::find_if(files_.begin(), files_.end(), [](const auto& f) { return !f; });
   if (slot == files_.end()) return Error::TooManyOpenFiles;
-  int fd = ::open(place.value.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno == EMFILE || errno == ENFILE ? Error::TooManyOpenFiles : Error::AccessDenied;
-  driveC_.SetAttributes(place.value, uint8_t((attributes & attr::Settable) | attr::Archive));
+  // Made beside its place and put there at the close: a save that fails or is cut short leaves
+  // the old file whole, and a new file appears whole or not at all.
+  HostDrive::Scratch scratch = driveC_.MakeBeside(place.value);
+  if (scratch.fd < 0) {
+    if (scratch.error == EMFILE || scratch.error == ENFILE) return Error::TooManyOpenFiles;
+    return HostRefused(place.value, scratch.error);
+  }
   OpenFile f;
-  f.fd = fd;
+  f.fd = scratch.fd;
   f.access = ReadWriteAccess;
   f.host = place.value;
+  f.beingMade = true;
+  f.scratchName = scratch.name;
+  f.madeAttributes = uint8_t((attributes & attr::Settable) | attr::Archive);
   *slot = f;
   uint8_t file = uint8_t(slot - files_.begin());
   auto handle = GiveHandle(file);
   if (!handle.ok()) {
-    ::close(fd);
+    driveC_.Drop(scratch);
     slot->reset();
   }
   return handle;
@@ -191,7 +219,7 @@ Result<uint16_t> Kernel::Open(std::string_view text, uint8_t mode) {
     if (slot == files_.end()) return Error::TooManyOpenFiles;
     int flags = access == ReadAccess ? O_RDONLY : access == WriteAccess ? O_WRONLY : O_RDWR;
     int fd = ::open(host.value.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == EMFILE || errno == ENFILE ? Error::TooManyOpenFiles : Error::AccessDenied;
+    if (fd < 0) return errno == EMFILE || errno == ENFILE ? Error::TooManyOpenFiles : HostRefused(host.value, errno);
     OpenFile f;
     f.fd = fd;
     f.access = access;
@@ -222,10 +250,22 @@ Error Kernel::Close(uint16_t handle) {
   return failed ? Error::FailOnInt24 : Error::None;
 }
 
+Error Kernel::Drop(uint16_t handle) {
+  auto file = FileOf(handle);
+  if (!file.ok()) return file.error;
+  files_[file.value]->writeFailed = true;
+  Close(handle);
+  return Error::None;
+}
+
 Error Kernel::Commit(uint16_t handle) {
   auto file = FileOf(handle);
   if (!file.ok()) return file.error;
-  return SyncData(*files_[file.value]) ? Error::None : Error::AccessDenied;
+  OpenFile& f = *files_[file.value];
+  // As DOS brings a file's directory entry up to date: a file being made takes its place now,
+  // and later writes go to it where it stands.
+  if (f.beingMade) return FinishMaking(f) ? Error::None : Error::AccessDenied;
+  return SyncData(f) ? Error::None : Error::AccessDenied;
 }
 
 Result<uint16_t> Kernel::Read(uint16_t handle, FarPtr buffer, uint16_t count) {
@@ -251,7 +291,10 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
   if (f.device) return DeviceWrite(f, buffer, count);
   DiskOutcome disk = TouchDisk(f.drive, true, DiskArea::Data);
   if (disk == DiskOutcome::Failed) return Error::FailOnInt24;
-  if (disk == DiskOutcome::Ignored) return count;
+  if (disk == DiskOutcome::Ignored) {
+    f.writeFailed = true;  // the program goes on, but the file lacks what it was given
+    return count;
+  }
   f.written = true;
   if (count == 0) {
     // A write of nothing cuts the file at the current position.
@@ -259,9 +302,9 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
     if (at < 0 || ::ftruncate(f.fd, at) != 0) return Error::AccessDenied;
     return uint16_t(0);
   }
-  count = FitOnDisk(f.fd, count, driveC_.Room());
-  if (count == 0) return uint16_t(0);
-  ssize_t n = ::write(f.fd, m_.memory().Data(buffer.Linear(), count), count);
+  uint16_t fits = FitOnDisk(f.fd, count, driveC_.Room());
+  ssize_t n = fits == 0 ? 0 : ::write(f.fd, m_.memory().Data(buffer.Linear(), fits), fits);
+  if (n < count) f.writeFailed = true;
   if (n < 0) return errno == ENOSPC ? Result<uint16_t>(uint16_t(0)) : Result<uint16_t>(Error::AccessDenied);
   return uint16_t(n);  // short on a full disk, as DOS reports it: no error, fewer bytes
 }
@@ -337,11 +380,12 @@ Error Kernel::Delete(std::string_view text) {
   auto p = ResolvePath(text);
   if (!p.ok()) return p.error;
   if (FindDevice(p.value) || p.value.drive != DriveC || p.value.components.empty()) return Error::FileNotFound;
-  auto host = driveC_.Find(p.value.components);
+  // A name is deleted, never what a link points to.
+  auto host = driveC_.FindEntry(p.value.components);
   if (!host.ok()) return host.error;
   if (IsDirectory(host.value) || driveC_.ReadOnly(host.value)) return Error::AccessDenied;
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
-  if (::unlink(host.value.c_str()) != 0) return Error::AccessDenied;
+  if (::unlink(host.value.c_str()) != 0) return HostRefused(host.value, errno);
   driveC_.Removed(host.value);
   return Error::None;
 }
@@ -376,7 +420,9 @@ Error Kernel::SetAttributes(std::string_view text, uint16_t attributes) {
   auto host = driveC_.Find(p.value.components);
   if (!host.ok()) return host.error;
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
-  return driveC_.SetAttributes(host.value, uint8_t(attributes));
+  Error e = driveC_.SetAttributes(host.value, uint8_t(attributes));
+  if (e == Error::AccessDenied) return HostRefused(host.value, errno);  // the host refused the change
+  return e;
 }
 
 Result<uint16_t> Kernel::DeviceInformation(uint16_t handle) {
@@ -444,18 +490,33 @@ Error Kernel::Rename(std::string_view fromText, std::string_view toText) {
   if (from.value.drive != DriveC || from.value.components.empty() || to.value.components.empty()) {
     return Error::PathNotFound;
   }
-  auto source = driveC_.Find(from.value.components);
+  // A name is renamed, never what a link points to.
+  auto source = driveC_.FindEntry(from.value.components);
   if (!source.ok()) return source.error;
   auto target = driveC_.Place(to.value.components);
   if (!target.ok()) return target.error;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target.value, ec))) return Error::AccessDenied;
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
-  if (::rename(source.value.c_str(), target.value.c_str()) != 0) return Error::AccessDenied;
+  if (::rename(source.value.c_str(), target.value.c_str()) != 0) return HostRefused(source.value, errno);
   SyncDirectory(target.value);
   if (source.value.parent_path() != target.value.parent_path()) SyncDirectory(source.value);
   driveC_.Renamed(source.value, target.value);
   return Error::None;
+}
+
+Error Kernel::HostRefused(const fs::path& at, int error) {
+  if (error == EROFS || error == EPERM || error == EACCES) {
+    std::string why = error == EROFS ? "it is on a read-only file system" : "the host does not allow it";
+    Tell("drive C: cannot change " + at.string() + ": " + why + "; it was left as it was.");
+  }
+  return Error::AccessDenied;
+}
+
+void Kernel::Tell(const std::string& text) {
+  if (std::find(told_.begin(), told_.end(), text) != told_.end()) return;
+  told_.push_back(text);
+  if (machine::HostLink* host = m_.host()) host->Notice(text);
 }
 
 Result<FreeSpace> Kernel::DiskFree(uint8_t drive) {

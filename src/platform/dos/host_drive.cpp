@@ -1,13 +1,16 @@
 #include "platform/dos/host_drive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 namespace dos {
@@ -36,6 +39,20 @@ std::string UpperCase(std::string s) {
 
 bool NoExtendedAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
 
+constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
+
+// A name beside `place` that DOS never shows (it starts with a dot and is not 8.3).
+fs::path ScratchName(const fs::path& place) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string tail(8, ' ');
+  for (char& c : tail) c = Letters[random() % (sizeof Letters - 1)];
+  return place.parent_path() / ("." + place.filename().string() + "." + tail + ".new");
+}
+
+// A file with no name can be given one through its descriptor's entry in /proc.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes) {
@@ -59,42 +76,53 @@ HostDrive::HostDrive(fs::path root, bool extendedAttributes, uint64_t capacity)
   if (ec) root_ = fs::absolute(root);
 }
 
-bool HostDrive::Inside(const fs::path& canonical) const {
-  auto [rootEnd, pathAt] = std::mismatch(root_.begin(), root_.end(), canonical.begin(), canonical.end());
-  return rootEnd == root_.end();
-}
-
-Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last) const {
+Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last, Links links) const {
   Error missing = last ? Error::FileNotFound : Error::PathNotFound;
   std::error_code ec;
-  std::string found;
+  std::vector<std::string> matches;
   for (const auto& entry : fs::directory_iterator(directory, ec)) {
     std::string host = entry.path().filename().string();
-    if (host == name) {
-      found = host;
-      break;
-    }
-    if (UpperCase(host) == name && (found.empty() || host < found)) found = host;
+    if (UpperCase(host) == name) matches.push_back(host);
   }
-  if (ec || found.empty()) return missing;
-  fs::path step = directory / found;
-  if (fs::is_symlink(fs::symlink_status(step, ec))) {
+  if (ec || matches.empty()) return missing;
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    std::string clash;
+    for (const std::string& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host + "\"";
+    if (notice_) {
+      notice_("drive C: refuses the name " + name + ": the host folder " + directory.string() + " holds " + clash +
+              ", which DOS cannot tell apart; rename or remove all but one of them.");
+    }
+    return Error::AccessDenied;
+  }
+  fs::path step = directory / matches.front();
+  if (fs::is_symlink(fs::symlink_status(step, ec)) && !(last && links == Links::Keep)) {
     fs::path target = fs::canonical(step, ec);
-    if (ec || !Inside(target)) return Error::AccessDenied;
+    if (ec) return Error::AccessDenied;  // a link that leads nowhere
+    auto kind = fs::status(target, ec).type();
+    if (kind != fs::file_type::regular && kind != fs::file_type::directory) return Error::AccessDenied;
     step = target;
   }
   if (!last && !fs::is_directory(step, ec)) return Error::PathNotFound;
   return step;
 }
 
-Result<fs::path> HostDrive::Find(const std::vector<std::string>& components) const {
+Result<fs::path> HostDrive::Walk(const std::vector<std::string>& components, Links last) const {
   fs::path at = root_;
   for (size_t i = 0; i < components.size(); ++i) {
-    auto step = Step(at, components[i], i + 1 == components.size());
+    auto step = Step(at, components[i], i + 1 == components.size(), last);
     if (!step.ok()) return step.error;
     at = step.value;
   }
   return at;
+}
+
+Result<fs::path> HostDrive::Find(const std::vector<std::string>& components) const {
+  return Walk(components, Links::Follow);
+}
+
+Result<fs::path> HostDrive::FindEntry(const std::vector<std::string>& components) const {
+  return Walk(components, Links::Keep);
 }
 
 Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) const {
@@ -104,7 +132,7 @@ Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) co
   if (!directory.ok()) return directory.error == Error::FileNotFound ? Error::PathNotFound : directory.error;
   std::error_code ec;
   if (!fs::is_directory(directory.value, ec)) return Error::PathNotFound;
-  auto existing = Step(directory.value, components.back(), true);
+  auto existing = Step(directory.value, components.back(), true, Links::Follow);
   if (existing.ok() || existing.error != Error::FileNotFound) return existing;
   return directory.value / components.back();
 }
@@ -178,6 +206,61 @@ void HostDrive::Renamed(const fs::path& from, const fs::path& to) {
 
 void HostDrive::Removed(const fs::path& host) { memoryAttributes_.erase(host.string()); }
 
+HostDrive::Scratch HostDrive::MakeBeside(const fs::path& place) {
+  Scratch scratch;
+  fs::path directory = place.parent_path();
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    scratch.fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, OwnerOnly);
+    if (scratch.fd >= 0) {
+      namelessScratch_.push_back(scratch.fd);
+      return scratch;
+    }
+    // A file system without nameless files says so in one of these; anything else is final.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      scratch.error = errno;
+      return scratch;
+    }
+  }
+  for (int attempt = 0; attempt < 8 && scratch.fd < 0; ++attempt) {
+    scratch.name = ScratchName(place);
+    scratch.fd = ::open(scratch.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnly);
+    if (scratch.fd < 0 && errno != EEXIST) break;
+  }
+  if (scratch.fd < 0) {
+    scratch.error = errno;
+    scratch.name.clear();
+  }
+  return scratch;
+}
+
+bool HostDrive::PutInPlace(Scratch& scratch, const fs::path& place) {
+  if (scratch.name.empty()) {
+    std::string descriptor = DescriptorPath(scratch.fd);
+    for (int attempt = 0; attempt < 8 && scratch.name.empty(); ++attempt) {
+      fs::path name = ScratchName(place);
+      if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        scratch.name = name;
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    if (scratch.name.empty()) return false;
+    std::erase(namelessScratch_, scratch.fd);
+  }
+  if (::rename(scratch.name.c_str(), place.c_str()) != 0) return false;
+  scratch.name.clear();
+  return true;
+}
+
+void HostDrive::Drop(Scratch& scratch) {
+  if (!scratch.name.empty()) ::unlink(scratch.name.c_str());
+  if (scratch.fd >= 0) {
+    std::erase(namelessScratch_, scratch.fd);
+    ::close(scratch.fd);
+  }
+  scratch = {};
+}
+
 uint64_t HostDrive::Room() const {
   if (capacity_ == 0) return Unlimited;
   uint64_t used = 0;
@@ -185,6 +268,10 @@ uint64_t HostDrive::Room() const {
   for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (fs::is_regular_file(it->symlink_status(ec))) used += it->file_size(ec);  // links count once
+  }
+  for (int fd : namelessScratch_) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0) used += uint64_t(st.st_size);
   }
   return used < capacity_ ? capacity_ - used : 0;
 }

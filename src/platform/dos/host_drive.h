@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,12 +36,16 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes);
 // A DOS drive on a host folder.
 //
 // Names: every DOS name is 8.3 and upper case; a host entry answers to a DOS name when its name
-// in upper case is that name (an exact upper-case entry wins over others; among the rest the
-// first in byte order). Host entries whose names are not 8.3 are not seen. New entries are made
-// in upper case.
-// Containment: every step of a path is resolved with its links followed; a step that leads
-// outside the folder, or a link that leads nowhere, is refused with error 5, so no DOS path
-// reaches beyond the folder.
+// in upper case is that name. Host entries whose names are not 8.3 are not seen. New entries are
+// made in upper case. Where two or more host entries answer to one DOS name (COMEVENT and
+// comevent), DOS cannot tell which one it means: the name is refused with error 5, and the
+// host is told which entries clash, so that neither is ever read for the other, overwritten or
+// deleted.
+// Containment: no DOS name climbs out of the folder (".." stops at the root, in the DOS path).
+// A symbolic link is the host user's own doing (dotfile managers keep files as links into
+// another folder), so it is followed wherever it points, to a regular file or a folder; a link
+// that leads nowhere, or to anything else (a device, a pipe), is refused with error 5. Deleting
+// or renaming a name acts on the link itself (FindEntry); everything else on its target.
 // Attributes: a file's read-only is the host's owner write permission, so other tools see it.
 // Hidden, system and archive live in the extended attribute user.DOSATTRIB as text "0x" and hex
 // digits (the form other DOS-on-Linux tools use; the value written holds all four bits). A
@@ -59,11 +64,17 @@ class HostDrive {
 
   const std::filesystem::path& root() const { return root_; }
 
-  // The host entry a DOS path names (file or directory). Error 2 when the final name is
-  // missing, 3 when a directory is, 5 when a step leads outside.
+  // Where the drive tells the host why it refused a name (entries that clash in case).
+  void SetNotice(std::function<void(const std::string&)> notice) { notice_ = std::move(notice); }
+
+  // The host entry a DOS path names (file or directory), every link on the way followed. Error
+  // 2 when the final name is missing, 3 when a directory is, 5 when a link leads nowhere or a
+  // name is ambiguous.
   Result<std::filesystem::path> Find(const std::vector<std::string>& components) const;
-  // Where an entry of that DOS path is or would be made: the existing one, or the upper-case
-  // name in the existing directory.
+  // The same, except that a final name that is a link gives the link itself, not its target.
+  Result<std::filesystem::path> FindEntry(const std::vector<std::string>& components) const;
+  // Where an entry of that DOS path is or would be made: the existing one (a link's target), or
+  // the upper-case name in the existing directory.
   Result<std::filesystem::path> Place(const std::vector<std::string>& components) const;
 
   uint8_t Attributes(const std::filesystem::path& host) const;
@@ -74,21 +85,38 @@ class HostDrive {
   void Renamed(const std::filesystem::path& from, const std::filesystem::path& to);
   void Removed(const std::filesystem::path& host);
 
+  // A file being made for `place` (a new name, or an existing file to be replaced) is written
+  // beside it, under no name where the host allows (so that a machine that stops leaves
+  // nothing), else under a scratch name DOS never shows (a dot first), readable and writable by
+  // the owner only. PutInPlace gives it `place`'s name in one step, over the file that was
+  // there: until then the old file stands whole, and afterwards the new one.
+  struct Scratch {
+    int fd = -1;
+    std::filesystem::path name;  // empty: a file with no name yet
+    int error = 0;               // the host's errno when fd is -1
+  };
+  Scratch MakeBeside(const std::filesystem::path& place);
+  bool PutInPlace(Scratch& scratch, const std::filesystem::path& place);  // false: errno says why
+  void Drop(Scratch& scratch);  // closes it and leaves nothing
+
   Result<FreeSpace> Space() const;
   // The bytes files may still grow by: Unlimited without a capacity (the host's own limits
   // then show when a write is short).
   uint64_t Room() const;
 
  private:
-  bool Inside(const std::filesystem::path& canonical) const;
-  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name,
-                                     bool last) const;
+  enum class Links : uint8_t { Follow, Keep };
+  Result<std::filesystem::path> Walk(const std::vector<std::string>& components, Links last) const;
+  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name, bool last,
+                                     Links links) const;
   bool WriteAttributeRecord(const std::filesystem::path& host, uint8_t attributes);
 
+  std::function<void(const std::string&)> notice_;
   std::filesystem::path root_;  // canonical
   bool extendedAttributes_;
   uint64_t capacity_;                                // 0: none
   std::map<std::string, uint8_t> memoryAttributes_;  // hidden, system, archive by host path
+  std::vector<int> namelessScratch_;                 // their bytes count against the capacity
 };
 
 }  // namespace dos

@@ -25,7 +25,7 @@ constexpr size_t DirectoryAnswerBytes = 64;
 bool LeavesInDos(uint8_t fn) { return fn == 0x33 || fn == 0x50 || fn == 0x51 || fn == 0x62; }
 bool IsFileService(uint8_t fn) {
   return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x4E || fn == 0x4F || fn == 0x56 || fn == 0x57 ||
-         fn == 0x68;
+         fn == 0x68 || fn == DropFunction;
 }
 bool HasCommit(const DosData& d) {
   return d.versionMajor > 3 || (d.versionMajor == 3 && d.versionMinor >= 30);
@@ -396,6 +396,9 @@ void Dispatch(Kernel& k, Registers& r) {
         break;
       }
       Answer(k, r, k.Commit(r.bx));
+      break;
+    case DropFunction:  // this DOS's own: close a handle, dropping the file a create was making
+      Answer(k, r, k.Drop(r.bx));
       break;
     default:  // as DOS answers a function it does not have
       r.al(0);

@@ -95,6 +95,7 @@ Kernel::Kernel(machine::Machine& m, Settings settings)
   d.year = settings_.date.year;
   d.month = settings_.date.month;
   d.day = settings_.date.day;
+  driveC_.SetNotice([this](const std::string& text) { Tell(text); });
   InstallDevices();
   BuildRootPsp();
   d.currentPsp = RootPspSegment;
@@ -106,8 +107,15 @@ Kernel::Kernel(machine::Machine& m, Settings settings)
 }
 
 Kernel::~Kernel() {
+  // A machine that stops is a power cut: files being made are lost, what stood before stays.
   for (auto& f : files_) {
-    if (f && f->fd >= 0) ::close(f->fd);
+    if (!f || f->fd < 0) continue;
+    if (f->beingMade) {
+      HostDrive::Scratch scratch{f->fd, f->scratchName};
+      driveC_.Drop(scratch);
+    } else {
+      ::close(f->fd);
+    }
   }
 }
 

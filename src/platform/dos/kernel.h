@@ -9,7 +9,13 @@
 // 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 4Eh/4Fh find first/next; 50h/51h/62h
 // current PSP; 52h list of lists; 56h rename; 5700h/5701h file date and time; 59h extended
 // error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and
-// changes nothing else, as DOS does.
+// changes nothing else, as DOS does, but for this DOS's own 6Fh (DropFunction).
+//
+// Files made anew: a create (3Ch) writes the file beside its place, and the close (or a commit)
+// puts it there whole, over the file that stood there; until then that file is untouched, and a
+// machine that stops leaves it as it was. A write that failed or fell short drops the new file
+// at the close, which then fails. A program that finds it cannot finish a file it is making
+// (a read it needed failed) closes it with 6Fh instead, which drops it.
 //
 // Busy flags: InDOS is raised for every function but 33h, 50h, 51h and 62h, and lowered while a
 // program started by exec runs, while INT 23h and INT 24h run. Console input waits with InDOS at
@@ -54,6 +60,8 @@
 namespace dos {
 
 constexpr uint8_t DriveC = 2;
+// INT 21h AH: close handle BX, dropping the file a create was making on it.
+constexpr uint8_t DropFunction = 0x6F;
 constexpr uint8_t LastDrive = 5;  // drives A: to E: exist as letters; only C: has a disk
 
 enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
@@ -83,6 +91,13 @@ struct OpenFile {
   bool noInherit = false;  // opened with access bit 7: a child does not get it
   std::filesystem::path host;
   int refs = 0;
+  // A file that a create is making: written beside `host` and put in its place whole when the
+  // last handle is closed (or committed), with the attributes the create asked for. A write that
+  // failed or fell short drops it at the close, and the file that was there stays.
+  bool beingMade = false;
+  std::filesystem::path scratchName;
+  uint8_t madeAttributes = 0;
+  bool writeFailed = false;
 };
 
 class Kernel {
@@ -130,6 +145,7 @@ class Kernel {
   Result<uint16_t> Open(std::string_view path, uint8_t mode);
   Error Close(uint16_t handle);
   Error Commit(uint16_t handle);  // 68h: what was written is on the disk
+  Error Drop(uint16_t handle);    // 6Fh: closed, and a file being made on it dropped
   Result<uint16_t> Read(uint16_t handle, machine::FarPtr buffer, uint16_t count);
   Result<uint16_t> Write(uint16_t handle, machine::FarPtr buffer, uint16_t count);
   Error Delete(std::string_view path);
@@ -206,6 +222,11 @@ class Kernel {
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
   Result<uint16_t> GiveHandle(uint8_t file);
   bool Release(uint8_t file);  // false: the last close could not put the data on the disk
+  bool FinishMaking(OpenFile& f);  // false: the file being made was dropped
+  // The host refused to change `at` (a read-only store, a file the user may not change): the
+  // user is told on the host's side, once; the program sees access denied.
+  Error HostRefused(const std::filesystem::path& at, int error);
+  void Tell(const std::string& text);
   bool SyncData(const OpenFile& f) const;
   void SyncDirectory(const std::filesystem::path& entry) const;
   Result<uint16_t> DeviceRead(OpenFile& f, machine::FarPtr buffer, uint16_t count);
@@ -231,6 +252,7 @@ class Kernel {
   std::vector<std::optional<OpenFile>> files_;
   std::map<std::string, ProgramImage> programs_;
   std::vector<Search> searches_;
+  std::vector<std::string> told_;  // what the host has been told, each once
   uint16_t nextSearch_ = 0;
 };
 

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "dos_fixture.h"
 #include "ordinary_user.h"
 #include "platform/bios/disk_bios.h"
@@ -64,8 +67,9 @@ struct Files : DosMachine {
   Registers SetAttributes(const std::string& name, uint16_t a) { return Call(0x4301, name, a); }
 };
 
-// Whatever a DOS path reaches must lie inside the drive's folder.
-TEST(DosFiles, PathsStayInsideTheDriveOrAreRefused) {
+// No DOS name climbs out of the drive's folder; a link, the host user's own doing, is followed
+// wherever it points, to a file or a folder.
+TEST(DosFiles, PathsStayInsideTheDriveAndLinksAreFollowed) {
   dos_test::TempFolder outside;
   WriteHostFile(outside.path() / "secret.txt", "secret");
   Files f;
@@ -77,6 +81,7 @@ TEST(DosFiles, PathsStayInsideTheDriveOrAreRefused) {
   fs::create_symlink(outside.path(), c / "outdir");
   fs::create_symlink(c / "inside.txt", c / "in");
   fs::create_symlink(outside.path() / "nothing", c / "dangle");
+  fs::create_symlink("/dev/zero", c / "device");
 
   struct Case {
     const char* intent;
@@ -92,9 +97,11 @@ TEST(DosFiles, PathsStayInsideTheDriveOrAreRefused) {
       {".. above the root finds nothing outside", "..\\SECRET.TXT", 2, ""},
       {"an extension is cut to three letters", "INSIDE.TXTXYZ", 0, "inside"},
       {"a link to a file inside is followed", "IN", 0, "inside"},
-      {"a link to a file outside is refused", "OUT", 5, ""},
-      {"a link to a directory outside is refused", "OUTDIR\\SECRET.TXT", 5, ""},
+      {"a link to a file outside is followed", "OUT", 0, "secret"},
+      {"a link to a folder outside is followed", "OUTDIR\\SECRET.TXT", 0, "secret"},
+      {".. in a linked folder is the DOS path's own", "OUTDIR\\..\\INSIDE.TXT", 0, "inside"},
       {"a link that leads nowhere is refused", "DANGLE", 5, ""},
+      {"a link to a device is refused", "DEVICE", 5, ""},
       {"a missing directory", "NOSUCH\\X", 3, ""},
       {"a host path is no DOS path", "C:\\ETC\\PASSWD", 3, ""},
   };
@@ -107,15 +114,151 @@ TEST(DosFiles, PathsStayInsideTheDriveOrAreRefused) {
     }
   }
 
-  // Creating through a link never writes outside.
-  for (const char* name : {"OUT", "DANGLE", "OUTDIR\\NEW"}) {
-    Registers r = f.Create(name);
-    EXPECT_TRUE(r.Carry()) << name;
-    EXPECT_EQ(r.ax, 5) << name;
-  }
-  EXPECT_EQ(ReadHostFile(outside.path() / "secret.txt"), "secret");
+  // A link that leads nowhere is never replaced by a new file, nor its target made.
+  Registers r = f.Create("DANGLE");
+  EXPECT_TRUE(r.Carry());
+  EXPECT_EQ(r.ax, 5);
+  EXPECT_TRUE(fs::is_symlink(c / "dangle"));
   EXPECT_FALSE(fs::exists(outside.path() / "nothing"));
-  EXPECT_FALSE(fs::exists(outside.path() / "NEW"));
+}
+
+// Writing a file anew through a link replaces the file it points to, beside it, and the link
+// stays a link; deleting or renaming the name changes the link, never its target.
+TEST(DosFiles, ALinkIsWrittenThroughAndDeletedOrRenamedAsItself) {
+  dos_test::TempFolder outside;
+  Files f;
+  fs::path c = f.settings.driveC;
+  fs::create_directory(c / "sub");
+  WriteHostFile(c / "sub" / "REAL.EVT", "old");
+  WriteHostFile(outside.path() / "COMEVENT", "old outside");
+  fs::create_symlink("sub/REAL.EVT", c / "INLINK");
+  fs::create_symlink(outside.path() / "COMEVENT", c / "COMEVENT");
+
+  for (const char* name : {"INLINK", "COMEVENT"}) {
+    SCOPED_TRACE(name);
+    uint16_t h = f.Create(name).ax;
+    f.WriteText(h, "new");
+    f.Close(h);
+    EXPECT_TRUE(fs::is_symlink(c / name)) << "the link stays a link";
+    EXPECT_EQ(ReadHostFile(c / name), "new") << "its target holds what was written";
+  }
+  EXPECT_EQ(ReadHostFile(outside.path() / "COMEVENT"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1)
+      << "nothing else is left beside the target";
+
+  EXPECT_FALSE(f.Call(0x4100, "INLINK").Carry());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c / "INLINK")));
+  EXPECT_EQ(ReadHostFile(c / "sub" / "REAL.EVT"), "new") << "DEL leaves the target";
+
+  f.PutText(SecondNameAt, "MOVED");
+  Registers r;
+  r.ah(0x56);
+  r.ds = NameAt.seg;
+  r.dx = NameAt.off;
+  r.es = SecondNameAt.seg;
+  r.di = SecondNameAt.off;
+  f.PutText(NameAt, "COMEVENT");
+  EXPECT_FALSE(f.Int21(r).Carry());
+  EXPECT_TRUE(fs::is_symlink(c / "MOVED")) << "REN renames the link";
+  EXPECT_EQ(ReadHostFile(outside.path() / "COMEVENT"), "new") << "and leaves the target where it is";
+}
+
+// Host files that differ only in case answer to one DOS name: the name is refused, whatever
+// the call, both files stay as they are, and the host is told which files clash.
+TEST(DosFiles, HostFilesThatDifferOnlyInCaseAreRefusedAndKept) {
+  Files f;
+  fs::path c = f.settings.driveC;
+  WriteHostFile(c / "COMEVENT", "two hundred events");
+  WriteHostFile(c / "comevent", "one event");
+  WriteHostFile(c / "OTHER", "other");
+  struct Case {
+    const char* intent;
+    std::function<Registers()> call;
+  };
+  const Case cases[] = {
+      {"open", [&] { return f.Open("COMEVENT"); }},
+      {"open for writing", [&] { return f.Open("comevent", 1); }},
+      {"create", [&] { return f.Create("COMEVENT"); }},
+      {"delete", [&] { return f.Call(0x4100, "COMEVENT"); }},
+      {"attributes", [&] { return f.Call(0x4300, "COMEVENT"); }},
+      {"set attributes", [&] { return f.Call(0x4301, "COMEVENT", 0x01); }},
+      {"rename from it", [&] {
+         f.PutText(SecondNameAt, "NEWNAME");
+         Registers r;
+         r.ah(0x56);
+         f.PutText(NameAt, "COMEVENT");
+         r.ds = NameAt.seg;
+         r.dx = NameAt.off;
+         r.es = SecondNameAt.seg;
+         r.di = SecondNameAt.off;
+         return f.Int21(r);
+       }},
+      {"rename onto it", [&] {
+         f.PutText(SecondNameAt, "COMEVENT");
+         Registers r;
+         r.ah(0x56);
+         f.PutText(NameAt, "OTHER");
+         r.ds = NameAt.seg;
+         r.dx = NameAt.off;
+         r.es = SecondNameAt.seg;
+         r.di = SecondNameAt.off;
+         return f.Int21(r);
+       }},
+  };
+  for (const Case& k : cases) {
+    Registers r = k.call();
+    EXPECT_TRUE(r.Carry()) << k.intent;
+    EXPECT_EQ(r.ax, 5) << k.intent << ": access denied";
+  }
+  EXPECT_EQ(ReadHostFile(c / "COMEVENT"), "two hundred events");
+  EXPECT_EQ(ReadHostFile(c / "comevent"), "one event");
+  EXPECT_EQ(ReadHostFile(c / "OTHER"), "other");
+  ASSERT_EQ(f.host.notices.size(), 1u) << "told once";
+  EXPECT_NE(f.host.notices[0].find("\"COMEVENT\", \"comevent\""), std::string::npos) << f.host.notices[0];
+}
+
+// A file being made appears whole at its close, readable and writable by its owner alone; one
+// whose writes fell short on a full disk is dropped, and what stood there before stays.
+TEST(DosFiles, ACreatedFileAppearsWholeAtItsClose) {
+  Files f([](dos::Settings& s) { s.driveBytes = 4096; });
+  fs::path c = f.settings.driveC;
+  WriteHostFile(c / "OLD", "old");
+  fs::permissions(c / "OLD", fs::perms(0644));
+
+  uint16_t made = f.Create("NEW").ax;
+  f.WriteText(made, "new");
+  EXPECT_FALSE(fs::exists(c / "NEW")) << "not there before its close";
+  f.Close(made);
+  EXPECT_EQ(ReadHostFile(c / "NEW"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat((c / "NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  uint16_t over = f.Create("OLD").ax;
+  f.WriteText(over, "replaced");
+  EXPECT_EQ(ReadHostFile(c / "OLD"), "old") << "the old file stands until the close";
+  f.Close(over);
+  EXPECT_EQ(ReadHostFile(c / "OLD"), "replaced");
+  ASSERT_EQ(::stat((c / "OLD").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a replaced file is made anew";
+
+  uint16_t tooBig = f.Create("OLD").ax;
+  Registers shortWrite = f.WriteText(tooBig, std::string(4090, 'x'));
+  EXPECT_LT(shortWrite.ax, 4090) << "the disk is full";
+  Registers close;
+  close.ah(0x3E);
+  close.bx = tooBig;
+  EXPECT_TRUE(f.Int21(close).Carry()) << "the close says the file was not made";
+  EXPECT_EQ(ReadHostFile(c / "OLD"), "replaced");
+
+  uint16_t readOnly = f.Create("LOCKED", 0x01).ax;
+  f.Close(readOnly);
+  ASSERT_EQ(::stat((c / "LOCKED").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(c)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"LOCKED", "NEW", "OLD"})) << "no scratch file is left";
 }
 
 TEST(DosFiles, NewFilesAreMadeInUpperCase) {
@@ -434,7 +577,8 @@ TEST(DosFiles, ADriveOfFixedSizeFillsUp) {
     r.dx = to;
     f.Int21(r);
   };
-  uint16_t h = f.Create("DATA").ax;
+  f.Close(f.Create("DATA").ax);
+  uint16_t h = f.Open("DATA", 2).ax;
   EXPECT_EQ(freeClusters(), 8) << "4096 bytes in 512-byte clusters";
   EXPECT_EQ(f.WriteText(h, std::string(4000, 'a')).ax, 4000);
   Registers full = f.WriteText(h, std::string(200, 'b'));

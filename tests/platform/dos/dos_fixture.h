@@ -65,10 +65,13 @@ class ScriptHost : public machine::HostLink {
     if (onPoll) onPoll(m);
   }
 
+  void Notice(std::string_view text) override { notices.emplace_back(text); }
+
   // Keys as a keyboard sends them, make and break, one batch per key.
   void Type(const std::string& text);
 
   std::deque<std::vector<uint8_t>> batches;
+  std::vector<std::string> notices;
   std::function<void(machine::Machine&)> onPoll;
   int awaits = 0;
   int polls = 0;
