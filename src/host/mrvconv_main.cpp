@@ -19,11 +19,14 @@ int RunMrvconv(machine::Machine& m, const host::Options& options) {
 
 constexpr const char* OwnArguments =
     "MRVCONV takes no arguments of its own: it converts MRVARC.EVT in drive C:'s root\n"
-    "from the old one-line layout, keeping the original as MRVARC.OLD.\n";
+    "from the old one-line layout, keeping the original as MRVARC.OLD. It leaves an archive\n"
+    "that already has the current layout, or is read-only, as it is (exit status 1). It reads\n"
+    "no keys and needs no terminal: its report is printed on standard output.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession({"mrvconv", OwnArguments, RunMrvconv}, args);
+  return host::RunSession(
+      {.name = "mrvconv", .ownArguments = OwnArguments, .guest = RunMrvconv, .readsKeys = false}, args);
 }

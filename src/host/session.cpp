@@ -113,6 +113,25 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
   return *status;
 }
 
+// A program that reads no keys runs on a host that has none to give (a key script without
+// items: a wait for a key would end the run) and is never given the terminal, so it runs where
+// there is none; what it left on the PC's screen is printed as after a run in the terminal.
+int RunWithoutTerminal(machine::Machine& m, const Options& options, const GuestRun& guest) {
+  ScriptHost noKeys(std::vector<ScriptItem>{});
+  m.SetHost(&noKeys);
+  std::optional<int> status;
+  std::exception_ptr fault;  // the screen is shown before the fault is reported
+  try {
+    status = RunGuest(m, options, guest);
+  } catch (const machine::Fault&) {
+    fault = std::current_exception();
+  }
+  m.SetHost(nullptr);
+  ShowWhatWasLeft(CaptureFrame(m), noKeys.Notices(), std::nullopt);
+  if (fault) std::rethrow_exception(fault);
+  return *status;
+}
+
 // The options of a run over the user's shell that cannot go together.
 std::string OverShellError(const Options& options, const EntryPoint& entry) {
   if (options.shellCommand && !options.overShell) return "--shell-command goes with --over-shell";
@@ -229,7 +248,9 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
   bios::InstallBios(*m);
   m->SetPrinter(printer.get());
   try {
-    return options.keys ? RunHeadless(*m, options, guest) : RunInTerminal(*m, options, entry, substitute);
+    if (options.keys) return RunHeadless(*m, options, guest);
+    if (!entry.readsKeys) return RunWithoutTerminal(*m, options, guest);
+    return RunInTerminal(*m, options, entry, substitute);
   } catch (const machine::Fault& fault) {
     std::cerr << programName << ": the machine faulted: " << fault.what() << "\n";
     return FaultStatus;

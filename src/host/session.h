@@ -19,18 +19,21 @@ using GuestRun = std::function<int(machine::Machine&, const Options&)>;
 using OverShellRun = std::function<int(machine::Machine&, const Options&, StandInLink& link)>;
 
 // An entry point: its name, what --help says of the program's own arguments, and its guest;
-// the program that can stay resident has a guest for --over-shell too.
+// the program that can stay resident has a guest for --over-shell too. A program that reads no
+// keys needs no terminal: it runs without one (from a script, a pipe, cron), and what it left
+// on the PC's screen is printed at the end as after a run in the terminal.
 struct EntryPoint {
   std::string name;          // "morvel"
   std::string ownArguments;  // a paragraph of --help, ended by a line feed
   GuestRun guest;
   OverShellRun overShell = nullptr;
+  bool readsKeys = true;
 };
 
 // An entry point's whole run: the host options, a machine with its BIOS, a terminal or a key
 // script, the guest, and the process's exit status (the program's exit code, or one of the
 // statuses below). In a terminal, what the program left on the PC's screen is printed once the
-// terminal is given back.
+// terminal is given back; so it is after a program that reads no keys, which takes no terminal.
 int RunSession(const EntryPoint& entry, const std::vector<std::string>& args);
 
 // The --help text.
