@@ -152,7 +152,7 @@ TEST_F(AppendTest, TheArchiveTakesARecordOnALineOfItsOwn) {
        "30 \r\n01/01/1990\r\nMon older\r\n" + record},
       {"an end mark at the end", "30 \r\n01/01/1990\r\nMon older\r\n\x1A",
        "30 \r\n01/01/1990\r\nMon older\r\n" + record},
-      {"two 1Ah bytes are a line, not an end mark", "30 \r\n\x1A\x1A", "30 \r\n\x1A\x1A\r\n" + record},
+      {"an end mark of two 1Ah bytes", "30 \r\n\x1A\x1A", "30 \r\n" + record},
       {"LF line ends", "30 \n01/01/1990\nMon older\n", "30 \n01/01/1990\nMon older\n" + record},
       {"LF line ends, the last line unfinished", "30 \n01/01/1990\nMon older",
        "30 \n01/01/1990\nMon older\r\n" + record},

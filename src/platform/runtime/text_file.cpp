@@ -10,8 +10,6 @@ namespace {
 using machine::FarPtr;
 using machine::Registers;
 
-constexpr uint8_t EndMark = 0x1A;
-
 constexpr uint8_t CreateFn = 0x3C;
 constexpr uint8_t OpenFn = 0x3D;
 constexpr uint8_t CloseFn = 0x3E;
@@ -29,6 +27,23 @@ constexpr uint8_t RenameFn = 0x56;
 constexpr uint8_t ReadAccess = 0;
 constexpr uint8_t ReadWriteAccess = 2;
 constexpr uint16_t IsDevice = 0x0080;
+
+// Going back from the end of a file for its end marks, this many bytes a read: a file ends in
+// a line end, or in a few marks.
+constexpr uint16_t EndMarkStep = 128;
+
+// Of the `n` bytes at `from`, how many are 1Ah bytes before the first other one, and after the
+// last other one.
+size_t LeadingEndMarks(const uint8_t* from, size_t n, uint8_t mark) {
+  size_t i = 0;
+  while (i < n && from[i] == mark) ++i;
+  return i;
+}
+size_t TrailingEndMarks(const uint8_t* from, size_t n, uint8_t mark) {
+  size_t i = 0;
+  while (i < n && from[n - 1 - i] == mark) ++i;
+  return i;
+}
 
 bool NameFits(std::string_view name) {
   return name.size() < size_t(NameBytes);
@@ -112,7 +127,8 @@ void TextFile::Assign(std::string_view name) {
 }
 
 void TextFile::SetBuffer(FarPtr buffer, uint16_t size) {
-  if (IsOpen() || buffer.IsNull() || size == 0) return;  // a heap that had no room changes nothing
+  // A heap that had no room changes nothing; nor does a buffer too small to hold a line end.
+  if (IsOpen() || buffer.IsNull() || size < MinBufferBytes) return;
   rec_.buffer = buffer;
   rec_.bufferSize = std::min(size, MaxBufferBytes);
 }
@@ -201,8 +217,8 @@ void TextFile::Rewrite(IoMode mode) {
 void TextFile::Append(IoMode mode) {
   if (!Start(mode)) return;
   if (Open(OpenFn, ReadWriteAccess, TextMode::Output, true) && !rec_.device) {
-    Tail t;
-    if (ReadTail(t) && t.EndsInEndMark(rec_.lfLines)) CutAt(t.size - 1);
+    uint32_t size = 0, marks = 0;
+    if (CountEndMarks(size, marks) && marks > 0) CutAt(size - marks);
   }
   FinishIo(p_, mode);
 }
@@ -210,23 +226,18 @@ void TextFile::Append(IoMode mode) {
 void TextFile::EndLastLine(IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Output, mode)) return;
   Tail t;
-  if (!rec_.device && Flush() && ReadTail(t) && !t.LineEndsBefore(0, rec_.lfLines)) {
+  if (!rec_.device && Flush() && ReadTail(t) && !t.EndsALine(rec_.lfLines)) {
     PutWhole(t.FromEnd(1) == CarriageReturn ? "\n" : "\r\n");
   }
   FinishIo(p_, mode);
 }
 
-// Whether the file without its last k bytes ends where the reader ends a line (CR LF, or also
-// an LF alone), or is nothing at all.
-bool TextFile::Tail::LineEndsBefore(uint32_t k, bool lfLines) const {
-  if (size == k) return true;
-  if (FromEnd(k + 1) != LineFeed) return false;
-  return lfLines || (size >= k + 2 && FromEnd(k + 2) == CarriageReturn);
-}
-
-// The reader's end mark: one 1Ah byte alone at the start of the last line.
-bool TextFile::Tail::EndsInEndMark(bool lfLines) const {
-  return size > 0 && FromEnd(1) == EndMark && LineEndsBefore(1, lfLines);
+// Whether the file ends where the reader ends a line (CR LF, or also an LF alone), or is
+// nothing at all.
+bool TextFile::Tail::EndsALine(bool lfLines) const {
+  if (size == 0) return true;
+  if (FromEnd(1) != LineFeed) return false;
+  return lfLines || (size >= 2 && FromEnd(2) == CarriageReturn);
 }
 
 // The file's size and last bytes; the position is left at the end.
@@ -245,6 +256,31 @@ bool TextFile::ReadTail(Tail& t) {
   }
   std::memcpy(t.bytes, Bytes(), t.count);
   return true;
+}
+
+// Read back from the end through the buffer, which holds no output yet, a step at a time until
+// a byte that is no mark.
+bool TextFile::CountEndMarks(uint32_t& size, uint32_t& marks) {
+  marks = 0;
+  if (!Seek(FromEnd, 0, size)) return false;
+  const uint16_t step = std::min(EndMarkStep, rec_.bufferSize);
+  while (marks < size) {
+    uint16_t count = uint16_t(std::min<uint32_t>(size - marks, step));
+    uint32_t at = 0;
+    if (!Seek(FromStart, int32_t(size - marks - count), at)) return false;
+    uint16_t read = 0;
+    uint16_t code = Transfer(ReadFn, 0, count, read);
+    if (code == 0 && read != count) code = io::DiskReadError;
+    if (code) {
+      Fail(code);
+      return false;
+    }
+    size_t run = TrailingEndMarks(Bytes(), count, EndMark);
+    marks += uint32_t(run);
+    if (run < count) break;
+  }
+  uint32_t end = 0;
+  return Seek(FromEnd, 0, end);
 }
 
 uint16_t TextFile::Transfer(uint8_t function, uint16_t at, uint16_t count, uint16_t& done) {
@@ -352,22 +388,49 @@ bool TextFile::Fill() {
   return read > 0;
 }
 
-// One 1Ah byte left at the very end: the end-of-file mark, taken as the end.
-bool TextFile::AtEndMark() {
-  if (rec_.bufferEnd - rec_.bufferPos != 1 || Bytes()[rec_.bufferPos] != EndMark) return false;
-  if (Fill() || IoPending(p_)) return false;
-  rec_.bufferPos = rec_.bufferEnd;
-  return true;
+// The unread bytes after the first `skip` are end marks up to the buffer's end, or there are
+// none: more of the file is read behind them until a byte that is no mark, or the end.
+bool TextFile::OnlyEndMarksAfter(size_t skip) {
+  size_t at = rec_.bufferPos + skip;
+  for (;;) {
+    at += LeadingEndMarks(Bytes() + at, rec_.bufferEnd - at, EndMark);
+    if (at < rec_.bufferEnd) return false;
+    if (rec_.bufferPos == 0 && rec_.bufferEnd == rec_.bufferSize) return LookPastEndMarks(uint16_t(skip));
+    size_t moved = rec_.bufferPos;  // Fill moves what is unread to the buffer's start
+    if (!Fill()) return true;       // the end (or a failed read, pending: the reading ends there)
+    at -= moved;
+  }
+}
+
+// A buffer full of unread bytes, end marks from `from` on: what follows them is read over those
+// marks. Anything but marks up to the end of the file, and the marks are put back and the
+// file's position with them, so that they are read as they were.
+bool TextFile::LookPastEndMarks(uint16_t from) {
+  if (from >= rec_.bufferSize) return false;
+  uint32_t resume = 0;
+  if (!Seek(FromHere, 0, resume)) return true;
+  const uint16_t room = uint16_t(rec_.bufferSize - from);
+  for (;;) {
+    uint16_t read = 0;
+    if (uint16_t code = Transfer(ReadFn, from, room, read)) {
+      Fail(code);
+      return true;
+    }
+    if (read == 0) return true;  // the buffer still holds marks alone
+    if (LeadingEndMarks(Bytes() + from, read, EndMark) < read) break;
+  }
+  std::memset(Bytes() + from, EndMark, room);
+  uint32_t at = 0;
+  Seek(FromStart, int32_t(resume), at);
+  return false;
 }
 
 // One line, its bytes handed to take(from, count) as they are found; a CR that turns out to be
-// data is handed over on its own.
+// data is handed over on its own, and so are end marks that turn out to be data.
 template <typename Take>
 size_t TextFile::ScanLine(Take take) {
   size_t length = 0;
   rec_.lastLineEnd = LineEnd::None;
-  bool more = rec_.bufferPos < rec_.bufferEnd || Fill();
-  if (!more || AtEndMark()) return 0;
   for (;;) {
     if (rec_.bufferPos == rec_.bufferEnd && !Fill()) break;
     const uint8_t* from = Bytes() + rec_.bufferPos;
@@ -378,17 +441,33 @@ size_t TextFile::ScanLine(Take take) {
       if (lf) end = lf;
     }
     size_t count = end ? size_t(end - from) : n;
+    // Marks up to the buffer's end may be the end of the file: kept back until it is known.
+    size_t marks = end ? 0 : TrailingEndMarks(from, count, EndMark);
+    count -= marks;
     if (count) take(from, count);
     length += count;
     rec_.bufferPos = uint16_t(rec_.bufferPos + count);
+    if (marks) {
+      if (OnlyEndMarksAfter(0)) {
+        rec_.bufferPos = rec_.bufferEnd;
+        break;
+      }
+      // Text follows them: they are the line's.
+      from = Bytes() + rec_.bufferPos;
+      marks = LeadingEndMarks(from, size_t(rec_.bufferEnd - rec_.bufferPos), EndMark);
+      take(from, marks);
+      length += marks;
+      rec_.bufferPos = uint16_t(rec_.bufferPos + marks);
+      continue;
+    }
     if (!end) continue;
     if (*end == LineFeed) {  // an LF alone, where that ends a line
       ++rec_.bufferPos;
       rec_.lastLineEnd = LineEnd::Lf;
       break;
     }
-    // A CR ends the line when an LF follows it, or when nothing follows it at all.
-    if (rec_.bufferPos + 1 == rec_.bufferEnd && !Fill()) {
+    // A CR ends the line when an LF follows it, or when nothing but end marks follows it.
+    if (OnlyEndMarksAfter(1)) {
       rec_.bufferPos = rec_.bufferEnd;
       break;
     }
@@ -523,8 +602,12 @@ uint32_t TextFile::FileSize(IoMode mode) {
 
 bool TextFile::EofGeneral(IoMode mode) {
   if (!Start(mode) || !Require(TextMode::Input, mode)) return true;
-  if (rec_.bufferEnd - rec_.bufferPos >= 2) return false;
-  bool end = (rec_.bufferPos == rec_.bufferEnd && !Fill()) || AtEndMark();
+  bool end = rec_.bufferPos == rec_.bufferEnd && !Fill();
+  // End marks and nothing else to the end of the file are its end, however many.
+  if (!end && Bytes()[rec_.bufferPos] == EndMark && OnlyEndMarksAfter(0)) {
+    rec_.bufferPos = rec_.bufferEnd;
+    end = true;
+  }
   end = end || IoPending(p_);
   FinishIo(p_, mode);
   return end;

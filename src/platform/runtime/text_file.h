@@ -11,17 +11,21 @@
 //   while (!f.Eof()) ...
 //
 // Lines end at CR LF. A lone LF, a lone CR and a 1Ah byte inside a line are data. A last line
-// without CR LF still reads, and a CR that is the very last byte of the file ends its line. One
-// 1Ah byte alone at the start of a line at the very end of the file is DOS's end-of-file mark
-// and reads as the end. ReadLn takes up to the caller's capacity and skips the rest of the line.
-// Reading at the end gives an empty line. AcceptLfLineEnds makes an LF alone end a line too (a
-// file written on Unix); a CR LF still ends one.
+// without CR LF still reads, and a CR that is the very last byte of the file ends its line.
+// DOS's end-of-file mark is the 1Ah byte: the 1Ah bytes that nothing but 1Ah bytes follow to the
+// end of the file are the end, however many there are and wherever they begin (alone on a line,
+// or right behind a last line's text, as COPY CON leaves it). A 1Ah byte that anything else
+// follows, a line end included, is data: a scrambled text may hold one, and every line written
+// here ends in CR LF, so what is written reads back as it was. ReadLn takes up to the caller's
+// capacity and skips the rest of the line. Reading at the end gives an empty line.
+// AcceptLfLineEnds makes an LF alone end a line too (a file written on Unix); a CR LF still
+// ends one.
 //
 // WriteLn adds CR LF; nothing marks the end of the file. Output to a device (the printer, the
 // console) goes out at the end of every Write and WriteLn; output to a file when the buffer is
-// full and at Close. WriteWhole goes out at once and whole or not at all. Append drops an end
-// mark that the reader would take as the end, so that what is added is read; EndLastLine ends
-// a last line that has no line end, so that what is added starts a line of its own.
+// full and at Close. WriteWhole goes out at once and whole or not at all. Append drops the end
+// marks, so that what is added is read; EndLastLine ends a last line that has no line end, so
+// that what is added starts a line of its own.
 //
 // Names: a name of up to 79 characters is used as it stands; a longer one is never cut into
 // another file's name: every use of it fails with error 3 (path not found).
@@ -50,6 +54,7 @@ namespace rt {
 
 constexpr uint16_t TextBufferBytes = 1024;
 constexpr uint16_t MaxBufferBytes = 0xFFF0;  // a buffer stays addressable from one segment
+constexpr uint16_t MinBufferBytes = 2;       // a CR LF
 
 enum class TextMode : uint8_t { Unassigned = 0, Closed = 1, Input = 2, Output = 3 };
 // How the last line read ended: at the end of the file, at CR LF, or at an LF alone.
@@ -91,7 +96,7 @@ class TextFile {
 
   void Reset(IoMode mode = Tested);    // open for reading from the start
   void Rewrite(IoMode mode = Tested);  // create anew, empty
-  // Open for writing at the end, a final end mark dropped. The file is opened for reading and
+  // Open for writing at the end, the end marks dropped. The file is opened for reading and
   // writing (its last bytes are read), so a file that can be appended to must be readable.
   void Append(IoMode mode = Tested);
   // A file open for output whose last line has no line end gets one: LF after a final CR, else
@@ -125,7 +130,7 @@ class TextFile {
     return ReadLineGeneral(out, capacity, mode);
   }
   // Passes over the next `lines` lines without reading them anywhere, when they all lie whole in
-  // the buffer (each ended by CR LF) and more than their end mark could follow them: lines that
+  // the buffer (each ended by CR LF) and a byte that is no end mark follows them: lines that
   // cannot be the file's last. False, and nothing moved, otherwise (or with an error pending).
   bool PassOverLinesBeforeTheLast(int lines) {
     if (io_.pending != 0 || rec_.mode != TextMode::Input || rec_.lfLines) return false;
@@ -138,7 +143,7 @@ class TextFile {
       if (!cr || cr[1] != LineFeed) return false;
       pos = size_t(cr - bytes) + 2;
     }
-    if (end < pos + 2) return false;  // what follows might be the end, or its mark alone
+    if (pos >= end || bytes[pos] == EndMark) return false;  // what follows might be end marks alone
     rec_.bufferPos = uint16_t(pos);
     rec_.lastLineEnd = LineEnd::CrLf;
     return true;
@@ -159,8 +164,10 @@ class TextFile {
   // disk) the file is cut back to its length before `text` and the error is the operation's.
   void WriteWhole(std::string_view text, IoMode mode = Tested);
   bool Eof(IoMode mode = Tested) {
-    // Two bytes or more unread are neither the end nor the end mark alone.
-    if (io_.pending == 0 && rec_.mode == TextMode::Input && rec_.bufferEnd - rec_.bufferPos >= 2) return false;
+    // An unread byte that is no end mark is text still to come.
+    if (io_.pending == 0 && rec_.mode == TextMode::Input && rec_.bufferPos < rec_.bufferEnd &&
+        Bytes()[rec_.bufferPos] != EndMark)
+      return false;
     return EofGeneral(mode);
   }
   // The file's length in bytes, buffered output included (a file open for output flushes it).
@@ -173,6 +180,7 @@ class TextFile {
  private:
   static constexpr uint8_t CarriageReturn = 0x0D;
   static constexpr uint8_t LineFeed = 0x0A;
+  static constexpr uint8_t EndMark = 0x1A;  // DOS's end of a text
 
   // The first CR of the `n` bytes at `from`, or null. A line is short, and a call of the
   // library's search costs more than the line: its first bytes are looked at here, 16 at a
@@ -206,13 +214,18 @@ class TextFile {
   bool CutAt(uint32_t size);                                // false: failed, pending
   struct Tail {
     uint32_t size = 0;
-    uint8_t bytes[3] = {};  // the last `count` bytes of the file
+    uint8_t bytes[2] = {};  // the last `count` bytes of the file
     uint16_t count = 0;
     uint8_t FromEnd(uint32_t k) const { return bytes[count - k]; }  // k = 1: the last byte
-    bool LineEndsBefore(uint32_t k, bool lfLines) const;
-    bool EndsInEndMark(bool lfLines) const;
+    bool EndsALine(bool lfLines) const;
   };
   bool ReadTail(Tail& t);  // false: failed, pending
+  // The file's size and the count of end marks it ends in; the position is left at the end.
+  bool CountEndMarks(uint32_t& size, uint32_t& marks);  // false: failed, pending
+  // Whether nothing but end marks (or nothing at all) follows the first `skip` unread bytes to
+  // the end of the file. Reading on to tell keeps what was unread unread.
+  bool OnlyEndMarksAfter(size_t skip);
+  bool LookPastEndMarks(uint16_t from);
   template <typename Take>
   size_t ScanLine(Take take);
   size_t ScanLineInto(char* out, size_t capacity);  // the general way: the bytes kept
@@ -227,7 +240,6 @@ class TextFile {
   void FindBytes() const;
   bool Fill();   // keeps what is unread; false at the end (or on a failure, now pending)
   bool Flush();  // false on a failure, now pending
-  bool AtEndMark();
   void Put(std::string_view text);
   machine::FarPtr NameAt() const;
   void Fail(uint16_t code);
