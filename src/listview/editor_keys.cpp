@@ -67,6 +67,14 @@ void CursorTo(Morvel& m, int column) {
   m.console().GotoXY(column, CursorRow(m));
 }
 
+// Whether an event is under the bar. A file without events gives the bar the load's empty slot
+// (or no slot, after End): there is nothing there to edit, and an edit stored into that slot
+// would make a record out of nothing and rewrite the file.
+bool BarOnEvent(Morvel& m) {
+  int slot = m.editor().BarSlot;
+  return slot >= 1 && slot <= LastEventSlot(m);
+}
+
 // --- Ordinary keys ---
 
 EditorStep Leave(Morvel&) {
@@ -135,15 +143,17 @@ void TypeCharacter(Morvel& m, char key) {
   e.Modified = 1;
 }
 
+// An action that edits the event under the bar does nothing where there is none.
 struct OrdinaryAction {
   char key;
   EditorStep (*action)(Morvel&);
+  bool edits = false;
 };
 constexpr OrdinaryAction OrdinaryKeys[] = {
     {EscKey, Leave},
     {TabKey, Tab},
     {EnterKey, Nothing},
-    {BackspaceKey, Backspace},
+    {BackspaceKey, Backspace, true},
 };
 
 // --- Extended keys ---
@@ -272,6 +282,7 @@ EditorStep Abandon(Morvel&) {
 struct ExtendedAction {
   uint8_t scanCode;
   EditorStep (*action)(Morvel&);
+  bool edits = false;
 };
 constexpr ExtendedAction ExtendedKeys[] = {
     {scan::Up, Up},
@@ -283,9 +294,9 @@ constexpr ExtendedAction ExtendedKeys[] = {
     {scan::Left, Left},
     {scan::Right, Right},
     {scan::ShiftTab, ShiftTab},
-    {scan::Delete, DeleteCharacter},
-    {scan::AltD, DeleteEvent},
-    {scan::AltI, IncrementYear},
+    {scan::Delete, DeleteCharacter, true},
+    {scan::AltD, DeleteEvent, true},
+    {scan::AltI, IncrementYear, true},
     {scan::AltC, Calendar},
     {scan::AltA, Abandon},
 };
@@ -293,19 +304,22 @@ constexpr ExtendedAction ExtendedKeys[] = {
 
 EditorStep OrdinaryKey(Morvel& m, char key) {
   for (const OrdinaryAction& k : OrdinaryKeys) {
-    if (k.key == key) return k.action(m);
+    if (k.key != key) continue;
+    return k.edits && !BarOnEvent(m) ? EditorStep::Continue : k.action(m);
   }
   // A control character is no text: a line feed or an end-of-file marker in an event's text
   // would break the event file's lines when it is saved.
   if (uint8_t(key) < uint8_t(FirstPrintable)) return EditorStep::Continue;
   if (CursorColumn(m) <= DateEnd && !IsDigit(key)) return EditorStep::Continue;
+  if (!BarOnEvent(m)) return EditorStep::Continue;
   TypeCharacter(m, key);
   return EditorStep::Continue;
 }
 
 EditorStep ExtendedKey(Morvel& m, uint8_t scanCode) {
   for (const ExtendedAction& k : ExtendedKeys) {
-    if (k.scanCode == scanCode) return k.action(m);
+    if (k.scanCode != scanCode) continue;
+    return k.edits && !BarOnEvent(m) ? EditorStep::Continue : k.action(m);
   }
   return EditorStep::Continue;
 }

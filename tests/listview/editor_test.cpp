@@ -198,6 +198,38 @@ TEST(Editor, EndOnAnEmptyFileKeepsNothingTyped) {
   EXPECT_EQ(e.file, "14 \r\n");
 }
 
+// No event in the file: the editing keys have nothing under the bar to work on, the bar stays
+// blank, and ESC leaves the file byte for byte as it was, whatever its header.
+TEST(Editor, AFileWithoutEventsIsLeftAsItWas) {
+  struct Case {
+    const char* intent;
+    std::string file;
+    std::string keys;  // then a SNAP and ESC
+  };
+  const Case cases[] = {
+      {"DEL", "14 \r\n", "DEL"},
+      {"a digit over the date", "14 \r\n", R"("1")"},
+      {"a whole date typed", "14 \r\n", R"("03161993")"},
+      {"ALT-I", "14 \r\n", "ALT-I"},
+      {"ALT-D", "14 \r\n", "ALT-D"},
+      {"text typed where an event's text would start", "14 \r\n", ToColumn(16) + R"("x")"},
+      {"BACKSPACE in the text's columns", "14 \r\n", ToColumn(17) + "BKSP"},
+      {"a header that a rewrite would give a space and a line end", "14", R"(DEL "1" ALT-I)"},
+      {"a zero-length file", "", R"(DEL "1" ALT-I)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    Edited e = Edit(c.file, c.keys + " SNAP ESC");
+    EXPECT_TRUE(e.returned) << "the editor waited for more keys";
+    EXPECT_TRUE(e.waitedPastScript) << "the editor left keys unread";
+    ASSERT_EQ(e.shots.size(), 1u);
+    EXPECT_EQ(e.shots[0].Row(FirstEditRow), "") << "the bar stays blank";
+    EXPECT_EQ(e.shots[0].Attr(FirstEditRow, 1), BarAttr);
+    EXPECT_EQ(e.file, c.file);
+    EXPECT_EQ(e.bells, 0u);
+  }
+}
+
 // --- Whole visits ---
 
 TEST(Editor, LayoutAndLeavingWithAltA) {
