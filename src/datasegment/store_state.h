@@ -49,8 +49,18 @@ struct StoreState {
   uint32_t overflowRecord;                  // 1-based record number in the file
   uint32_t recordsRead;                     // by ReadEvent since OpenEventFile
 
+  // What the file held when the table was loaded from it, one fingerprint per record, so that a
+  // save can keep what another copy of MORVEL (a pop-up over this one, a second terminal) changed
+  // in the file meanwhile (SaveTable). Every walk through the file fills them, record by record;
+  // they stand for the file only when the walk read it to its end, each record into the buffers,
+  // and the table could hold them all. Every command that saves loads the table just before, and
+  // nothing walks the file between its load and its save.
+  uint32_t loadedPrints[EventTableSlots];
+  uint8_t printsWhole;                      // the last walk read every record of the file
+  uint8_t printsBroken;                     // the walk passed over a record without reading it
+
   rt::TextFileRec eventFileRec;             // the event file, for every walk through it
-  rt::TextFileRec saveFileRec;              // the new content of a SaveTable, beside the old
+  rt::TextFileRec saveFileRec;              // the new content of a SaveTable
   machine::FarPtr eventFileBuffer;          // the event file's reading buffer from the heap, or null
 
   EventRecord& Slot(int i) { return EventTable[i - 1]; }

@@ -164,7 +164,11 @@ bool EventFileExists(Morvel& m, std::string_view name) {
   rt::TextFile file(m, s.eventFileRec);
   file.Assign(name);
   file.Reset(rt::Untested);
-  if (rt::IoResult(m) != 0) return false;
+  // Only a file that is not there is missing: one that is there but refused (a link that leads
+  // nowhere, host files that differ only in case) is never taken for a new one.
+  uint16_t error = rt::IoResult(m);
+  if (error == rt::io::FileNotFound || error == rt::io::PathNotFound) return false;
+  if (error != 0) return true;
   file.Close(rt::Untested);
   rt::IoResult(m);
   return true;
@@ -172,7 +176,6 @@ bool EventFileExists(Morvel& m, std::string_view name) {
 
 bool OpenVisitFile(Morvel& m) {
   StoreState& s = m.store();
-  RecoverEventFile(m);  // a save that was cut short must not pass for a missing file
   if (!EventFileExists(m, s.EventFile)) {
     if (!FirstRunSetup(m)) return false;
   } else {

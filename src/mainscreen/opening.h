@@ -18,7 +18,8 @@ bool OpenVisitFile(Morvel& m);
 // a line end (05h into LF) or the end-of-file marker (0Dh into 1Ah): such a password is refused.
 bool StorablePassword(std::string_view password);
 
-// Whether a file of that name can be opened for reading.
+// Whether a file of that name is there: false only when DOS finds no such file or path (a file
+// that is there but cannot be opened is no missing file).
 bool EventFileExists(Morvel& m, std::string_view name);
 
 }  // namespace morvel

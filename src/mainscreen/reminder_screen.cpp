@@ -216,7 +216,6 @@ AfterCommand SwitchEventFile(Morvel& m, std::string_view name) {
   rt::SetFileAttributes(m, s.EventFile, ReadOnly);
   v.EventFileName = rt::UpCase(name);
   s.EventFile = v.EventFileName;
-  RecoverEventFile(m);  // a save cut short must not pass for a missing file
   if (!EventFileExists(m, v.EventFileName)) {
     con.WriteLn();
     con.WriteLn("Morvel file " + v.EventFileName.str() + " does not exist.");

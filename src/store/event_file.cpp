@@ -9,9 +9,6 @@ namespace morvel {
 
 namespace {
 constexpr uint16_t MostEvents = 0xFFFF;
-constexpr std::string_view SaveExtension = "$$$";
-constexpr std::string_view OtherSaveExtension = "$$_";
-constexpr size_t DosExtensionLength = 3;
 constexpr std::string_view CrLf = "\r\n";
 
 // A walk through the event file reads it in pieces this large when the heap has the room (not
@@ -31,20 +28,6 @@ void GiveEventFileBuffer(Morvel& m, rt::TextFile& f) {
 }
 }  // namespace
 
-std::string SaveFileName(std::string_view eventFile) {
-  size_t base = eventFile.find_last_of("\\/:");
-  base = base == std::string_view::npos ? 0 : base + 1;
-  std::string_view name = eventFile.substr(base);
-  // DOS drops a name's trailing spaces and reads three characters of its extension.
-  name = name.substr(0, name.find_last_not_of(' ') + 1);
-  size_t dot = name.find('.');
-  std::string_view stem = name.substr(0, dot);
-  std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  extension = extension.substr(0, DosExtensionLength);
-  std::string_view save = rt::UpCase(extension) == SaveExtension ? OtherSaveExtension : SaveExtension;
-  return std::string(eventFile.substr(0, base)) + std::string(stem) + "." + std::string(save);
-}
-
 void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMode mode) {
   // Read with LF line ends allowed, the header line ends at its first LF or CR LF: an LF alone
   // is what a header line holding an LF ends at. Otherwise the rest is read at CR LF alone.
@@ -60,13 +43,14 @@ void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMo
 
 void OpenEventFile(Morvel& m, rt::IoMode mode) {
   StoreState& s = m.store();
-  RecoverEventFile(m);
   rt::TextFile f = EventText(m);
   f.CloseIfOpen(rt::Untested);
   f.Assign(s.EventFile);
   GiveEventFileBuffer(m, f);
   OpenWithHeaderLine(f, &s.EventFileHeader, mode);
   s.recordsRead = 0;
+  s.printsWhole = 0;
+  s.printsBroken = 0;
 }
 
 void EndEventFileWalk(Morvel& m) {
@@ -108,6 +92,7 @@ void AppendToEventFile(Morvel& m, std::string_view textLine) {
   if (!f.IsOpenForOutput() || f.Name() != s.EventFile.view()) {
     // Whatever used the record last (a walk through the file) is finished first.
     f.CloseIfOpen();
+    LiftReadOnlyMark(m);
     f.Assign(s.EventFile);
     OpenToAppend(f);
   }
@@ -118,16 +103,38 @@ void CreateEventFile(Morvel& m, std::string_view header) {
   StoreState& s = m.store();
   rt::TextFile out(m, s.saveFileRec);
   out.CloseIfOpen();
-  out.Assign(SaveFileName(s.EventFile));
+  // Another copy of MORVEL may have made the file while this one's set-up asked its questions:
+  // that file, and whatever was added to it, is the one to use.
+  uint16_t attributes = 0;
+  if (rt::GetFileAttributes(m, s.EventFile, attributes) == 0) return;
+  // DOS makes the new file beside its place and puts it there whole at the close.
+  out.Assign(s.EventFile);
   out.Rewrite();
   out.WriteLn(header);
   out.Close();
-  out.Rename(s.EventFile);
+}
+
+void LiftReadOnlyMark(Morvel& m) {
+  // The mark is MORVEL's own, set when a visit ends: another copy's visit may have ended while
+  // this one goes on. Where the host refuses, the write that follows reports it.
+  rt::SetFileAttributes(m, m.store().EventFile, ArchiveOnly);
 }
 
 void ReadEvent(Morvel& m, rt::IoMode mode) { EventWalk(m).ReadEvent(mode); }
 
-bool EventFileEnded(Morvel& m, rt::IoMode mode) { return EventText(m).Eof(mode); }
+bool EventFileEnded(Morvel& m, rt::IoMode mode) { return WalkEnded(m.store(), EventText(m).Eof(mode)); }
+
+uint32_t RecordPrint(std::string_view date, std::string_view text) {
+  // FNV-1a over the date, a byte no line holds, and the text as a table slot keeps it.
+  uint32_t print = 2166136261u;
+  auto take = [&print](std::string_view bytes) {
+    for (char c : bytes) print = (print ^ uint8_t(c)) * 16777619u;
+  };
+  take(date);
+  take("\n");
+  take(text.substr(0, TableTextLength));
+  return print;
+}
 
 void CountEvents(Morvel& m) {
   StoreState& s = m.store();

@@ -37,9 +37,9 @@ void ScrambleTable(Morvel& m);   // the text of slots 1 to NextSlot - 1 from the
 
 // --- Reading ---
 // Opens EventFile (through eventFileRec) for reading from its start and reads the header line
-// into EventFileHeader, not parsed. Every walk through the event file starts here: it first
-// settles what an interrupted save left (RecoverEventFile, event_table.h), and it restarts the
-// count of records read that lets a rewrite keep what a full table could not hold.
+// into EventFileHeader, not parsed. Every walk through the event file starts here: it restarts
+// the count of records read that lets a rewrite keep what a full table could not hold, and the
+// fingerprints by which a save keeps what another copy changed.
 // The walk reads through a large buffer from the heap when there is room for one; it is kept
 // for the walks that follow until EndEventFileWalk.
 void OpenEventFile(Morvel& m, rt::IoMode mode = rt::Untested);
@@ -56,6 +56,15 @@ void OpenWithHeaderLine(rt::TextFile& f, rt::Str<HeaderLength>* header, rt::IoMo
 void ReadEvent(Morvel& m, rt::IoMode mode = rt::Untested);
 // Whether the event file has no more lines (also while an I/O error is pending).
 bool EventFileEnded(Morvel& m, rt::IoMode mode = rt::Untested);
+// A record's fingerprint as the table holds it (its date and the first 69 characters of its
+// text line, as stored), by which a save tells what another copy changed (SaveTable).
+uint32_t RecordPrint(std::string_view date, std::string_view text);
+// `ended`, noting that a walk which read every record of the file has come to its end, so that
+// its fingerprints stand for the file.
+inline bool WalkEnded(StoreState& s, bool ended) {
+  if (ended && !s.printsBroken && s.recordsRead <= uint32_t(EventTableSlots)) s.printsWhole = 1;
+  return ended;
+}
 // A walk through the event file that OpenEventFile opened, record after record: ReadEvent and
 // EventFileEnded, with the file's view kept for the whole walk, so that what every line looks
 // at (the pending error, the buffer) is found once and not again for every record.
@@ -66,15 +75,19 @@ class EventWalk {
   void ReadEvent(rt::IoMode mode = rt::Untested) {
     file_.ReadLn(s_.DateBuffer, mode);
     file_.ReadLn(s_.TextBuffer, mode);
+    if (s_.recordsRead < EventTableSlots) {
+      s_.loadedPrints[s_.recordsRead] = RecordPrint(s_.DateBuffer.view(), s_.TextBuffer.view());
+    }
     ++s_.recordsRead;
   }
-  bool Ended(rt::IoMode mode = rt::Untested) { return file_.Eof(mode); }
+  bool Ended(rt::IoMode mode = rt::Untested) { return WalkEnded(s_, file_.Eof(mode)); }
   // For a count: passes over the next record without reading it into the buffers, when it lies
   // whole in the file's buffer and is not the last (so the buffers end up holding the last
   // record, as reading every one leaves them); false, and nothing done, otherwise.
   bool PassOverEvent() {
     if (!file_.PassOverLinesBeforeTheLast(LinesPerRecord)) return false;
     ++s_.recordsRead;
+    s_.printsBroken = 1;
     return true;
   }
 
@@ -100,18 +113,14 @@ void AppendRecord(Morvel& m, rt::TextFile& f, std::string_view textLine);
 void AppendToEventFile(Morvel& m, std::string_view textLine);
 
 // --- Creating ---
-// The first-run set-up's new event file, holding the line `header` alone: written beside
-// where it goes (SaveFileName) and then renamed into place, so that a stop at any point leaves
-// either no event file (RecoverEventFile drops a scratch file whose header line is not whole,
-// and the set-up asks again) or the whole file. Tested; an existing file of that name is never
-// replaced: the rename fails.
+// The first-run set-up's new event file, holding the line `header` alone. DOS makes a created
+// file beside its place and puts it there whole when it is closed, so a stop at any point
+// leaves no event file (the set-up asks again) or the whole one. Tested. A file of that name
+// that exists by now (another copy's set-up made it) is kept as it is.
 void CreateEventFile(Morvel& m, std::string_view header);
 
-// The name an unfinished or unplaced save uses beside the event file: the same name with the
-// extension $$$ ("C:\COMEVENT" -> "C:\COMEVENT.$$$"), or $$_ for a file whose own extension
-// is $$$ as DOS reads it (its first three characters, in upper case), so that the two never
-// name one file. Two event files that differ only in their extension share it. A name too long
-// for the run-time to hold gives a save name too long as well: every use of it fails.
-std::string SaveFileName(std::string_view eventFile);
+// Before the event file is written: the read-only mark that a visit's end sets is lifted, since
+// another copy's visit may end while this one goes on.
+void LiftReadOnlyMark(Morvel& m);
 
 }  // namespace morvel

@@ -28,7 +28,9 @@ void StoreEvent(Morvel& m);
 // caller then calls SaveTable.
 void SortEventFile(Morvel& m);
 // The file rewritten from slots 1 to NextSlot - 1 (empty dates skipped), then recounted. The new
-// content is written beside the old file and replaces it only once it is complete.
+// content replaces the old file only once it is complete. What another copy of MORVEL added to
+// the file since the table was loaded follows the table's records, and what it removed from
+// the file leaves the table too (save.cpp).
 void SaveTable(Morvel& m);
 
 // The two passes of SortEventFile over slots 1 to SortLimit - 1.
@@ -36,12 +38,5 @@ void SortByDate(Morvel& m);
 void SortByTime(Morvel& m);
 // The first gap of both sorts for a SortLimit; 0 when there is nothing to sort.
 int FirstGap(int sortLimit);
-
-// An interrupted SaveTable (or CreateEventFile) can leave its new content beside the event
-// file, under SaveFileName. Called before the event file is opened at the start of a visit: a
-// leftover next to the file is an unfinished save and is deleted; a leftover without the file
-// whose header line is whole (ended by CR LF) is a finished one that was not yet put in place,
-// and becomes the file; any other is a new file cut short, and is deleted.
-void RecoverEventFile(Morvel& m);
 
 }  // namespace morvel

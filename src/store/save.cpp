@@ -1,26 +1,33 @@
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "datasegment/morvel.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 
-// Rewriting the event file from the table. The new content is written to the save file beside
-// the event file (SaveFileName); only when all of it is written and closed without an error is
-// the old file deleted and the save file renamed to its name. A stop at any point therefore
-// leaves the old file (with a save file beside it, whole or not) or, between the delete and the
-// rename, the complete save file alone; RecoverEventFile tells the two apart at the next open.
-// The first-run set-up's new file goes the same way (CreateEventFile). DOS puts a written file
-// on the disk when it is closed and a rename when it is done, so a power cut leaves the same.
+// Rewriting the event file from the table. DOS makes a created file beside its place (beside a
+// link's target, for a link) and puts it there whole when it is closed, so the old file stays as
+// it is until the new one is complete, and a stop at any point leaves the one or the other.
 // Every operation is untested, as the rewrite always was: a failure stays pending, the steps
-// after it do nothing, and the next tested operation stops the program.
+// after it do nothing, and the next tested operation stops the program. A new file that an
+// error left incomplete is dropped, never put in place.
+//
+// Another copy of MORVEL may have changed the file since the table was loaded from it (a pop-up
+// over this copy's editor, another terminal on the same file). Its changes are kept: the records
+// it added are written after the table's, and the loaded records it removed are removed from the
+// table where they still stand as they were loaded. Nothing either copy typed is lost; a record
+// both copies changed is there in both forms.
 
 namespace morvel {
 
 namespace {
-bool FileExists(Morvel& m, std::string_view name) {
-  uint16_t attributes = 0;
-  return rt::GetFileAttributes(m, name, attributes) == 0;
-}
+struct StoredRecord {
+  std::string date;
+  std::string text;
+};
 
 // The records of the old file from record `first` on, line for line as they stand, whatever
 // their length; deleted records (empty dates) are skipped as SaveTable skips empty slots.
@@ -44,34 +51,56 @@ void CarryOverRecords(Morvel& m, rt::TextFile& out, uint32_t first) {
   in.Close(rt::Untested);
 }
 
-// Whether a leftover save file could be a finished one: a save writes its header line first, and
-// every save file a finished save or set-up leaves holds it whole, ended by CR LF. One that does
-// not is a new file whose set-up was cut short.
-bool HeaderWhole(Morvel& m, rt::TextFile& saved) {
-  saved.Reset(rt::Untested);
-  saved.SkipLine(rt::Untested);
-  bool whole = saved.LastLineEnd() == rt::LineEnd::CrLf && !rt::IoPending(m);
-  saved.CloseIfOpen(rt::Untested);
-  return whole;
-}
-
-// The complete save file takes the event file's place.
-void PutInPlace(Morvel& m, rt::TextFile& saved) {
+// The file as it stands now against its records when the table was loaded: what another copy
+// added is returned, and the loaded records it removed leave the table. Nothing happens when
+// the load did not see the whole file (the fingerprints then stand for part of it) or when the
+// file cannot be read now (the error stays pending and the save does nothing).
+std::vector<StoredRecord> KeepOtherCopysChanges(Morvel& m) {
   StoreState& s = m.store();
-  rt::TextFile old(m, s.eventFileRec);
-  old.CloseIfOpen(rt::Untested);
-  old.Assign(s.EventFile);
-  if (FileExists(m, s.EventFile)) old.Erase(rt::Untested);
-  saved.Rename(s.EventFile, rt::Untested);
+  std::vector<StoredRecord> added;
+  if (!s.printsWhole || s.tableOverflow) return added;
+  // How many times each record stood in the file at the load, less those still there now.
+  std::unordered_map<uint32_t, int> gone;
+  for (uint32_t i = 0; i < s.recordsRead && i < uint32_t(EventTableSlots); ++i) ++gone[s.loadedPrints[i]];
+  rt::TextFile now(m, s.eventFileRec);
+  now.CloseIfOpen(rt::Untested);
+  now.Assign(s.EventFile);
+  OpenWithHeaderLine(now, nullptr, rt::Untested);
+  rt::Str<DateLength> date;
+  rt::Str<TextLineLength> text;
+  while (!now.Eof(rt::Untested)) {
+    now.ReadLn(date, rt::Untested);
+    now.ReadLn(text, rt::Untested);
+    if (date.Empty()) continue;
+    auto loaded = gone.find(RecordPrint(date.view(), text.view()));
+    if (loaded != gone.end() && loaded->second > 0) {
+      --loaded->second;
+    } else {
+      added.push_back({date.str(), text.str()});
+    }
+  }
+  now.Close(rt::Untested);
+  if (rt::IoPending(m)) return {};
+  // What the other copy removed goes, where this copy left it as it was loaded.
+  for (int slot = 1; slot < s.NextSlot && slot <= EventTableSlots; ++slot) {
+    EventRecord& r = s.Slot(slot);
+    if (r.date.Empty()) continue;
+    auto loaded = gone.find(RecordPrint(r.date.view(), r.text.view()));
+    if (loaded == gone.end() || loaded->second == 0) continue;
+    --loaded->second;
+    r.date.Clear();
+  }
+  return added;
 }
 }  // namespace
 
 void SaveTable(Morvel& m) {
   StoreState& s = m.store();
+  std::vector<StoredRecord> othersAdded = KeepOtherCopysChanges(m);
+  LiftReadOnlyMark(m);
   rt::TextFile out(m, s.saveFileRec);
   out.CloseIfOpen(rt::Untested);
-  // Written beside the old file, which stays as it is until the new one is complete.
-  out.Assign(SaveFileName(s.EventFile));
+  out.Assign(s.EventFile);
   out.Rewrite(rt::Untested);
   // The header, from the days notice and the password.
   out.WriteLn(BuildHeader(m), rt::Untested);
@@ -82,40 +111,22 @@ void SaveTable(Morvel& m) {
     out.WriteLn(r.date, rt::Untested);
     out.WriteLn(r.text, rt::Untested);
   }
+  // What another copy added since the load; the next sort puts it in its place.
+  for (const StoredRecord& r : othersAdded) {
+    out.WriteLn(r.date, rt::Untested);
+    out.WriteLn(r.text, rt::Untested);
+  }
   // The records a full table could not hold follow unchanged.
   if (s.tableOverflow && s.overflowRecord >= 1) CarryOverRecords(m, out, s.overflowRecord);
-  out.Close(rt::Untested);
-  // Anything that failed is pending now, and then the old file stays.
-  if (!rt::IoPending(m)) PutInPlace(m, out);
+  // Anything that failed is pending now, and then the new file is dropped and the old one stays.
+  if (rt::IoPending(m)) {
+    out.Drop();
+  } else {
+    out.Close(rt::Untested);
+  }
   // The count of the file as it now stands.
   CountEvents(m);
   rt::TextFile(m, s.eventFileRec).Close(rt::Untested);
-}
-
-void RecoverEventFile(Morvel& m) {
-  StoreState& s = m.store();
-  // The save file is this event file's by its name alone, taken whole (a name too long to hold
-  // names no file) and never the event file's own (SaveFileName).
-  std::string saveName = SaveFileName(s.EventFile);
-  if (!FileExists(m, saveName)) return;
-  // An error already pending is someone else's; one of our own is not worth stopping for: the
-  // leftover simply stays until the next open.
-  bool pendingBefore = rt::IoPending(m);
-  rt::TextFile saved(m, s.saveFileRec);
-  saved.CloseIfOpen(rt::Untested);
-  saved.Assign(saveName);
-  if (FileExists(m, s.EventFile)) {
-    // The event file is still there: the save never got as far as replacing it.
-    saved.Erase(rt::Untested);
-  } else if (HeaderWhole(m, saved)) {
-    // The old file was deleted and the complete new one not yet renamed (or a new file's
-    // set-up had written it whole).
-    saved.Rename(s.EventFile, rt::Untested);
-  } else {
-    // A set-up stopped before its file was written: without it the set-up asks again.
-    saved.Erase(rt::Untested);
-  }
-  if (!pendingBefore) rt::IoResult(m);
 }
 
 }  // namespace morvel

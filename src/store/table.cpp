@@ -13,6 +13,7 @@ void ClearTable(Morvel& m) {
   s.tableOverflow = 0;
   s.overflowRecord = 0;
   s.recordsRead = 0;
+  s.printsWhole = 0;
 }
 
 void StoreEvent(Morvel& m) {

@@ -66,20 +66,17 @@ TEST(TerminalRun, FirstRunAddAnEventAndLeave) {
 TEST(TerminalRun, RunTimeErrorIsShownAfterTheTerminalIsBack) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-err-" + std::to_string(::getpid()));
-  // A folder where the event file should be: the first-run set-up cannot create it.
+  // A folder where the event file should be: it is there, so no set-up makes a new one, and it
+  // cannot be opened.
   std::filesystem::create_directories(drive / "COMEVENT");
   Tmux tmux(90, 30);
   tmux.Start("echo SHELL-SCREEN-MARK; " MORVEL_BINARY_DIR "/morvel --drive-c " + drive.string() +
              "; echo EXITED $?; sleep 30");
-  ASSERT_TRUE(tmux.WaitFor("how many days notice")) << tmux.Capture();
-  tmux.Send("-l 14");
-  tmux.Send("Enter");
-  tmux.Send("Enter");
-  tmux.Send("Enter");
   ASSERT_TRUE(tmux.WaitFor("EXITED 5")) << tmux.Capture();
   std::string back = tmux.Capture();
   EXPECT_NE(back.find("SHELL-SCREEN-MARK"), std::string::npos) << back;
-  // On the screen the set-up left behind, and not repeated by the notice on standard error.
+  EXPECT_EQ(back.find("how many days notice"), std::string::npos) << back;
+  // On the screen MORVEL left behind, and not repeated by the notice on standard error.
   const std::string report = "Runtime error 5 (file access denied) on c:\\comevent";
   size_t at = back.find(report);
   EXPECT_NE(at, std::string::npos) << back;

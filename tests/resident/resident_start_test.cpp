@@ -220,13 +220,10 @@ TEST(ResidentStart, AnIoFailureInsideAPopupIsShownAndTheCopyStays) {
        [](ResidentPc& pc) { bios::SetDiskFault(pc.m, 0x80, bios::disk::Timeout); },
        [](ResidentPc& pc) { bios::SetDiskFault(pc.m, 0x80, bios::disk::Ok); }, {F10Key},
        "Runtime error 152 (drive not ready)"},
-      {"the event file is made read-only, and an event is added",
-       [](ResidentPc& pc) {
-         std::filesystem::permissions(pc.folder.path() / "COMEVENT", std::filesystem::perms::owner_write |
-                                          std::filesystem::perms::group_write | std::filesystem::perms::others_write,
-                                      std::filesystem::perm_options::remove);
-       },
-       [](ResidentPc&) {}, addEvent, "Runtime error 5 (file access denied)"},
+      {"a second host file takes the event file's name in another case, and an event is added",
+       [](ResidentPc& pc) { pc.WriteFile("comevent", OneEventFile()); },
+       [](ResidentPc& pc) { std::filesystem::remove(pc.folder.path() / "comevent"); }, addEvent,
+       "Runtime error 5 (file access denied)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);

@@ -49,16 +49,10 @@ class AtomicSaveTest : public ::testing::Test, public StoreOnDos {
       count = m.store().EventCount;
     });
     EXPECT_EQ(count, 3);
-    EXPECT_FALSE(Exists(HostSaveName)) << "the open settles what the save left";
+    EXPECT_EQ(Names(), std::vector<std::string>{HostName}) << "nothing is left beside the file";
     return ReadFile();
   }
 };
-
-// What lies on the disk for the next visit: the event file, or, between the delete of the old
-// file and the rename of the new one, the complete new file beside where it was.
-std::string OnDisk(const StoreOnDos& d) {
-  return d.Exists(StoreOnDos::HostName) ? d.ReadFile() : d.ReadFile(StoreOnDos::HostSaveName);
-}
 
 TEST_F(AtomicSaveTest, AWriteFailureAtAnyPointLeavesTheOldFileOrTheNewOne) {
   int replacedFrom = -1;
@@ -76,7 +70,7 @@ TEST_F(AtomicSaveTest, AWriteFailureAtAnyPointLeavesTheOldFileOrTheNewOne) {
       }
       mach.CallHandler(old, r);
     });
-    std::string left = OnDisk(*this);
+    std::string left = ReadFile();
     EXPECT_TRUE(left == Old() || left == New()) << left;
     if (left == New() && replacedFrom < 0) replacedFrom = failFrom;
     if (replacedFrom >= 0) {
@@ -116,37 +110,6 @@ TEST_F(AtomicSaveTest, AStopAtAnyPointLeavesTheOldFileOrTheNewOne) {
   EXPECT_GT(replacedAt, 0) << "stops before the new file was complete kept the old one";
 }
 
-TEST_F(AtomicSaveTest, TheNextOpenSettlesALeftoverSave) {
-  struct Case {
-    const char* intent;
-    bool eventFile;
-    std::optional<std::string> leftover;
-    std::optional<std::string> found;  // none: no event file, so the set-up asks for one
-  };
-  const std::vector<Case> cases = {
-      {"an unfinished save beside the file is dropped", true, New().substr(0, 20), Old()},
-      {"a finished save whose old file was already deleted takes its place", false, New(), New()},
-      {"nothing left: nothing to do", true, {}, Old()},
-      {"a new file's whole header line alone becomes the file", false, "14 \r\n", "14 \r\n"},
-      {"an empty new file, cut short by a stop, is dropped", false, "", {}},
-      {"a header line without its CR LF is dropped", false, "14 \r", {}},
-      {"a header without any line end is dropped", false, "14", {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.intent);
-    std::filesystem::remove(Host(HostName));
-    std::filesystem::remove(Host(HostSaveName));
-    if (c.eventFile) WriteFile(Old());
-    if (c.leftover) WriteFile(*c.leftover, HostSaveName);
-    RunMorvel([&](Morvel& m) { RecoverEventFile(m); });
-    EXPECT_EQ(Exists(HostName), c.found.has_value());
-    if (c.found) {
-      EXPECT_EQ(ReadFile(), *c.found);
-    }
-    EXPECT_FALSE(Exists(HostSaveName));
-  }
-}
-
 // The first-run set-up's new file: a stop at any DOS call leaves no event file (the set-up asks
 // again at the next start) or the whole one, never an empty or headless file.
 TEST_F(AtomicSaveTest, AStopWhileANewFileIsCreatedLeavesNoFileOrTheWholeOne) {
@@ -172,15 +135,14 @@ TEST_F(AtomicSaveTest, AStopWhileANewFileIsCreatedLeavesNoFileOrTheWholeOne) {
       stopped = true;
     }
     Boot();
-    RunMorvel([&](Morvel& m) { RecoverEventFile(m); });
-    EXPECT_FALSE(Exists(HostSaveName));
+    EXPECT_TRUE(Names().empty() || Names() == std::vector<std::string>{HostName}) << "no scratch file is left";
     if (Exists(HostName)) {
       EXPECT_EQ(ReadFile(), "14 \r\n");
       ++whole;
     }
     if (!stopped) break;
   }
-  EXPECT_GE(whole, 2) << "once written whole, the new file is kept";
+  EXPECT_EQ(whole, 1) << "only the creation that ran to its end left a file, and that one whole";
 }
 
 TEST_F(AtomicSaveTest, AFailedSaveLeavesItsErrorPendingForTheNextTestedOperation) {

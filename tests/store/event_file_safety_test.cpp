@@ -32,7 +32,8 @@ const std::string AddDentist = "F2 \"03/16\" ENTER \"Dentist\" ENTER ENTER ";
 
 // Two records out of order, so that any rewrite shows.
 const std::string TwoRecords = EventFileBytes("14 ", {{"03/18/1993", "Thu b"}, {"03/17/1993", "Wed a"}});
-const std::string TwoRecordsAndDentist = TwoRecords + "03/16/1993\r\nTue Dentist\r\n";
+const std::string SortedWithDentist =
+    EventFileBytes("14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}, {"03/18/1993", "Thu b"}});
 
 const std::string LongDirectory =
     "MORVEL\\DATA\\PERSONAL\\REMINDER\\CALENDAR\\FAMILY\\BIRTHDAY\\EVENTS\\HOME";
@@ -43,10 +44,9 @@ std::string DotSteps(int n) {
   return steps;
 }
 
-// A name that fits the run-time (79 characters) while its save name (4 more) does not: the
-// save name cut to 79 characters was the event file's own name, or another file's. The save
-// must fail, with a clear report, and never touch the event file; nor may the next open.
-TEST(EventFileSafety, ANameWhoseSaveNameDoesNotFitKeepsEveryRecord) {
+// A name that fits the run-time (79 characters) but left no room for a save file's name beside
+// it: the save goes in place all the same, and the next open lists every record.
+TEST(EventFileSafety, ALongNameIsSavedLikeAnyOther) {
   struct Case {
     const char* intent;
     std::string args;  // MORVEL's command line
@@ -71,19 +71,16 @@ TEST(EventFileSafety, ANameWhoseSaveNameDoesNotFitKeepsEveryRecord) {
     if (c.host != "COMEVENT")
       run.WriteFile("COMEVENT", EventFileBytes("7 ", {{"03/15/1993", "Mon default"}}));
     run.WriteFile(c.host, TwoRecords);
-    EXPECT_EQ(run.Run(c.args, c.keys + "SNAP " + AddDentist + "ESC"), 3) << "run-time error 3";
+    EXPECT_EQ(run.Run(c.args, c.keys + "SNAP " + AddDentist + "ESC"), 0);
     EXPECT_TRUE(run.snaps[0].Contains("03/17/1993 Wed a")) << "listed after the open\n"
                                                            << run.snaps[0].Text();
-    EXPECT_TRUE(run.Last().Contains("Runtime error 3 (path not found) on ...")) << run.Last().Text();
-    EXPECT_TRUE(run.Last().Contains("COMEVENT.$$$")) << "the report names the save file\n"
-                                                     << run.Last().Text();
-    EXPECT_EQ(run.ReadFile(c.host), TwoRecordsAndDentist) << "the added record stays, unsorted";
+    EXPECT_EQ(run.ReadFile(c.host), SortedWithDentist) << "the add is saved, sorted";
     // The next visit opens the same file and lists every record.
     size_t firstSnaps = run.snaps.size();
     EXPECT_EQ(run.Run(c.args, c.keys + "SNAP ESC"), 0);
     const auto& listed = run.snaps[firstSnaps];
     EXPECT_TRUE(listed.Contains("03/16/1993 Tue Dentist")) << listed.Text();
-    EXPECT_EQ(run.ReadFile(c.host), TwoRecordsAndDentist);
+    EXPECT_EQ(run.ReadFile(c.host), SortedWithDentist);
   }
 }
 
@@ -129,14 +126,34 @@ TEST(EventFileSafety, AFileWithLfLineEndsIsReadAndWrittenBackWithCrLf) {
   EXPECT_EQ(run.ReadFile("COMEVENT"), "14 \r\n03/16/1993\r\nTue Dentist\r\n03/17/1993\r\nWed a\r\n");
 }
 
-// A stop during the first-run set-up left an empty new file beside where the event file goes.
-TEST(EventFileSafety, ASetUpCutShortAsksAgain) {
-  MorvelRun run;
-  run.WriteFile("COMEVENT.$$$", "");
-  EXPECT_EQ(run.Run("", FirstRunNoPassword + "SNAP ESC"), 0);
-  EXPECT_TRUE(run.snaps[0].Contains("There are no coming events....")) << run.snaps[0].Text();
-  EXPECT_EQ(run.ReadFile("COMEVENT"), "14 \r\n");
-  EXPECT_FALSE(std::filesystem::exists(run.Host("COMEVENT.$$$")));
+// A file NAME.$$$ beside an event file is what an earlier MORVEL's save left when it was cut
+// short between deleting the old file and renaming the new one: the only copy of some file's
+// events, and the events of any file of that name with another extension (FOO.A and FOO.B both
+// saved through FOO.$$$). It is never deleted nor taken for a file it may not be: saves no
+// longer use it, and it stays for the user to rename.
+TEST(EventFileSafety, ALeftoverSaveFileIsNeverDeletedNorClaimed) {
+  const std::string otherFilesOnlyCopy = EventFileBytes("7 ", {{"03/20/1993", "Sat b's only copy"}});
+  struct Case {
+    const char* intent;
+    bool eventFileThere;
+    std::string keys;
+    std::string after;  // the event file FOO.A afterwards
+  };
+  const std::vector<Case> cases = {
+      {"beside its own event file, through an add", true, AddDentist + "SNAP ESC",
+       EventFileBytes("14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}})},
+      {"without the event file, which the set-up makes anew", false, FirstRunNoPassword + "SNAP ESC", "14 \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    MorvelRun run;
+    if (c.eventFileThere) run.WriteFile("FOO.A", EventFileBytes("14 ", {{"03/17/1993", "Wed a"}}));
+    run.WriteFile("FOO.$$$", otherFilesOnlyCopy);
+    EXPECT_EQ(run.Run("FOO.A", c.keys), 0);
+    EXPECT_EQ(run.ReadFile("FOO.A"), c.after);
+    EXPECT_EQ(run.ReadFile("FOO.$$$"), otherFilesOnlyCopy) << "left as it was";
+    EXPECT_FALSE(run.snaps[0].Contains("only copy")) << run.snaps[0].Text();
+  }
 }
 
 class AppendTest : public ::testing::Test, public StoreOnDos {};

@@ -146,33 +146,5 @@ TEST_F(EventFileTest, AMissingFileLeavesAnErrorPendingOrStopsATestedOpen) {
   EXPECT_EQ(tested.exitCode, 2) << "run-time error 2, file not found";
 }
 
-TEST_F(EventFileTest, SaveFileNamesSitBesideTheEventFile) {
-  struct Case {
-    const char* intent;
-    const char* eventFile;
-    const char* saveFile;
-  };
-  const std::vector<Case> cases = {
-      {"no extension", "c:\\comevent", "c:\\comevent.$$$"},
-      {"an extension is replaced", "C:\\DIR\\EVENTS.EVT", "C:\\DIR\\EVENTS.$$$"},
-      {"no drive", "MRVARC.EVT", "MRVARC.$$$"},
-      {"a drive and no directory", "c:events", "c:events.$$$"},
-      {"a dot in a directory", "c:\\dir.x\\plain", "c:\\dir.x\\plain.$$$"},
-      {"the extension $$$", "c:\\odd.$$$", "c:\\odd.$$_"},
-      {"an extension DOS reads as $$$", "c:\\odd.$$$x", "c:\\odd.$$_"},
-      {"trailing spaces, which DOS drops", "c:\\comevent  ", "c:\\comevent.$$$"},
-      {"trailing spaces after $$$", "c:\\odd.$$$ ", "c:\\odd.$$_"},
-  };
-  for (const auto& c : cases) {
-    std::string save = SaveFileName(c.eventFile);
-    EXPECT_EQ(save, c.saveFile) << c.intent;
-    // Never the event file itself, as DOS reads the two names.
-    auto event = dos::path::Resolve(c.eventFile, dos::DriveC, "");
-    auto saved = dos::path::Resolve(save, dos::DriveC, "");
-    ASSERT_TRUE(event.ok() && saved.ok()) << c.intent;
-    EXPECT_NE(event.value.Text(), saved.value.Text()) << c.intent;
-  }
-}
-
 }  // namespace
 }  // namespace morvel::testing

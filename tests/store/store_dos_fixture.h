@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,6 @@ class StoreOnDos {
  public:
   static constexpr const char* EventFileName = "C:\\COMEVENT";
   static constexpr const char* HostName = "COMEVENT";
-  static constexpr const char* HostSaveName = "COMEVENT.$$$";
 
   StoreOnDos() { Boot(); }
 
@@ -48,6 +48,13 @@ class StoreOnDos {
   void WriteFile(const std::string& bytes, const char* name = HostName) { dos_test::WriteHostFile(Host(name), bytes); }
   std::string ReadFile(const char* name = HostName) const { return dos_test::ReadHostFile(Host(name)); }
   bool Exists(const char* name) const { return std::filesystem::exists(Host(name)); }
+  // Every name in the drive's folder, in order: what a save left beside the event file shows.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(drive.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   dos_test::TempFolder drive;
   std::unique_ptr<dos_test::DosMachine> dosMachine;

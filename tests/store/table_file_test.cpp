@@ -189,7 +189,7 @@ TEST_F(TableFileTest, SaveTableWritesTheHeaderAndTheFilledSlotsOnly) {
     });
     EXPECT_EQ(ReadFile(), c.bytes);
     EXPECT_EQ(count, c.count);
-    EXPECT_FALSE(Exists(HostSaveName)) << "nothing is left beside the file";
+    EXPECT_EQ(Names(), std::vector<std::string>{HostName}) << "nothing is left beside the file";
   }
 }
 

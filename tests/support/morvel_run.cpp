@@ -83,6 +83,7 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
     }
   }
   snaps.push_back({host::CaptureFrame(m)});
+  notices.insert(notices.end(), scriptHost.Notices().begin(), scriptHost.Notices().end());
   m.SetHost(nullptr);
   m.SetPrinter(nullptr);
   return status;

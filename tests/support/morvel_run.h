@@ -46,6 +46,7 @@ class MorvelRun {
   std::vector<Screen> snaps;  // one per SNAP, then the screen when the machine stopped
   const Screen& Last() const { return snaps.back(); }
   std::string printed;  // what reached the printer
+  std::vector<std::string> notices;  // what the machine told the host, every run's
   // The printer: whether it is ready, and how many bytes it takes before it fails (none: never).
   bool printerReady = true;
   std::optional<size_t> printerFailsAfter;

@@ -290,16 +290,18 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
   count = FitInSegment(buffer, count);
   if (f.device) return DeviceWrite(f, buffer, count);
   DiskOutcome disk = TouchDisk(f.drive, true, DiskArea::Data);
+  // Either way the file lacks what it was given (though with "ignore" the program goes on).
+  if (disk != DiskOutcome::Proceed) f.writeFailed = true;
   if (disk == DiskOutcome::Failed) return Error::FailOnInt24;
-  if (disk == DiskOutcome::Ignored) {
-    f.writeFailed = true;  // the program goes on, but the file lacks what it was given
-    return count;
-  }
+  if (disk == DiskOutcome::Ignored) return count;
   f.written = true;
   if (count == 0) {
     // A write of nothing cuts the file at the current position.
     off_t at = ::lseek(f.fd, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(f.fd, at) != 0) return Error::AccessDenied;
+    if (at < 0 || ::ftruncate(f.fd, at) != 0) {
+      f.writeFailed = true;
+      return Error::AccessDenied;
+    }
     return uint16_t(0);
   }
   uint16_t fits = FitOnDisk(f.fd, count, driveC_.Room());

@@ -3,6 +3,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/dos/calendar.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/kernel.h"
 
 namespace dos {

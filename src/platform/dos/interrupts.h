@@ -13,4 +13,8 @@ constexpr uint8_t IdleInt = 0x28;              // called while console input wai
 constexpr uint8_t FastOutputInt = 0x29;
 constexpr uint8_t MultiplexInt = 0x2F;
 
+// INT 21h AH, this DOS's own: close handle BX, dropping the file a create was making on it, so
+// that the file that stood under its name stays.
+constexpr uint8_t DropFunction = 0x6F;
+
 }  // namespace dos

@@ -60,8 +60,6 @@
 namespace dos {
 
 constexpr uint8_t DriveC = 2;
-// INT 21h AH: close handle BX, dropping the file a create was making on it.
-constexpr uint8_t DropFunction = 0x6F;
 constexpr uint8_t LastDrive = 5;  // drives A: to E: exist as letters; only C: has a disk
 
 enum class CriticalAnswer : uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos/interrupts.h"
+
 namespace rt {
 
 namespace {
@@ -326,6 +328,16 @@ void TextFile::Close(IoMode mode) {
     CloseHandle();
   }
   FinishIo(p_, mode);
+}
+
+void TextFile::Drop() {
+  if (!IsOpen()) return;
+  Registers r;
+  r.ah(dos::DropFunction);
+  r.bx = rec_.handle;
+  CallDos(p_, r);
+  rec_.mode = TextMode::Closed;
+  rec_.bufferPos = rec_.bufferEnd = 0;
 }
 
 void TextFile::Erase(IoMode mode) {

@@ -107,6 +107,9 @@ class TextFile {
   void CloseIfOpen(IoMode mode = Tested) {
     if (IsOpen()) Close(mode);
   }
+  // A file that Rewrite is making, closed without putting it in place: the file that stood
+  // under its name stays as it was. Done also while an error is pending, which stays.
+  void Drop();
   void Erase(IoMode mode = Tested);    // delete the assigned file (closed)
   void Rename(std::string_view newName, IoMode mode = Tested);  // and assign the new name
 
