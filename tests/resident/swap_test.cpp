@@ -227,6 +227,48 @@ TEST(SwappingTsr, SwapFileOneDeletedGivesABeepAndNoPopup) {
   EXPECT_TRUE(log.done);
 }
 
+// The swap files hold the image, a protected file's password and texts among it: when the
+// machine ends with MORVEL still resident (EXIT at the prompt, the host's end key), they go with
+// it, after a pop-up's exchange too, and nobody else's hidden files do.
+TEST(SwappingTsr, TheSwapFilesGoWithTheMachine) {
+  dos_test::TempFolder drive;
+  {
+    ResidentPc pc({}, [&](dos::Settings& s) { s.driveC = drive.path(); });
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", OneEventFile());
+    ASSERT_EQ(pc.Exec("MORVEL.EXE", "-s").type, dos::ExitType::Resident);
+    WaiterLog log;
+    pc.Install("WAITER.EXE", Waiter(log));
+    pc.host.Hotkey().Keys(EscKey).Keys(AKey);
+    pc.Exec("WAITER.EXE");
+    using Hider = dos_test::TestProgram<dos_test::NoData>;
+    pc.Install("HIDE.EXE", rt::DeclareProgram<dos_test::NoData, Hider>("HIDE", {}, [](Hider& p) {
+                 const machine::FarPtr name = {0x9000, 0};
+                 const char text[] = "OTHERS.SYS";
+                 for (size_t i = 0; i < sizeof text; ++i) p.machine().memory().SetByte(name + uint32_t(i), uint8_t(text[i]));
+                 Registers r;
+                 r.ah(0x3C);
+                 r.cx = 0x06;  // hidden, system
+                 r.ds = name.seg;
+                 r.dx = name.off;
+                 p.machine().Interrupt(dos::DosInt, r);
+                 Registers close;
+                 close.ah(0x3E);
+                 close.bx = r.ax;
+                 p.machine().Interrupt(dos::DosInt, close);
+               }));
+    pc.Exec("HIDE.EXE");
+    ASSERT_TRUE(std::filesystem::exists(drive.path() / "MRVSWP1.$$$"));
+    ASSERT_TRUE(std::filesystem::exists(drive.path() / "OTHERS.SYS"));
+    EXPECT_EQ(std::filesystem::status(drive.path() / "MRVSWP1.$$$").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "no one else may read the image";
+  }
+  EXPECT_FALSE(std::filesystem::exists(drive.path() / "MRVSWP1.$$$"));
+  EXPECT_FALSE(std::filesystem::exists(drive.path() / "MRVSWP2.$$$"));
+  EXPECT_TRUE(std::filesystem::exists(drive.path() / "OTHERS.SYS")) << "a program that ended left it";
+  EXPECT_TRUE(std::filesystem::exists(drive.path() / "COMEVENT"));
+}
+
 TEST(SwappingTsr, AnUnloadLeavesNothingOfMorvel) {
   struct Case {
     const char* intent;

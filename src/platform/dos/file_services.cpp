@@ -128,6 +128,8 @@ bool Kernel::FinishMaking(OpenFile& f) {
   }
   SyncDirectory(f.host);
   driveC_.SetAttributes(f.host, f.madeAttributes);
+  constexpr uint8_t HiddenSystem = attr::Hidden | attr::System;
+  if ((f.madeAttributes & HiddenSystem) == HiddenSystem) madeHidden_.push_back({f.host, f.maker});
   return true;
 }
 
@@ -188,6 +190,7 @@ Result<uint16_t> Kernel::Create(std::string_view text, uint16_t attributes) {
   f.beingMade = true;
   f.scratchName = scratch.name;
   f.madeAttributes = uint8_t((attributes & attr::Settable) | attr::Archive);
+  f.maker = CurrentPsp();
   *slot = f;
   uint8_t file = uint8_t(slot - files_.begin());
   auto handle = GiveHandle(file);
@@ -504,6 +507,9 @@ Error Kernel::Rename(std::string_view fromText, std::string_view toText) {
   SyncDirectory(target.value);
   if (source.value.parent_path() != target.value.parent_path()) SyncDirectory(source.value);
   driveC_.Renamed(source.value, target.value);
+  for (MadeHidden& made : madeHidden_) {
+    if (made.host == source.value) made.host = target.value;
+  }
   return Error::None;
 }
 

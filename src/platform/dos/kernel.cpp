@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bios/bda.h"
@@ -107,6 +108,7 @@ Kernel::Kernel(machine::Machine& m, Settings settings)
 }
 
 Kernel::~Kernel() {
+  RemoveResidentsHiddenFiles();
   // A machine that stops is a power cut: files being made are lost, what stood before stays.
   for (auto& f : files_) {
     if (!f || f->fd < 0) continue;
@@ -116,6 +118,24 @@ Kernel::~Kernel() {
     } else {
       ::close(f->fd);
     }
+  }
+}
+
+// A hidden system file that a program still resident made, still hidden and system, holds
+// that program's state (a swapped-out image, say), which means nothing once the machine is gone:
+// left on the disk it would only keep what the program's memory held (texts, passwords) for
+// anyone to read. Whatever else is on the drive stays.
+void Kernel::RemoveResidentsHiddenFiles() {
+  auto blocks = mcb::Walk(m_.memory(), FirstMcbSegment);
+  if (!blocks.ok()) return;
+  auto resident = [&](uint16_t psp) {
+    return std::any_of(blocks.value.begin(), blocks.value.end(),
+                       [psp](const mcb::Block& b) { return b.owner == psp && b.segment == psp; });
+  };
+  constexpr uint8_t HiddenSystem = attr::Hidden | attr::System;
+  for (const MadeHidden& made : madeHidden_) {
+    if (!resident(made.psp) || (driveC_.Attributes(made.host) & HiddenSystem) != HiddenSystem) continue;
+    if (::unlink(made.host.c_str()) == 0) driveC_.Removed(made.host);
   }
 }
 

@@ -95,6 +95,7 @@ struct OpenFile {
   bool beingMade = false;
   std::filesystem::path scratchName;
   uint8_t madeAttributes = 0;
+  uint16_t maker = 0;  // the PSP of the program that made it
   bool writeFailed = false;
 };
 
@@ -251,6 +252,14 @@ class Kernel {
   std::map<std::string, ProgramImage> programs_;
   std::vector<Search> searches_;
   std::vector<std::string> told_;  // what the host has been told, each once
+  // Hidden system files and the program that made each (its PSP): what a program that stays
+  // resident keeps there (a swapped-out image) goes with the machine, as its memory does.
+  struct MadeHidden {
+    std::filesystem::path host;
+    uint16_t psp;
+  };
+  std::vector<MadeHidden> madeHidden_;
+  void RemoveResidentsHiddenFiles();
   uint16_t nextSearch_ = 0;
 };
 
