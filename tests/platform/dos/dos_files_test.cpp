@@ -64,6 +64,17 @@ struct Files : DosMachine {
     Int21(r);
   }
   uint16_t Attributes(const std::string& name) { return Call(0x4300, name).cx; }
+  Registers Rename(const std::string& from, const std::string& to) {
+    PutText(NameAt, from);
+    PutText(SecondNameAt, to);
+    Registers r;
+    r.ah(0x56);
+    r.ds = NameAt.seg;
+    r.dx = NameAt.off;
+    r.es = SecondNameAt.seg;
+    r.di = SecondNameAt.off;
+    return Int21(r);
+  }
   Registers SetAttributes(const std::string& name, uint16_t a) { return Call(0x4301, name, a); }
 };
 
@@ -150,15 +161,7 @@ TEST(DosFiles, ALinkIsWrittenThroughAndDeletedOrRenamedAsItself) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(c / "INLINK")));
   EXPECT_EQ(ReadHostFile(c / "sub" / "REAL.EVT"), "new") << "DEL leaves the target";
 
-  f.PutText(SecondNameAt, "MOVED");
-  Registers r;
-  r.ah(0x56);
-  r.ds = NameAt.seg;
-  r.dx = NameAt.off;
-  r.es = SecondNameAt.seg;
-  r.di = SecondNameAt.off;
-  f.PutText(NameAt, "COMEVENT");
-  EXPECT_FALSE(f.Int21(r).Carry());
+  EXPECT_FALSE(f.Rename("COMEVENT", "MOVED").Carry());
   EXPECT_TRUE(fs::is_symlink(c / "MOVED")) << "REN renames the link";
   EXPECT_EQ(ReadHostFile(outside.path() / "COMEVENT"), "new") << "and leaves the target where it is";
 }
@@ -182,28 +185,8 @@ TEST(DosFiles, HostFilesThatDifferOnlyInCaseAreRefusedAndKept) {
       {"delete", [&] { return f.Call(0x4100, "COMEVENT"); }},
       {"attributes", [&] { return f.Call(0x4300, "COMEVENT"); }},
       {"set attributes", [&] { return f.Call(0x4301, "COMEVENT", 0x01); }},
-      {"rename from it", [&] {
-         f.PutText(SecondNameAt, "NEWNAME");
-         Registers r;
-         r.ah(0x56);
-         f.PutText(NameAt, "COMEVENT");
-         r.ds = NameAt.seg;
-         r.dx = NameAt.off;
-         r.es = SecondNameAt.seg;
-         r.di = SecondNameAt.off;
-         return f.Int21(r);
-       }},
-      {"rename onto it", [&] {
-         f.PutText(SecondNameAt, "COMEVENT");
-         Registers r;
-         r.ah(0x56);
-         f.PutText(NameAt, "OTHER");
-         r.ds = NameAt.seg;
-         r.dx = NameAt.off;
-         r.es = SecondNameAt.seg;
-         r.di = SecondNameAt.off;
-         return f.Int21(r);
-       }},
+      {"rename from it", [&] { return f.Rename("COMEVENT", "NEWNAME"); }},
+      {"rename onto it", [&] { return f.Rename("OTHER", "COMEVENT"); }},
   };
   for (const Case& k : cases) {
     Registers r = k.call();
@@ -448,15 +431,7 @@ TEST(DosFiles, RenameAndDelete) {
   Files f;
   for (const char* name : {"A", "B"}) f.Close(f.Create(name).ax);
   auto rename = [&](const std::string& from, const std::string& to) {
-    f.PutText(NameAt, from);
-    f.PutText(SecondNameAt, to);
-    Registers r;
-    r.ah(0x56);
-    r.ds = NameAt.seg;
-    r.dx = NameAt.off;
-    r.es = SecondNameAt.seg;
-    r.di = SecondNameAt.off;
-    r = f.Int21(r);
+    Registers r = f.Rename(from, to);
     return r.Carry() ? r.ax : uint16_t(0);
   };
   EXPECT_EQ(rename("A", "B"), 5) << "the new name exists";
