@@ -3,6 +3,7 @@
 // copies of MORVEL at once (a pop-up over this copy, a second terminal).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,31 @@ TEST(SharedEventFile, FilesThatDifferOnlyInCaseAreBothKept) {
   EXPECT_EQ(run.ReadFile("comevent"), EventFileBytes("14 ", {{"03/16/1993", "Tue one"}}));
   ASSERT_FALSE(run.notices.empty());
   EXPECT_NE(run.notices[0].find("\"COMEVENT\", \"comevent\""), std::string::npos) << run.notices[0];
+}
+
+// A read-only store (a Nix store, a read-only mount) behind the link: MORVEL lists the events,
+// stops with a report when it would write, changes nothing, and the host says which file it
+// could not change.
+TEST(SharedEventFile, ALinkIntoAReadOnlyStoreChangesNothingAndSaysSo) {
+  dos_test::TempFolder store;
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs " + store.path().string() + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a file system here (needs root)";
+  }
+  dos_test::WriteHostFile(store.path() / "COMEVENT", TwoRecords);
+  bool readOnly = std::system(("mount -o remount,ro " + store.path().string()).c_str()) == 0;
+  MorvelRun run;
+  fs::create_symlink(store.path() / "COMEVENT", run.Host("COMEVENT"));
+  int status = readOnly ? run.Run("", "SNAP " + AddDentist + "ESC") : -1;
+  std::string after = dos_test::ReadHostFile(store.path() / "COMEVENT");
+  std::system(("umount " + store.path().string()).c_str());
+  ASSERT_TRUE(readOnly) << "could not make the mount read-only";
+  EXPECT_TRUE(run.snaps[0].Contains("03/17/1993 Wed a")) << run.snaps[0].Text();
+  EXPECT_EQ(status, 5) << "run-time error 5\n" << run.Last().Text();
+  EXPECT_EQ(after, TwoRecords);
+  EXPECT_TRUE(fs::is_symlink(run.Host("COMEVENT")));
+  bool told = false;
+  for (const std::string& notice : run.notices) told = told || notice.find("read-only file system") != std::string::npos;
+  EXPECT_TRUE(told) << (run.notices.empty() ? std::string("no notice") : run.notices[0]);
 }
 
 class TwoCopies : public ::testing::Test, public StoreOnDos {};
