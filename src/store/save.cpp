@@ -61,7 +61,10 @@ std::vector<StoredRecord> KeepOtherCopysChanges(Morvel& m) {
   if (!s.printsWhole || s.tableOverflow) return added;
   // How many times each record stood in the file at the load, less those still there now.
   std::unordered_map<uint32_t, int> gone;
-  for (uint32_t i = 0; i < s.recordsRead && i < uint32_t(EventTableSlots); ++i) ++gone[s.loadedPrints[i]];
+  for (uint32_t i = 0; i < s.recordsRead && i < uint32_t(EventTableSlots); ++i) {
+    uint32_t print = s.loadedPrints[i];  // a copy: the data segment is packed
+    ++gone[print];
+  }
   rt::TextFile now(m, s.eventFileRec);
   now.CloseIfOpen(rt::Untested);
   now.Assign(s.EventFile);
