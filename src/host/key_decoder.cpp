@@ -16,6 +16,7 @@ constexpr std::string_view CsiStart = "\x1b[";
 constexpr std::string_view Ss3Start = "\x1bO";
 constexpr std::string_view PasteBegin = "\x1b[200~";
 constexpr std::string_view PasteEnd = "\x1b[201~";
+constexpr std::string_view ReplyStart = "\x1b[?";  // a terminal's answer: never a key
 constexpr char Bel = 0x07;
 constexpr std::string_view StringStarts = "]P_^X";  // ESC then these: OSC, DCS, APC, PM, SOS
 constexpr size_t X10MouseBytes = 3;                 // CSI M, then button, column and row
@@ -272,7 +273,17 @@ std::vector<DecodedInput> KeyDecoder::FlushInput(uint64_t nowMs) {
 
 std::optional<uint64_t> KeyDecoder::FlushDue() const {
   if (pending_.empty() || inPaste_) return std::nullopt;
-  return pendingSince_ + EscTimeoutMs;
+  return pendingSince_ + (MayBeginReply() ? ReplyWaitMs : EscTimeoutMs);
+}
+
+// A terminal answers a query in one write, but a slow link may cut it anywhere. CSI ? begins
+// no key, only answers and reports, so its start always waits. ESC and ESC [ may be keys too
+// (Esc, Alt-[): they wait longer only while the host's own answer is owed, which the terminal
+// sends at once, before any key pressed after the query.
+bool KeyDecoder::MayBeginReply() const {
+  if (std::string_view(pending_).starts_with(ReplyStart)) return true;
+  bool owed = repliesExpected_ > 0 && pendingSince_ < replyDeadline_;
+  return owed && ReplyStart.starts_with(pending_);
 }
 
 std::vector<DecodedInput> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
@@ -402,6 +413,8 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string_view in, size_t& pos, bool
     // so is ESC before a paste (a paste with Alt is no key).
     bool sequenceFollows = left >= 3 && (in[pos + 2] == '[' || in[pos + 2] == 'O');
     if (sequenceFollows && in.substr(pos + 1).starts_with(PasteBegin)) sequenceFollows = false;
+    // Nor is ESC before a terminal's answer Alt: it is the Esc key, pressed before the answer.
+    if (sequenceFollows && in.substr(pos + 1).starts_with(ReplyStart)) sequenceFollows = false;
     if (!sequenceFollows) {
       if (left == 2 && !timedOut) return Parse::Incomplete;
       out.keys.push_back(Plain(Key::Esc));

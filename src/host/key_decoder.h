@@ -56,14 +56,23 @@ class KeyDecoder {
  public:
   // How long an ESC (or the start of a sequence) waits for the rest: a lone ESC is the key.
   static constexpr uint64_t EscTimeoutMs = 40;
+  // How long the start of a terminal's answer waits for its rest, which a slow link may bring
+  // in a later read: an unfinished CSI ? sequence (never a key), and while the host's own
+  // answer is owed, an ESC or ESC [ too. Cut short there, an answer would reach the shell as
+  // typed text.
+  static constexpr uint64_t ReplyWaitMs = 1000;
+  // How long after its query the host's answer is waited for at all: past this, a terminal
+  // that never answers has its ESC key taken after EscTimeoutMs again.
+  static constexpr uint64_t ReplyDeadlineMs = 5000;
 
   explicit KeyDecoder(std::optional<Substitute> substitute = DefaultSubstitute());
 
   // Bytes read from the terminal at nowMs (a monotonic clock in milliseconds). Gives the events
   // complete so far; an unfinished sequence waits for more bytes or for Flush.
   std::vector<KeyEvent> Feed(std::string_view bytes, uint64_t nowMs);
-  // The caller's timeout: bytes that have waited EscTimeoutMs or more are taken as they stand
-  // (a lone ESC is the Esc key, ESC O is Alt-Shift-O). A paste in progress is not cut.
+  // The caller's timeout: bytes that have waited EscTimeoutMs (ReplyWaitMs for the start of an
+  // answer) or more are taken as they stand (a lone ESC is the Esc key, ESC O is Alt-Shift-O).
+  // A paste in progress is not cut.
   std::vector<KeyEvent> Flush(uint64_t nowMs);
   // When Flush has something to do; nothing while no bytes wait.
   std::optional<uint64_t> FlushDue() const;
@@ -73,8 +82,12 @@ class KeyDecoder {
   // the characters the guest cannot be given.
   std::vector<DecodedInput> FeedInput(std::string_view bytes, uint64_t nowMs);
   std::vector<DecodedInput> FlushInput(uint64_t nowMs);
-  // The host has sent its query (CSI ? u CSI c): the next device attributes reply is its own.
-  void ExpectReply() { ++repliesExpected_; }
+  // The host has sent its query (CSI ? u CSI c) at nowMs: the next device attributes reply is
+  // its own.
+  void ExpectReply(uint64_t nowMs) {
+    ++repliesExpected_;
+    replyDeadline_ = nowMs + ReplyDeadlineMs;
+  }
 
   // The terminal answered CSI ? u (the kitty protocol's query) with these flags.
   bool KittyReplied() const { return kittyReplied_; }
@@ -117,6 +130,8 @@ class KeyDecoder {
   static Parse ParseUtf8(std::string_view in, size_t& pos, bool timedOut, std::vector<KeyEvent>& keys);
   Parse ParsePaste(std::string_view in, size_t& pos, Parsed& out);
   void Interpret(const CsiSequence& csi, Parsed& out);
+  // Whether the bytes waiting may be the start of a terminal's answer, which waits longer.
+  bool MayBeginReply() const;
   bool IsSubstitute(const KeyEvent& event) const;
   void Deliver(const KeyEvent& event, std::vector<KeyEvent>& out);
   void ReleaseModifiers(std::vector<KeyEvent>& out);
@@ -130,6 +145,7 @@ class KeyDecoder {
   uint32_t kittyFlags_ = 0;
   bool attributesReplied_ = false;
   uint32_t repliesExpected_ = 0;  // device attributes replies the host's queries still await
+  uint64_t replyDeadline_ = 0;    // until when they are waited for
   ModifierState pressed_;  // modifiers reported down and not yet up
 };
 

@@ -58,7 +58,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
   terminal_.Write(AskKeyboardProtocol);
-  decoder_.ExpectReply();
+  decoder_.ExpectReply(NowMs(Clock::now()));
   terminal_.SetOwedInput(owed_);
 }
 
@@ -194,7 +194,8 @@ void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
       if (n > 0) {
         uint64_t now = NowMs(Clock::now());
         // A terminal sends a key's sequence in one write: an ESC read alone, with nothing
-        // before it waiting, is the Esc key, taken at once rather than after the timeout.
+        // before it waiting, is the Esc key, taken at once rather than after the timeout
+        // (unless the decoder holds it as the start of the answer the host still waits for).
         bool loneEsc = n == 1 && bytes[0] == '\x1b' && !decoder_.FlushDue() && !decoder_.InPaste();
         TakeInput(decoder_.FeedInput(std::string_view(bytes, size_t(n)), now));
         if (loneEsc) TakeInput(decoder_.FlushInput(now + KeyDecoder::EscTimeoutMs));

@@ -1,8 +1,8 @@
 // The terminal's key decoder on any bytes (the first one picks the substitute key and how the
 // rest is cut): bytes cut into pieces that arrive together give the same keys and the same
-// state as in one piece; once the escape timeout has passed nothing waits but a paste, however
-// slowly the pieces came; a key no US key types comes as Key::None with its code page 437 byte
-// from 80h on; every key turns into scan codes; the pieces of input, put together again with
+// state as in one piece; once the longest wait (a terminal answer's start) has passed nothing
+// waits but a paste, however slowly the pieces came; a key no US key types comes as Key::None
+// with its code page 437 byte from 80h on; every key turns into scan codes; the pieces of input, put together again with
 // the paste markers, give back every byte fed, in one piece or cut, and each key re-encodes for
 // the shell.
 #include <algorithm>
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   std::optional<host::Substitute> substitute;
   if (seed & 1) substitute = host::DefaultSubstitute();
-  constexpr uint64_t Late = KeyDecoder::EscTimeoutMs;
+  constexpr uint64_t Late = KeyDecoder::ReplyWaitMs;
 
   KeyDecoder whole(substitute);
   std::vector<KeyEvent> keys = whole.Feed(bytes, 0);

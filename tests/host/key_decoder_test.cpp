@@ -423,15 +423,82 @@ TEST(KeyDecoderInput, PasteIsOnePieceWithoutItsMarkers) {
 
 TEST(KeyDecoderInput, HostRepliesAreTheOnesItExpects) {
   KeyDecoder decoder;
-  decoder.ExpectReply();
+  decoder.ExpectReply(0);
   CheckInput(decoder, {"\x1b[?15u\x1b[?62;22c\x1b[?62;22c",
                        {{Kind::HostReply, "\x1b[?15u"}, {Kind::HostReply, "\x1b[?62;22c"}, {Kind::Other, "\x1b[?62;22c"}},
                        "the first reply after the host's query is its own, a second one the shell's"});
-  decoder.ExpectReply();
-  decoder.ExpectReply();
+  decoder.ExpectReply(0);
+  decoder.ExpectReply(0);
   CheckInput(decoder, {"\x1b[?62c\x1b[?62c\x1b[?62c",
                        {{Kind::HostReply, "\x1b[?62c"}, {Kind::HostReply, "\x1b[?62c"}, {Kind::Other, "\x1b[?62c"}},
                        "one reply for each query"});
+}
+
+// The terminal's answer to the host's query, cut anywhere by a slow link, is still the host's
+// when its rest comes later than the escape timeout: none of it is a key, none is passed on.
+TEST(KeyDecoderInput, AnAnswerCutAcrossReadsWaitsForItsRest) {
+  struct CutCase {
+    bool asked;  // the host sent its query at 0
+    std::vector<Read> reads;
+    std::vector<Piece> pieces;
+    const char* intent;
+  };
+  const uint64_t Late = KeyDecoder::EscTimeoutMs + 110;  // the rest comes after the escape timeout
+  const Piece Flags{Kind::HostReply, "\x1b[?15u"};
+  const Piece Attributes{Kind::HostReply, "\x1b[?62;22c"};
+  const std::vector<CutCase> cases = {
+      {true, {{"\x1b[?1", 10}, {"", Late, true}, {"5u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+       "cut inside the kitty flags"},
+      {true, {{"\x1b", 10}, {"", Late, true}, {"[?15u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+       "cut after its first ESC"},
+      {true, {{"\x1b[", 10}, {"", Late, true}, {"?15u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+       "cut after ESC ["},
+      {true, {{"\x1b[?15u\x1b", 10}, {"", Late, true}, {"[?62;22c", Late + 1}}, {Flags, Attributes},
+       "cut after the device attributes' ESC"},
+      {true, {{"\x1b[?15u\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}}, {Flags, Attributes},
+       "cut inside the device attributes"},
+      {true, {{"\x1b", 10}, {"\x1b[?15u\x1b[?62;22c", 30}}, {{Kind::Keys, "\x1b", {T(Key::Esc)}}, Flags, Attributes},
+       "an Esc pressed before the answer is a key, not Alt with the answer"},
+      {true, {{"\x1b[?15u\x1b[?62;22c", 10}, {"\x1b", 20}, {"", 20 + KeyDecoder::EscTimeoutMs, true}},
+       {Flags, Attributes, {Kind::Keys, "\x1b", {T(Key::Esc)}}},
+       "once the answer is in, ESC waits the escape timeout only"},
+      {true, {{"\x1b", KeyDecoder::ReplyDeadlineMs}, {"", KeyDecoder::ReplyDeadlineMs + KeyDecoder::EscTimeoutMs, true}},
+       {{Kind::Keys, "\x1b", {T(Key::Esc)}}},
+       "nor after the deadline of a terminal that never answers"},
+      {false, {{"\x1b", 10}, {"", 10 + KeyDecoder::EscTimeoutMs, true}}, {{Kind::Keys, "\x1b", {T(Key::Esc)}}},
+       "nor when the host asked nothing"},
+      {false, {{"\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}}, {{Kind::Other, "\x1b[?62;22c"}},
+       "an answer the shell asked for, cut, is passed on whole"},
+  };
+  for (const CutCase& c : cases) {
+    KeyDecoder decoder;
+    if (c.asked) decoder.ExpectReply(0);
+    std::vector<DecodedInput> input;
+    std::string sent;
+    for (const Read& read : c.reads) {
+      std::vector<DecodedInput> got =
+          read.flushOnly ? decoder.FlushInput(read.atMs) : decoder.FeedInput(read.bytes, read.atMs);
+      input.insert(input.end(), got.begin(), got.end());
+      sent += read.bytes;
+    }
+    std::string joined;
+    EXPECT_EQ(PiecesOf(input, joined), c.pieces) << c.intent;
+    EXPECT_EQ(joined, sent) << c.intent << ": every byte is in one piece";
+    EXPECT_EQ(decoder.FlushDue(), std::nullopt) << c.intent << ": nothing is left waiting";
+  }
+}
+
+TEST(KeyDecoderInput, TheStartOfAnAnswerIsDueLater) {
+  KeyDecoder decoder;
+  decoder.ExpectReply(0);
+  decoder.FeedInput("\x1b", 100);
+  EXPECT_EQ(decoder.FlushDue(), 100 + KeyDecoder::ReplyWaitMs) << "ESC may begin the answer owed";
+  decoder.FeedInput("[?62;22c", 110);
+  decoder.FeedInput("\x1b", 120);
+  EXPECT_EQ(decoder.FlushDue(), 120 + KeyDecoder::EscTimeoutMs) << "once it came, ESC is the key again";
+  decoder.FlushInput(200);
+  decoder.FeedInput("\x1b[?1", 300);
+  EXPECT_EQ(decoder.FlushDue(), 300 + KeyDecoder::ReplyWaitMs) << "CSI ? begins no key";
 }
 
 TEST(KeyDecoderInput, KittyReportsCarryWhatTheShellNeeds) {
