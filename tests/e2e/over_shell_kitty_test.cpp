@@ -1,8 +1,13 @@
-// The real morvel binary over a real shell in a terminal that speaks the kitty keyboard
-// protocol (this test is that terminal, on a pty): every key comes as a report of its press and
-// release, and the shell, which asked for nothing, gets the bytes a legacy terminal sends. Left
-// Ctrl and then left Shift, pressed for real, pop the main screen up; the keyboard protocol
-// requests of the shell never reach the terminal.
+// The real morvel binary over a shell in a terminal that speaks the kitty keyboard protocol
+// (this test is that terminal, on a pty): every key comes as a report of its press and release,
+// and the shell, which asked for nothing, gets the bytes a legacy terminal sends; once it pushes
+// flags of its own, it gets the reports those flags ask for. Left Ctrl and then left Shift,
+// pressed for real, pop the main screen up; the keyboard protocol requests of the shell never
+// reach the terminal, and the terminal's answers to the host's query never reach the shell,
+// however late they come and however they are cut.
+//
+// The shell is a recorder: its terminal raw, it keeps every byte it reads in a file, so what it
+// was given is checked byte for byte, whatever a line editor would have made of it.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -12,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dos/dos_fixture.h"
 
@@ -20,17 +29,43 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* Prompt = "SH$ ";
+constexpr const char* HostQuery = "\x1b[?u\x1b[c";            // the flags in force, then DA1
+constexpr const char* KittyAnswer = "\x1b[?15u\x1b[?62;22c";  // flags 15 pushed, a VT220
+constexpr std::chrono::milliseconds PieceGap{150};            // longer than the escape timeout
+
+// How the terminal answers the host's query: in these pieces, PieceGap apart, as soon as it
+// is asked or only once the shell has shown its prompt.
+struct Answer {
+  std::vector<std::string> pieces{KittyAnswer};
+  bool afterPrompt = false;
+};
+
+// A shell command that keeps what it reads: after each prompt it prints (a printf format), so
+// many bytes into the file read0, read1, ... (its terminal raw, without echo); then it ends
+// with `status`.
+std::string Recorder(const std::filesystem::path& folder, const std::vector<std::pair<std::string, int>>& steps,
+                     int status) {
+  std::string script = "stty raw -echo";
+  for (size_t i = 0; i < steps.size(); ++i) {
+    std::string file = (folder / ("read" + std::to_string(i))).string();
+    script += "; printf '" + steps[i].first + "'; dd bs=1 count=" + std::to_string(steps[i].second) + " of=" + file +
+              " status=none";
+  }
+  return script + "; exit " + std::to_string(status);
+}
+
 class KittyTerminal {
  public:
-  explicit KittyTerminal(const std::string& drive) {
+  KittyTerminal(const std::string& drive, const std::string& shellCommand, Answer answer = {})
+      : answer_(std::move(answer)) {
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 90;
     child_ = forkpty(&master_, nullptr, nullptr, &size);
     if (child_ == 0) {
       setenv("TERM", "xterm-kitty", 1);
-      setenv("PS1", "SH$ ", 1);
-      execl(MORVEL_BINARY_DIR "/morvel", "morvel", "--over-shell", "--shell-command", "bash --norc --noprofile",
+      execl(MORVEL_BINARY_DIR "/morvel", "morvel", "--over-shell", "--shell-command", shellCommand.c_str(),
             "--date", "1993-03-15", "--drive-c", drive.c_str(), nullptr);
       _exit(127);
     }
@@ -43,8 +78,8 @@ class KittyTerminal {
     if (master_ >= 0) ::close(master_);
   }
 
-  // Reads until `text` has been sent since the last Take, answering the host's query of the
-  // keyboard protocol as kitty does (flags 15 pushed) and then its device attributes request.
+  // Reads until `text` has been sent since the last Take, answering the host's query as the
+  // Answer says.
   bool WaitFor(const std::string& text, int timeoutMs = 5000) {
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (seen_.find(text) == std::string::npos) {
@@ -57,8 +92,12 @@ class KittyTerminal {
       if (n <= 0) return seen_.find(text) != std::string::npos;
       seen_.append(buf, size_t(n));
       all_.append(buf, size_t(n));
-      if (!answered_ && all_.find("\x1b[?u\x1b[c") != std::string::npos) {
-        Send("\x1b[?15u\x1b[?62;22c");
+      bool asked = all_.find(HostQuery) != std::string::npos;
+      if (!answered_ && asked && (!answer_.afterPrompt || all_.find(Prompt) != std::string::npos)) {
+        for (size_t i = 0; i < answer_.pieces.size(); ++i) {
+          if (i > 0) std::this_thread::sleep_for(PieceGap);
+          Send(answer_.pieces[i]);
+        }
         answered_ = true;
       }
     }
@@ -84,6 +123,7 @@ class KittyTerminal {
   const std::string& All() const { return all_; }
 
  private:
+  Answer answer_;
   int master_ = -1;
   pid_t child_ = -1;
   bool answered_ = false;
@@ -91,33 +131,74 @@ class KittyTerminal {
   std::string seen_, all_;
 };
 
+// What the recorder read after its prompt number `step`, shown with its control bytes.
+std::string Read(const std::filesystem::path& folder, int step) {
+  std::filesystem::path file = folder / ("read" + std::to_string(step));
+  return std::filesystem::exists(file) ? dos_test::ReadHostFile(file) : "(nothing yet)";
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 constexpr int Enter = 13;
 constexpr int Escape = 27;
 constexpr int LeftShift = 57441;
 constexpr int LeftCtrl = 57442;
+constexpr int Shift = 2, Ctrl = 5;
 
 TEST(OverShellKitty, KeysReachALegacyShellAsALegacyTerminalSendsThem) {
-  dos_test::TempFolder drive;
+  dos_test::TempFolder drive, records;
   dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-  KittyTerminal t(drive.path().string());
-  ASSERT_TRUE(t.WaitFor("SH$ ")) << t.All();
+  // Its own push and pop of the protocol come with the prompts that follow.
+  const std::string typed = "echo junk\x15" "echo Ab-ok\r";
+  const std::string pushed = std::string("a\x1b[117;5u\x1b[27uA\r");
+  const std::string after = "z\r";
+  std::string shell = Recorder(records.path(),
+                               {{Prompt, int(typed.size())},
+                                {"\\033[>1uPUSHED\\r\\n", int(pushed.size())},
+                                {"\\033[<uPOPPED\\r\\n", int(after.size())}},
+                               4);
+  KittyTerminal t(drive.path().string(), shell);
+  auto reads = [&] {
+    return "read: [" + Visible(Read(records.path(), 0)) + "] [" + Visible(Read(records.path(), 1)) + "] [" +
+           Visible(Read(records.path(), 2)) + "]\nthe terminal was sent: " + Visible(t.All());
+  };
+  ASSERT_TRUE(t.WaitFor(Prompt)) << reads();
 
-  // Shifted letters, and Ctrl-U (which clears what bash has of the line) as a control byte.
+  // Letters, shifted ones, Ctrl-U as its control byte, Enter as CR; a burst faster than the
+  // PC's keyboard buffer takes, which the shell gets whole all the same.
   t.Text("echo junk");
-  t.Key('u', 5);
+  t.Key('u', Ctrl);
   t.Text("echo ");
-  t.Key('a', 2);
+  t.Key('a', Shift);
   t.Text("b-ok");
-  t.Take();
   t.Key(Enter);
-  ASSERT_TRUE(t.WaitFor("\r\nAb-ok\r\n")) << t.All();
+  ASSERT_TRUE(t.WaitFor("PUSHED")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(typed));
+  EXPECT_EQ(t.All().find("\x1b[>1uPUSHED"), std::string::npos) << "the shell's push reached the terminal";
 
-  // The shell's own push and query of the protocol stay between the host and the shell.
+  // Under the shell's own flags (1: disambiguate), Ctrl and Esc keys come as reports; text
+  // and Enter do not; no release is reported.
   t.Take();
-  t.Text("printf '\\e[>1uPUSHED\\n'");
+  t.Key('a');
+  t.Key('u', Ctrl);
+  t.Key(Escape);
+  t.Key('a', Shift);
   t.Key(Enter);
-  ASSERT_TRUE(t.WaitFor("\r\nPUSHED\r\n")) << t.All();
-  EXPECT_EQ(t.All().find("\x1b[>1u"), std::string::npos) << "the shell's push reached the terminal";
+  ASSERT_TRUE(t.WaitFor("POPPED")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 1)), Visible(pushed));
+  EXPECT_EQ(t.All().find("\x1b[<uPOPPED"), std::string::npos) << "the shell's pop reached the terminal";
 
   // Left Ctrl held, then left Shift: MORVEL's hot key, pressed for real.
   t.Take();
@@ -125,16 +206,47 @@ TEST(OverShellKitty, KeysReachALegacyShellAsALegacyTerminalSendsThem) {
   t.Send("\x1b[" + std::to_string(LeftShift) + ";6u");
   t.Send("\x1b[" + std::to_string(LeftShift) + ";6:3u");
   t.Send("\x1b[" + std::to_string(LeftCtrl) + ";1:3u");
-  ASSERT_TRUE(t.WaitFor("Dentist")) << t.All();  // the main screen, drawn word by word
+  ASSERT_TRUE(t.WaitFor("Dentist")) << reads();  // the main screen, drawn word by word
   t.Take();
   t.Key(Escape);
-  ASSERT_TRUE(t.WaitFor("\x1b[?1049l")) << t.All();
+  ASSERT_TRUE(t.WaitFor("\x1b[?1049l")) << reads();
 
+  // Neither the hot key nor the pop-up's Esc reached the shell: it reads what is typed next.
   t.Take();
-  t.Text("exit 4");
+  t.Text("z");
   t.Key(Enter);
-  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << t.All();
+  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 2)), Visible(after));
   EXPECT_EQ(t.Status(), 4);
+}
+
+TEST(OverShellKitty, TheTerminalsAnswerToTheHostNeverReachesTheShell) {
+  struct Case {
+    Answer answer;
+    const char* intent;
+  };
+  const std::vector<Case> cases = {
+      {{}, "whole, at once, as kitty answers"},
+      {{.afterPrompt = true}, "whole, once the shell runs"},
+      {{{"\x1b[?1", "5u\x1b[?62;22c"}, true}, "cut inside the kitty flags"},
+      {{{"\x1b", "[?15u\x1b[?62;22c"}, true}, "cut after its first ESC"},
+      {{{"\x1b[?15u\x1b[?62", ";22c"}, true}, "cut inside the device attributes"},
+      {{{"\x1b[?1", "5u\x1b[?62;22c"}, false}, "cut, while the PC starts"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    dos_test::TempFolder drive, records;
+    const std::string typed = "ab\r";
+    KittyTerminal t(drive.path().string(), Recorder(records.path(), {{Prompt, int(typed.size())}}, 0), c.answer);
+    ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
+    // Typed once the terminal has answered all: in the pty, the keys come after the answer.
+    t.Text("ab");
+    t.Key(Enter);
+    ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 0)) << "]\n"
+                                              << Visible(t.All());
+    EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(typed));
+    EXPECT_EQ(t.Status(), 0);
+  }
 }
 
 }  // namespace
