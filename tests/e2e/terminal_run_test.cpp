@@ -130,16 +130,21 @@ TEST(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   Drive drive("morvel-e2e-stop");
   Tmux tmux(90, 30);
+  // The shell reads the terminal's line mode back once morvel is gone: "icanon", or
+  // "-icanon" when the terminal was left raw.
   tmux.Start("echo SHELL-SCREEN-MARK; " MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
-             " --date 1993-03-15; echo EXITED $?; stty -a | grep -o ' icanon'; sleep 30");
+             " --date 1993-03-15; echo EXITED $?; echo \"MODES[$(stty -a | grep -o -- '-*icanon')]\"; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Tue dentist")) << tmux.Capture();
   tmux.Send("F2");  // in the middle of a dialog
   ASSERT_TRUE(tmux.WaitFor("Enter the date of the event")) << tmux.Capture();
   tmux.Send("'C-\\'");
   ASSERT_TRUE(tmux.WaitFor("EXITED 131")) << tmux.Capture();
+  // The modes are read by a command of their own after the status line: waited for, not
+  // taken from the screen as the status shows.
+  ASSERT_TRUE(tmux.WaitFor("icanon]")) << tmux.Capture();
   std::string back = tmux.Capture();
   EXPECT_NE(back.find("SHELL-SCREEN-MARK"), std::string::npos) << back;
-  EXPECT_NE(back.find(" icanon"), std::string::npos) << "the terminal's modes are back: " << back;
+  EXPECT_NE(back.find("MODES[icanon]"), std::string::npos) << "the terminal's modes are back: " << back;
 }
 
 TEST(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
