@@ -265,7 +265,8 @@ bool TextFile::ReadTail(Tail& t) {
 bool TextFile::CountEndMarks(uint32_t& size, uint32_t& marks) {
   marks = 0;
   if (!Seek(FromEnd, 0, size)) return false;
-  const uint16_t step = std::min(EndMarkStep, rec_.bufferSize);
+  const uint16_t bufferSize = rec_.bufferSize;  // a copy: the record is packed
+  const uint16_t step = std::min(EndMarkStep, bufferSize);
   while (marks < size) {
     uint16_t count = uint16_t(std::min<uint32_t>(size - marks, step));
     uint32_t at = 0;
