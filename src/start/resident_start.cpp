@@ -1,5 +1,6 @@
 #include "start/resident_start.h"
 
+#include <algorithm>
 #include <string>
 
 #include "mainscreen/reminder_screen.h"
@@ -10,6 +11,8 @@
 #include "resident/tsr_manager.h"
 #include "datasegment/morvel.h"
 #include "start/popup_failure.h"
+#include "video/screen.h"
+#include "video/windows.h"
 
 namespace morvel {
 
@@ -21,7 +24,10 @@ constexpr std::string_view HotkeyFileName = "MRVHOTK.CFG";
 constexpr size_t HotkeyCodeChars = 4;
 constexpr int HotkeyTextChars = 60;
 constexpr std::string_view HexDigits = "0123456789ABCDEF";
-constexpr uint16_t ReserveParagraphs = 320;  // 5120 bytes of heap for the pop-up
+// The heap a visit on a 25-row screen needs: its whole-screen save and the calendar's box.
+constexpr uint16_t ReserveParagraphs = 320;  // 5120 bytes
+constexpr int ReserveRows = 25;
+constexpr uint32_t Paragraph = 16;
 constexpr std::string_view SwapFile1 = "C:\\MRVSWP1.$$$";
 constexpr std::string_view SwapFile2 = "C:\\MRVSWP2.$$$";
 constexpr uint8_t ResidentExitCode = 0;
@@ -47,7 +53,16 @@ machine::FarPtr PopupProcedure(Morvel& m) {
   });
 }
 
-uint16_t ResidentParagraphs(Morvel& m) { return uint16_t(tsr::MinResidentParagraphs(m) + ReserveParagraphs); }
+// A taller text mode adds its further rows to the whole-screen save. The reserve is fixed at the
+// install, so it is sized for the tallest text mode the adapter has, not for the rows it shows
+// at that moment.
+uint16_t PopupHeapParagraphs(Morvel& m) {
+  int rows = std::max<int>(TallestTextRows(m), m.video().ScreenRows);
+  uint32_t taller = MainScreenBytes(m, rows) - MainScreenBytes(m, ReserveRows);
+  return uint16_t(ReserveParagraphs + (taller + Paragraph - 1) / Paragraph);
+}
+
+uint16_t ResidentParagraphs(Morvel& m) { return uint16_t(tsr::MinResidentParagraphs(m) + PopupHeapParagraphs(m)); }
 
 }  // namespace
 

@@ -28,6 +28,9 @@ constexpr uint8_t CursorHigh = 0x0E;
 constexpr uint8_t CursorLow = 0x0F;
 constexpr uint16_t DelayPort = 0x80;  // writing to the POST code port takes one bus cycle
 constexpr int RowBytes = 160;         // direct writes assume 80 columns
+constexpr uint8_t StandardRows = 25;
+constexpr int VgaTallestRows = 50;
+constexpr int EgaTallestRows = 43;
 
 bool ActiveEga(const Registers& r, uint8_t mode) {
   if (r.cx == 0xFFFF) return false;
@@ -59,7 +62,7 @@ void DetectVideo(Morvel& m) {
   v.ScreenColumns = r.ah();
   v.ActivePage = r.bh();
   v.RetraceWait = 0;
-  v.ScreenRows = 25;
+  v.ScreenRows = StandardRows;
   v.VideoSegment = v.VideoMode == MonoMode
                        ? MonoSegment
                        : uint16_t(ColourSegment + m.memory().Word(bda::PageStart) / 16);
@@ -99,6 +102,14 @@ void DetectVideo(Morvel& m) {
     v.RetraceWait = 1;
   }
   finish();
+}
+
+int TallestTextRows(Morvel& m) {
+  switch (m.video().DisplayType) {
+    case DisplayKind::Vga: return VgaTallestRows;
+    case DisplayKind::Ega: return EgaTallestRows;
+    default: return StandardRows;
+  }
 }
 
 void DirectWrite(Morvel& m, std::string_view text, int row, int column, uint8_t attr) {

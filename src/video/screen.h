@@ -18,6 +18,9 @@ struct CursorPosition {
 // straight into video memory, cells moved without snow on a CGA, and the hardware cursor as
 // the video controller holds it.
 void DetectVideo(Morvel& m);
+// The most rows a text mode of the adapter DetectVideo found can have: a VGA's 8x8 font on its
+// 400 lines, an EGA's on its 350; the others show 25.
+int TallestTextRows(Morvel& m);
 void DirectWrite(Morvel& m, std::string_view text, int row, int column, uint8_t attr);
 void CopyCells(Morvel& m, machine::FarPtr source, machine::FarPtr destination, uint32_t count);
 CursorPosition GetCursorPosition(Morvel& m);

@@ -86,6 +86,8 @@ void RestoreScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool release, 
   }
 }
 
+uint32_t MainScreenBytes(Morvel& m, int rows) { return AreaBytes(1, 1, m.video().ScreenColumns, rows); }
+
 void SaveMainScreen(Morvel& m) {
   VideoState& v = m.video();
   if (!SaveScreenArea(m, 1, 1, v.ScreenColumns, v.ScreenRows, true, v.mainScreenSave)) v.mainScreenSave = {};

@@ -20,6 +20,8 @@ void RestoreScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool release, 
 
 // The whole screen under one visit of the main screen.
 void SaveMainScreen(Morvel& m);
+// The heap block SaveMainScreen takes on a screen of that many rows.
+uint32_t MainScreenBytes(Morvel& m, int rows);
 void RestoreMainScreen(Morvel& m);
 
 }  // namespace morvel
