@@ -76,13 +76,7 @@ void RegisterInstance(Morvel& m, std::string_view identity, FarPtr remoteProcedu
   SetRemoteProc(m, remoteProcedure);
 }
 
-void UnregisterInstance(Morvel& m) {
-  InstanceRecord& record = Kernel(m).instance;
-  if (!record.active) return;
-  if (!record.next.IsNull()) RecordAt(m, record.next).previous = record.previous;
-  if (!record.previous.IsNull()) RecordAt(m, record.previous).next = record.next;
-  record.active = 0;
-}
+void UnregisterInstance(Morvel& m) { UnlinkInstance(m.memory(), Kernel(m).instance); }
 
 FarPtr LocateInstances(Morvel& m) {
   auto& mem = m.memory();

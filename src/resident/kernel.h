@@ -65,6 +65,18 @@ CriticalErrorLocation LocateCriticalError(uint16_t dosVersion, FarPtr inDos);
 void SaveIvt(machine::Machine& m, uint16_t kernelSegment);
 void ExchangeIvt(machine::Machine& m, uint16_t kernelSegment);
 
+// The parts of an unload that need nothing but the KernelBlock, for the manager's unload and
+// for the kernel's own when the image cannot be had.
+// Every interrupt the copy hooked (but print screen) still reaches its handler first: in the
+// live table, or in the snapshot, which holds the foreground's table during a swapped pop-up.
+bool HooksInForce(machine::Machine& m, const KernelBlock& b, bool inSnapshot);
+// Each hook, from the last made to the first, taken out of the live table.
+void UnhookAll(machine::Machine& m, KernelBlock& b);
+// The record out of the list of copies, its neighbours linked to each other.
+void UnlinkInstance(machine::Memory& mem, InstanceRecord& record);
+// DOS file handles 0 to 19 of the current PSP.
+void CloseCopyHandles(machine::Machine& m);
+
 // The resume point's unwinding: the pop-up goes on after the call of its procedure.
 struct PopupResumed {};
 

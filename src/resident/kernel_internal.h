@@ -86,7 +86,10 @@ struct SequenceEnd {
   bool released = false;
   int32_t unloadResult = 0;  // the instance record's, read before any release
 };
-SequenceEnd PopupSequence(Kernel k, Registers& r);
+// Who asked for the sequence: the hot key, or another copy through the remote entry (whose one
+// procedure is the unload).
+enum class Caller : uint8_t { Hotkey, Remote };
+SequenceEnd PopupSequence(Kernel k, Registers& r, Caller caller = Caller::Hotkey);
 
 bool NetworkGuard(Kernel k);
 void CriticalErrorHook(Kernel k, Registers& r);
@@ -95,6 +98,11 @@ void RemoteEntry(Kernel k, Registers& r);
 void StayResidentWhole(Kernel k, Registers& r);
 // The environment block, the swap storage and the program's block go back to DOS.
 void ReleaseCopy(Kernel k);
+// The remote unload when the image cannot be brought in (its swap file gone, its store failing):
+// the copy's hooks out, its record unlinked, its handles closed and its release requested, as
+// the image's unload does; false, and nothing changed, when another program hooked after it.
+// The unload result is in the instance record either way.
+bool UnloadWithoutImage(Kernel k);
 
 // --- The swapping engine's part of the kernel (swap_engine.cpp).
 // A byte 07h on standard output: the pop-up is refused.

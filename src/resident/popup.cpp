@@ -121,7 +121,7 @@ PopupOutcome PopupFromRequest(Kernel k, Registers& r) {
   return PopupOutcome::Ended;
 }
 
-SequenceEnd PopupSequence(Kernel k, Registers& r) {
+SequenceEnd PopupSequence(Kernel k, Registers& r, Caller caller) {
   Machine& m = k.m;
   KernelBlock& b = k.b();
   SequenceEnd end;
@@ -142,6 +142,8 @@ SequenceEnd PopupSequence(Kernel k, Registers& r) {
   } else if (broughtIn) {
     TakeOverVectors(k);
   }
+  // An unload must not depend on the image: without it, the kept part unloads the copy itself.
+  if (!broughtIn && caller == Caller::Remote) UnloadWithoutImage(k);
   if (broughtIn) {
     b.kernelStackPointer = r.sp;
     const PopupSlot& slot = b.slots[b.currentSlot - 1];
@@ -233,7 +235,7 @@ void RemoteEntry(Kernel k, Registers& r) {
   Registers saved = r;
   b.RequestedSlot = b.RemoteSlot;
   SelectRequestedSlot(b);
-  SequenceEnd end = PopupSequence(k, r);
+  SequenceEnd end = PopupSequence(k, r, Caller::Remote);
   r = saved;
   // The unload result goes back in DX:AX, read before the copy was released: the caller has
   // it without reading the record, which may now be free memory.

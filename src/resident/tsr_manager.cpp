@@ -21,14 +21,12 @@ using machine::Registers;
 namespace {
 
 constexpr uint8_t TimerInt = 0x08;
-constexpr uint8_t PrintScreenInt = 0x05;
 constexpr uint8_t Dos10 = 10;  // the OS/2 compatibility box: video, serial and printer are wrapped too
 constexpr int TimerPatchSteps = 100;
 constexpr uint8_t TimerSignature[] = {'S', 'K', 'B', 'I'};
 constexpr uint8_t TimerSequence[] = {0x8C, 0xCB, 0x3B, 0xC3};  // MOV BX,CS / CMP AX,BX
 constexpr uint8_t ShortJz = 0x74;
 constexpr uint8_t ShortJmp = 0xEB;
-constexpr uint16_t HandleCount = 20;
 
 constexpr std::string_view CannotInstall = "Unable to install TSR manager\r\n";
 
@@ -215,9 +213,7 @@ void UnhookVector(Morvel& m, int index) {
   h.previous = {};
 }
 
-void RemoveHooks(Morvel& m) {
-  for (int index = HookCount; index >= 1; --index) UnhookVector(m, index);
-}
+void RemoveHooks(Morvel& m) { UnhookAll(m.machine(), Kernel(m)); }
 
 void RestoreHooksInSnapshot(Morvel& m) {
   KernelBlock& b = Kernel(m);
@@ -326,16 +322,8 @@ void GoResident(Morvel& m, uint16_t paragraphs, uint8_t exitCode, std::string_vi
 bool CanUnload(Morvel& m) {
   if (!State(m).Resident) return false;
   KernelBlock& b = Kernel(m);
-  bool seen[256] = {};
-  for (int index = HookCount; index >= 1; --index) {
-    const HookRecord& h = b.hooks[index - 1];
-    if (!h.inUse) continue;
-    // In a swap-mode pop-up the snapshot holds the foreground's live table.
-    FarPtr current = b.SwapActive ? b.IvtSnapshot[h.interrupt] : GetVector(m.machine(), h.interrupt);
-    if (h.interrupt != PrintScreenInt && !(current == h.handler) && !seen[h.interrupt]) return false;
-    seen[h.interrupt] = true;
-  }
-  return true;
+  // In a swap-mode pop-up the snapshot holds the foreground's live table.
+  return HooksInForce(m.machine(), b, b.SwapActive);
 }
 
 bool UnloadTsr(Morvel& m) {
@@ -350,7 +338,7 @@ bool UnloadTsr(Morvel& m) {
   }
   UnregisterInstance(m);
   b.UnloadRequested = 1;
-  for (uint16_t handle = 0; handle < HandleCount; ++handle) dos_call::CloseHandle(m.machine(), handle);
+  CloseCopyHandles(m.machine());
   return true;
 }
 
