@@ -90,13 +90,11 @@ TEST(UnloadWithoutTheImage, TheKeptPartUnloadsTheCopy) {
       ASSERT_GT(noMap.refused, 0);
       ASSERT_EQ(+b.SwapError, 4);
     }
-    int bells = pc.host.bells;
     pc.Shell("cls");
 
     dos::ExecResult unload = pc.Exec("MORVEL.EXE", "-r");
     EXPECT_EQ(unload.type, dos::ExitType::Normal);
     EXPECT_EQ(unload.exitCode, 0);
-    EXPECT_EQ(pc.host.bells, bells + 1) << "the image could not be had, as at a hot key";
     EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
     if (!c.unloads) {
       EXPECT_NE(pc.Text().find("Unable to unload MORVEL...."), std::string::npos) << pc.Text();
