@@ -277,9 +277,9 @@ std::optional<uint64_t> KeyDecoder::FlushDue() const {
 }
 
 // A terminal answers a query in one write, but a slow link may cut it anywhere. CSI ? begins
-// no key, only answers and reports, so its start always waits. ESC and ESC [ may be keys too
-// (Esc, Alt-[): they wait longer only while the host's own answer is owed, which the terminal
-// sends at once, before any key pressed after the query.
+// no key, only answers and reports, so its start always has the longer wait. ESC and ESC [
+// may be keys too (Esc, Alt-[): they have it only while the host's own answer is owed, which
+// the terminal sends at once, before any key pressed after the query.
 bool KeyDecoder::MayBeginReply() const {
   if (std::string_view(pending_).starts_with(ReplyStart)) return true;
   bool owed = repliesExpected_ > 0 && pendingSince_ < replyDeadline_;
