@@ -22,8 +22,15 @@ void ScriptHost::Poll(machine::Machine& m) {
   if (typingAhead_ || NextIsTicks()) Advance(m, Look::Busy);
 }
 
+void ScriptHost::ServicePoll(machine::Machine& m) {
+  // Time only: the rest of a key under way, and the keys after it, go at the program's own poll
+  // points or when it asks.
+  if (NextIsTicks()) Advance(m, Look::Service);
+}
+
 void ScriptHost::Advance(machine::Machine& m, Look look) {
   bool polling = look != Look::KeyWait;
+  bool busy = look == Look::Busy || look == Look::Service;
   for (;;) {
     // The rest of a key first: the machine has taken the previous group.
     if (!paced_.Empty()) {
@@ -40,10 +47,11 @@ void ScriptHost::Advance(machine::Machine& m, Look look) {
       return;
     }
     if (next_ == items_.size()) {
-      if (look == Look::Busy) return;  // only a wait for a key that never comes ends the machine
+      if (busy) return;  // only a wait for a key that never comes ends the machine
       throw machine::MachineStop{ScriptEndStatus};
     }
     const ScriptItem& item = items_[next_];
+    if (look == Look::Service && item.kind != ScriptItemKind::Ticks) return;
     if (look == Look::Busy && item.kind == ScriptItemKind::Snap) {
       typingAhead_ = false;  // the screen is printed once the program waits
       return;
@@ -52,7 +60,7 @@ void ScriptHost::Advance(machine::Machine& m, Look look) {
     switch (item.kind) {
       case ScriptItemKind::Key: paced_.Push(item.steps); break;
       case ScriptItemKind::Ticks:
-        if (look == Look::Busy) typingAhead_ = true;
+        if (busy) typingAhead_ = true;
         if (item.ticks == 0) break;
         m.AddTicks(item.ticks);
         return;

@@ -29,6 +29,14 @@ namespace host {
 // the program to ask. A delay's own ticks pass at its poll points as the machine's virtual time
 // (Machine::Delay).
 //
+// A DOS file service's poll point takes a TICKS item but types no key. The service takes no
+// virtual time, so a key typed at each would run as far ahead as the code makes DOS calls: a
+// resident copy that swaps to disk makes dozens in each exchange, one that swaps to expanded
+// or extended memory none, and the keys after its hot key would reach the program under the
+// pop-up, or be lost in the pop-up's own start, by the store it chose. So the keys typed
+// after time given to a busy program go at the poll points of its own work and at its next
+// request for a key, the same whatever DOS does meanwhile.
+//
 // When the script is used up and the program waits again, the machine stops with status 3.
 class ScriptHost : public machine::HostLink {
  public:
@@ -42,6 +50,7 @@ class ScriptHost : public machine::HostLink {
 
   void Await(machine::Machine& m, machine::WaitKind kind) override;
   void Poll(machine::Machine& m) override;
+  void ServicePoll(machine::Machine& m) override;
   void Bell() override { ++bells_; }
   void Notice(std::string_view text) override { notices_.emplace_back(text); }
   const std::vector<std::string>& Notices() const { return notices_; }
@@ -50,8 +59,9 @@ class ScriptHost : public machine::HostLink {
   bool Finished() const { return next_ == items_.size() && paced_.Empty(); }
 
  private:
-  // Where the script is read: a key wait, a key poll, or a poll point of a busy program.
-  enum class Look : uint8_t { KeyWait, KeyPoll, Busy };
+  // Where the script is read: a key wait, a key poll, a poll point of a busy program, or a DOS
+  // file service's poll point, where only time is taken.
+  enum class Look : uint8_t { KeyWait, KeyPoll, Busy, Service };
   void Advance(machine::Machine& m, Look look);
   bool NextIsTicks() const;
 

@@ -7,10 +7,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,81 @@ TEST(KeyScriptRun, TwentyPopUpsInARowEachListTheEvents) {
   std::error_code ec;
   std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
   std::filesystem::remove_all(drive, ec);
+}
+
+// The screen prints of a run, one per SNAP and one at the end.
+std::vector<std::string> Prints(const std::string& screen) {
+  std::vector<std::string> prints;
+  constexpr std::string_view End = "--\n";
+  size_t start = 0;
+  for (size_t end; (end = screen.find(End, start)) != std::string::npos; start = end + End.size()) {
+    prints.push_back(screen.substr(start, end - start));
+  }
+  return prints;
+}
+
+// A key script means the same whatever store the resident copy swaps to: the keys after a hot
+// key wait for the pop-up to ask for them, and the keys after its ESC for the program under it.
+// An exchange with the swap files makes dozens of DOS calls, one with expanded or extended
+// memory none; the screens are the conventional copy's, but for the install line.
+TEST(KeyScriptRun, AScriptMeansTheSameWhateverStoreTheResidentCopySwapsTo) {
+  const std::string hotkey = "+CTRL TICKS:2 +LSHIFT TICKS:2 -LSHIFT TICKS:2 -CTRL";
+  struct Script {
+    const char* intent;
+    std::string keys;
+    size_t print;        // the print that shows
+    const char* shows;   // this
+  };
+  const Script scripts[] = {
+      {"time at the prompt, then the hot key: it pops up over the prompt, and ESC ends the pop-up",
+       "TICKS:5 " + hotkey + " TICKS:10 SNAP ESC", 0, "Active Event File: c:\\comevent"},
+      {"a hot key right after a pop-up's ESC pops up again over the MORVEL at the prompt, and its "
+       "ESC ends that pop-up, not that MORVEL",
+       "\"morvel other\" ENTER " + hotkey + " ESC " + hotkey + " ESC SNAP", 0, "Active Event File: OTHER"},
+  };
+  struct Store {
+    const char* name;
+    const char* options;  // the host's
+    const char* install;  // MORVEL's own
+  };
+  const Store stores[] = {
+      {"conventional", "", "-c"},
+      {"expanded memory", "--ems 1024", "-s"},
+      {"extended memory", "--xms 1024", "-s"},
+      {"disk", "", "-s"},
+  };
+  const std::string events = "14 \r\n12/25/1993\r\nSat Xmas\r\n";
+  for (const Script& script : scripts) {
+    std::vector<std::string> conventional;
+    for (const Store& store : stores) {
+      auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-stores-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(drive);
+      std::ofstream(drive / "COMEVENT", std::ios::binary) << events;
+      std::ofstream(drive / "OTHER", std::ios::binary) << events;
+      BinaryRun run = RunBinary(std::string("morvel --date 1993-12-25 ") + store.options, drive, script.keys,
+                                store.install);
+      std::string context = std::string(script.intent) + ", " + store.name + "\n" + run.screen;
+      EXPECT_EQ(run.status, 3) << context << ": the script ran out while a program waited";
+      std::vector<std::string> prints = Prints(run.screen);
+      ASSERT_GT(prints.size(), script.print) << context;
+      EXPECT_NE(prints[script.print].find(script.shows), std::string::npos) << context;
+      for (std::string& print : prints) {
+        if (size_t at = print.find("as a swapping TSR"); at != std::string::npos) {
+          print.replace(at, std::strlen("as a swapping TSR"), "as a conventional TSR");
+        }
+      }
+      if (conventional.empty()) {
+        conventional = prints;
+      } else {
+        EXPECT_EQ(prints, conventional) << context;
+      }
+      std::error_code ec;
+      for (const char* file : {"COMEVENT", "OTHER"}) {
+        std::filesystem::permissions(drive / file, std::filesystem::perms::owner_all, ec);
+      }
+      std::filesystem::remove_all(drive, ec);
+    }
+  }
 }
 
 }  // namespace

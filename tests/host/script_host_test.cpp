@@ -274,5 +274,58 @@ TEST(ScriptHost, AProgramThatComputesOnDosSeesTheScriptsTicksAndKey) {
   EXPECT_LT(polls, 10) << "each at one of its polls";
 }
 
+
+// A program that works on files, through DOS alone, started at the prompt: the script's ticks
+// reach it while DOS is busy, but the key after them waits for it to ask. A file service takes
+// no virtual time, so a key typed at each would run as far ahead as the program makes calls (a
+// resident copy's exchange with its swap files makes dozens, one with expanded memory none).
+TEST(ScriptHost, ADosFileServiceGetsTheTicksButTheKeysAfterThemWaitForTheProgram) {
+  constexpr machine::FarPtr BufferHead{0x0040, 0x001A}, BufferTail{0x0040, 0x001C};
+  constexpr uint8_t FreeSpace = 0x36, DriveC = 3;
+  constexpr int Calls = 50;
+  dos_test::TempFolder drive;
+  machine::Machine m;
+  bios::InstallBios(m);
+  ScriptHost host(Script("\"files\" ENTER TICKS:5 \"k\""));
+  m.SetHost(&host);
+  uint16_t key = 0;
+  uint32_t ticksAfterCalls = 0;
+  int callsWithAKeyWaiting = 0;
+  dos::ProgramImage files;
+  files.name = "FILES";
+  files.codeBytes = files.dataBytes = files.stackBytes = 0x100;
+  files.entry = [&](machine::Machine& pc, const dos::LoadedProgram&) {
+    auto& mem = pc.memory();
+    for (int i = 0; i < Calls; ++i) {
+      machine::Registers r;
+      r.ah(FreeSpace);
+      r.dl(DriveC);
+      pc.Interrupt(dos::DosInt, r);
+      if (mem.Word(BufferHead) != mem.Word(BufferTail)) ++callsWithAKeyWaiting;
+    }
+    ticksAfterCalls = mem.Dword(bios::bda::TimerTicks);
+    machine::Registers r;
+    r.ah(0x00);
+    pc.Interrupt(0x16, r);
+    key = r.ax;
+  };
+  int status;
+  {
+    dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
+    shell::Install(dos);
+    dos.InstallProgram("C:\\FILES.EXE", files);
+    try {
+      status = shell::Run(dos, "");
+    } catch (const machine::MachineStop& stop) {
+      status = stop.exitStatus;
+    }
+  }
+  m.SetHost(nullptr);
+  EXPECT_EQ(status, ScriptHost::ScriptEndStatus) << "the script ends at the prompt after the program";
+  EXPECT_EQ(ticksAfterCalls, 5u) << "the ticks reached it while DOS worked";
+  EXPECT_EQ(callsWithAKeyWaiting, 0) << "no key was typed at DOS's poll points";
+  EXPECT_EQ(key, 0x256B) << "k, typed when it asked";
+}
+
 }  // namespace
 }  // namespace host

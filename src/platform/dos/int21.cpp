@@ -419,7 +419,7 @@ void Kernel::Int21(Registers& r) {
   InDosScope busy(*this);
   if (CurrentPsp() != 0) PspAt(CurrentPsp()).savedStack = {r.ss, r.sp};
   if (data().breakChecking && fn > 0x0C) CheckBreakPending();
-  if (IsFileService(fn)) m_.Poll();
+  if (IsFileService(fn)) m_.ServicePoll();
   Dispatch(*this, r);
 }
 

@@ -22,9 +22,15 @@ class HostLink {
   // real time until there is something. Headless, this is where the script is read; when it is
   // used up, the machine stops.
   virtual void Await(Machine& m, WaitKind kind) = 0;
-  // Any other poll point (a program that computes and polls, a DOS file service, each tick of a
-  // delay): pick up what has arrived without waiting, refresh the display now and then.
+  // Any other poll point (a program that computes and polls, each tick of a delay, and a DOS
+  // file service unless ServicePoll says otherwise): pick up what has arrived without waiting,
+  // refresh the display now and then.
   virtual void Poll(Machine&) {}
+  // The one poll point of a DOS file service, made while InDOS is set so that time can reach a
+  // busy DOS. The service takes no time of its own there: a host that types keys at a busy
+  // program's poll points (a key script) brings time here, not keys, or its keys would run as
+  // far ahead as the code makes DOS calls. By default it is a poll point like any other.
+  virtual void ServicePoll(Machine& m) { Poll(m); }
   // Real time: the host's clock makes the ticks, and a delay is the host's to sleep (Delay).
   // Virtual time (the default): ticks pass only when the host adds them, and the machine lets a
   // delay's ticks pass itself, one at each of the delay's poll points.

@@ -128,6 +128,11 @@ void Machine::Poll() {
   DeliverIrqs();
 }
 
+void Machine::ServicePoll() {
+  if (host_) host_->ServicePoll(*this);
+  DeliverIrqs();
+}
+
 void Machine::DeliverIrq(int line) {
   pic_.BeginService(line);
   // The interrupted code's registers, its IF set as it was; a copy, so that they come back as

@@ -109,6 +109,9 @@ class Machine {
   // as it was) with IF clear in the machine, as INT leaves it; what it changes in the copy stays
   // there, as IRET restores the interrupted code's flags and a handler its registers.
   void Poll();
+  // The poll point of a DOS file service (HostLink::ServicePoll): what is pending is delivered
+  // as at any poll point.
+  void ServicePoll();
   // The guest waits (or polls) for a key: when nothing is queued, the host brings input or time
   // first (headless: the key script); else the host only looks in, as at any poll point. Then
   // what is queued is delivered.
