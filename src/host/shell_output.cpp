@@ -1,53 +1,137 @@
 #include "host/shell_output.h"
 
+#include <algorithm>
 #include <cstring>
-#include <optional>
+#include <utility>
+#include <vector>
 
 namespace host {
 namespace {
 
-constexpr char EscByte = 0x1B;
+constexpr char Esc = 0x1B;
 constexpr char Bel = 0x07;
-constexpr std::string_view StringStarts = "]P_^X";  // ESC then these: OSC, DCS, APC, PM, SOS
-constexpr size_t MaxHeld = 4096;  // a longer "sequence" is passed on rather than held
+constexpr char Can = 0x18;
+constexpr char Sub = 0x1A;
+constexpr char Del = 0x7F;
+constexpr std::string_view StringTerminator = "\x1b\\";            // ST
+constexpr std::string_view ReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
+constexpr char32_t Replacement = 0xFFFD;
+constexpr char32_t C1First = 0x80, C1Last = 0x9F;
+constexpr char32_t C1StringTerminator = 0x9C;
+
+constexpr std::string_view StringIntroducers = "]PX^_";  // ESC then these: OSC, DCS, SOS, PM, APC
+constexpr char OscIntroducer = ']';
+
+// A sequence that grows past this is none a program writes: the rest of it goes nowhere.
+constexpr size_t MaxSequence = 1024;
+// libvterm (0.1) writes past its array of parameters when a sequence has more than 16 (counting
+// those after a colon).
+constexpr size_t MaxFields = 16;
+// A larger number is read differently by every terminal (VTE clamps it to this, kitty keeps its
+// first 16 digits, leading zeros among them, libvterm lets it overflow): it goes nowhere, and a
+// number goes out without leading zeros.
+constexpr uint32_t MaxNumber = 65535;
 
 // DEC private modes.
-constexpr uint32_t CursorKeysMode = 1;          // DECCKM
-constexpr uint32_t KeypadMode = 66;             // DECNKM, as ESC = and ESC >
+constexpr uint32_t CursorKeysMode = 1;  // DECCKM
+constexpr uint32_t KeypadMode = 66;     // DECNKM, as ESC = and ESC >
 constexpr uint32_t FocusReportsMode = 1004;
+constexpr uint32_t MetaSendsEscapeMode = 1036;
 constexpr uint32_t BracketedPasteMode = 2004;
-constexpr uint32_t AlternateScreenModes[] = {47, 1047, 1049};
+constexpr std::array<uint32_t, 3> ScreenModes = {47, 1047, 1049};
+// CSI ? 47 goes out as 1047, which libvterm knows (it does not know 47); they differ only in
+// that 1047 clears the alternate screen as it leaves it.
+constexpr uint32_t PlainScreenMode = 1047;
+constexpr std::string_view LeaveAlternateScreen = "\x1b[?1047l";
 
 // The kitty protocol's CSI = flags ; mode u.
 constexpr uint32_t SetAll = 1, SetBits = 2, ResetBits = 3;
 
-bool IsFinal(char c) {
-  return c >= 0x40 && c <= 0x7E;
+// SGR's colours that take their values as the parameters after them: 38;5;n and 38;2;r;g;b.
+constexpr uint32_t SgrForeground = 38, SgrBackground = 48, SgrUnderlineColour = 58;
+constexpr uint32_t SgrIndexed = 5, SgrDirect = 2;
+
+bool IsIntermediate(char32_t c) {
+  return c >= 0x20 && c <= 0x2F;
+}
+bool IsParameter(char32_t c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+bool IsPrivateMarker(char32_t c) {
+  return c >= 0x3C && c <= 0x3F;
 }
 
-// A decimal parameter; nothing when it holds anything but digits (or none).
-std::optional<uint32_t> Number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + uint32_t(c - '0');
+// Where the ASCII text from pos ends: at ESC, a byte from 80h on, or the end. Eight bytes at a
+// time, as a `cat` of a large file is mostly this.
+size_t AsciiTextEnd(const char* in, size_t pos, size_t size) {
+  constexpr uint64_t Ones = 0x0101010101010101u, Highs = 0x8080808080808080u, Escapes = Ones * uint8_t(Esc);
+  for (; pos + 8 <= size; pos += 8) {
+    uint64_t word;
+    std::memcpy(&word, in + pos, 8);
+    uint64_t escapes = word ^ Escapes;  // a zero byte where ESC was
+    if ((((escapes - Ones) & ~escapes) | word) & Highs) break;
   }
-  return value;
-}
-
-// Parameter field of a ;-separated list, its default when empty or missing.
-uint32_t Field(std::string_view parameters, size_t index, uint32_t fallback) {
-  for (size_t i = 0; i < index; ++i) {
-    size_t semicolon = parameters.find(';');
-    if (semicolon == std::string_view::npos) return fallback;
-    parameters.remove_prefix(semicolon + 1);
-  }
-  std::optional<uint32_t> value = Number(parameters.substr(0, parameters.find(';')));
-  return value.value_or(fallback);
+  while (pos < size && uint8_t(in[pos]) < 0x80 && in[pos] != Esc) ++pos;
+  return pos;
 }
 
 }  // namespace
+
+// The state machine lets only digits, colons and semicolons through after the leader.
+void ShellOutputFilter::Csi::Parse(std::string_view sequence) {
+  leader = 0;
+  fields.clear();
+  separators.clear();
+  oversize = leadingZeros = false;
+  final = sequence.back();
+  std::string_view body = sequence.substr(2, sequence.size() - 3);
+  if (!body.empty() && IsPrivateMarker(body[0])) {
+    leader = body[0];
+    body.remove_prefix(1);
+  }
+  size_t end = 0;
+  while (end < body.size() && IsParameter(body[end])) ++end;
+  intermediates = body.substr(end);
+  std::string_view parameters = body.substr(0, end);
+  if (parameters.empty()) return;
+  for (size_t start = 0, i = 0; i <= parameters.size(); ++i) {
+    if (i < parameters.size() && parameters[i] != ';' && parameters[i] != ':') continue;
+    std::string_view text = parameters.substr(start, i - start);
+    Field field;
+    field.empty = text.empty();
+    if (text.size() > 1 && text[0] == '0') leadingZeros = true;
+    std::string_view digits = text.substr(std::min(text.size(), text.find_first_not_of('0')));
+    field.oversize = digits.size() > 5;
+    for (size_t d = 0; d < digits.size() && !field.oversize; ++d)
+      field.value = field.value * 10 + uint32_t(digits[d] - '0');
+    field.oversize = field.oversize || field.value > MaxNumber;
+    oversize = oversize || field.oversize;
+    fields.push_back(field);
+    if (i < parameters.size()) separators += parameters[i];
+    start = i + 1;
+  }
+}
+
+uint32_t ShellOutputFilter::Csi::Number(size_t index, uint32_t fallback) const {
+  return index < fields.size() && !fields[index].empty ? fields[index].value : fallback;
+}
+
+// Whether the field is joined to the one before or after it by a colon.
+bool ShellOutputFilter::Csi::Joined(size_t index) const {
+  return (index > 0 && separators[index - 1] == ':') ||
+         (index < separators.size() && separators[index] == ':');
+}
+
+void ShellOutputFilter::Csi::Write(size_t from, size_t to, std::string& out) const {
+  out += "\x1b[";
+  if (leader != 0) out += leader;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) out += separators[i - 1];
+    if (!fields[i].empty) out += std::to_string(fields[i].value);
+  }
+  out += intermediates;
+  out += final;
+}
 
 void ShellOutputFilter::KittyStack::Set(uint32_t value) {
   (depth > 0 ? entries[depth - 1] : flags) = value;
@@ -74,125 +158,347 @@ uint32_t ShellOutputFilter::KittyFlags() const {
 }
 
 void ShellOutputFilter::Filter(std::string_view shellOutput, Result& out) {
-  std::string joined;
-  size_t heldSize = held_.size();
-  std::string_view in = shellOutput;
-  if (heldSize > 0) {
-    joined = std::move(held_);
-    held_.clear();
-    joined.append(shellOutput);
-    in = joined;
-  }
-  size_t pos = 0;
-  while (pos < in.size()) {
-    if (inString_) {
-      // A string passes as it is, up to BEL or to the ESC that ends it (ST is ESC \).
-      size_t end = pos;
-      while (end < in.size() && in[end] != Bel && in[end] != EscByte) ++end;
-      if (end < in.size() && in[end] == Bel) ++end;
-      if (end < in.size() || (end > pos && in[end - 1] == Bel)) inString_ = false;
-      out.toTerminal.append(in.substr(pos, end - pos));
-      pos = end;
-      continue;
+  const char* in = shellOutput.data();
+  const size_t size = shellOutput.size();
+  for (size_t pos = 0; pos < size;) {
+    // What needs no decision goes in runs: text on the ground and in a string, a control
+    // sequence's numbers.
+    size_t end = pos;
+    if (utf8Have_ == 0 && state_ == State::Ground) {
+      end = AsciiTextEnd(in, pos, size);
+      out.toTerminal.append(in + pos, end - pos);
+    } else if (utf8Have_ == 0 && state_ == State::String) {
+      while (end < size && in[end] >= 0x20 && in[end] < Del) ++end;
+      out.toTerminal.append(in + pos, end - pos);
+    } else if (state_ == State::Csi && !IsIntermediate(sequence_.back()) && sequence_.size() < MaxSequence) {
+      size_t limit = std::min(size, pos + (MaxSequence - sequence_.size()));
+      while (end < limit && in[end] >= '0' && in[end] <= ';') ++end;
+      sequence_.append(in + pos, end - pos);
     }
-    const void* esc = std::memchr(in.data() + pos, EscByte, in.size() - pos);
-    size_t at = esc ? size_t(static_cast<const char*>(esc) - in.data()) : in.size();
-    out.toTerminal.append(in.data() + pos, at - pos);
-    pos = at;
-    if (pos == in.size()) break;
-    size_t length = SequenceLength(in.substr(pos));
-    if (length == 0) {
-      // Cut off by the end of this output: held for the next call, but only once.
-      if (pos < heldSize || in.size() - pos > MaxHeld) {
-        out.toTerminal.append(in.substr(pos));
-      } else {
-        held_ = std::string(in.substr(pos));
-      }
-      break;
+    pos = end;
+    if (pos == size) break;
+    if (utf8Have_ == 0 && uint8_t(in[pos]) < 0x80) {
+      Character(char32_t(in[pos]), std::string_view(in + pos, 1), out);
+      ++pos;
+    } else {
+      Decode(uint8_t(in[pos++]), out);
     }
-    Sequence(in.substr(pos, length), out);
-    pos += length;
   }
 }
 
-size_t ShellOutputFilter::SequenceLength(std::string_view in) const {
-  if (in.size() < 2) return 0;
-  char kind = in[1];
-  if (kind == '[') {
-    for (size_t i = 2; i < in.size(); ++i) {
-      char c = in[i];
-      if (IsFinal(c)) return i + 1;
-      if (c < 0x20 || c > 0x3F) return i;  // not a control sequence: it passes up to the odd byte
+// UTF-8 as its standard has it: a character cut short, an overlong form, a surrogate, a byte
+// that cannot start one is a single U+FFFD, as terminals show it (and a raw C1 byte with them).
+void ShellOutputFilter::Decode(uint8_t byte, Result& out) {
+  if (utf8Have_ > 0) {
+    if (byte >= utf8Low_ && byte <= utf8High_) {
+      utf8_[utf8Have_++] = char(byte);
+      utf8Low_ = 0x80;
+      utf8High_ = 0xBF;
+      if (utf8Have_ < utf8Need_) return;
+      std::array<char, 4> bytes = utf8_;
+      size_t length = utf8Need_;
+      char32_t c = uint8_t(bytes[0]) & (0x7F >> length);
+      for (size_t i = 1; i < length; ++i) c = (c << 6) | (uint8_t(bytes[i]) & 0x3F);
+      utf8Have_ = 0;
+      Character(c, std::string_view(bytes.data(), length), out);
+      return;
     }
-    return 0;
+    utf8Have_ = 0;  // cut short: the byte is read afresh
+    Character(Replacement, ReplacementCharacter, out);
   }
-  if (kind >= 0x20 && kind <= 0x2F) {
-    // ESC, intermediates, a final: ESC ( B and the like.
-    for (size_t i = 2; i < in.size(); ++i) {
-      if (in[i] < 0x20 || in[i] > 0x2F) return i + 1;
-    }
-    return 0;
-  }
-  return 2;
-}
-
-void ShellOutputFilter::Sequence(std::string_view sequence, Result& out) {
-  char kind = sequence[1];
-  if (kind == '[') {
-    Csi(sequence, out);
+  if (byte < 0x80) {
+    char c = char(byte);
+    Character(byte, std::string_view(&c, 1), out);
     return;
   }
-  if (sequence.size() == 2 && StringStarts.find(kind) != std::string_view::npos) {
-    inString_ = true;
-  } else if (sequence.size() == 2 && kind == 'c') {
-    Reset();  // the terminal's own modes are reset with it: the host sets its own again
-    out.terminalReset = true;
-  } else if (sequence.size() == 2 && kind == '=') {
-    keyModes_.keypadApplication = true;
-  } else if (sequence.size() == 2 && kind == '>') {
-    keyModes_.keypadApplication = false;
+  if (byte == 0xFE || byte == 0xFF) {  // which no decoder takes as part of a character
+    char c = char(byte);
+    Character(Replacement, std::string_view(&c, 1), out);
+    return;
   }
-  out.toTerminal.append(sequence);
+  utf8Low_ = 0x80;
+  utf8High_ = 0xBF;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8Need_ = 2;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8Need_ = 3;
+    if (byte == 0xE0) utf8Low_ = 0xA0;   // not overlong
+    if (byte == 0xED) utf8High_ = 0x9F;  // no surrogates
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8Need_ = 4;
+    if (byte == 0xF0) utf8Low_ = 0x90;   // not overlong
+    if (byte == 0xF4) utf8High_ = 0x8F;  // up to U+10FFFF
+  } else {
+    Character(Replacement, ReplacementCharacter, out);
+    return;
+  }
+  utf8_[0] = char(byte);
+  utf8Have_ = 1;
 }
 
-void ShellOutputFilter::Csi(std::string_view sequence, Result& out) {
-  char final = sequence.back();
-  std::string_view parameters = sequence.substr(2, sequence.size() - 3);
-  if (IsFinal(final) && !parameters.empty()) {
-    char marker = parameters[0];
-    if (final == 'u' && (marker == '>' || marker == '<' || marker == '=' || marker == '?')) {
-      KittyKeyboard(sequence, out);
-      return;
-    }
-    if (marker == '?' && (final == 'h' || final == 'l' || final == 's' || final == 'r')) {
-      PrivateModes(sequence, out);
-      return;
-    }
-    if (parameters == "!" && final == 'p') keyModes_ = {};  // DECSTR: the key modes to their defaults
+void ShellOutputFilter::Character(char32_t c, std::string_view bytes, Result& out) {
+  if (c >= C1First && c <= C1Last) {
+    C1Control(c, out);
+    return;
   }
-  out.toTerminal.append(sequence);
+  switch (state_) {
+    case State::Ground:
+      if (c == char32_t(Esc)) {
+        Begin();
+      } else {
+        out.toTerminal += bytes;
+      }
+      return;
+    case State::String:
+    case State::StringEscape: InString(c, bytes, out); return;
+    default: InSequence(c, bytes, out); return;
+  }
 }
 
-void ShellOutputFilter::PrivateModes(std::string_view sequence, Result& out) {
+// A C1 control acts anywhere: it ends a string, cancels a sequence, and goes out as the ESC
+// sequence that stands for it, which every terminal reads alike (xterm ignores C1 in UTF-8,
+// libvterm shows it, VTE and kitty act on it).
+void ShellOutputFilter::C1Control(char32_t c, Result& out) {
+  if (state_ == State::String || state_ == State::StringEscape) {
+    CloseString(out);
+  } else if (state_ != State::Ground) {
+    Abandon();
+  }
+  if (c == C1StringTerminator) return;  // it has ended what it could
+  Begin();
+  char final = char(c - 0x40);
+  Character(char32_t(final), std::string_view(&final, 1), out);
+}
+
+void ShellOutputFilter::InSequence(char32_t c, std::string_view bytes, Result& out) {
+  if (c == char32_t(Can) || c == char32_t(Sub)) {
+    Abandon();
+    out.toTerminal += char(c);
+    return;
+  }
+  if (c == char32_t(Esc)) {
+    Begin();
+    return;
+  }
+  if (c < 0x20) {
+    out.toTerminal += char(c);  // carried out where it stands, and the sequence goes on
+    return;
+  }
+  if (c == char32_t(Del)) return;  // ignored inside a sequence
+  if (c >= 0x80) {
+    // Terminals part here: VTE drops the sequence, libvterm prints the rest, xterm reads a
+    // Latin-1 letter as its ASCII half (U+00E8 as h). The sequence goes nowhere, and the character
+    // with it, as in VTE.
+    Abandon();
+    return;
+  }
+  if (state_ == State::Ignore) {
+    if (c >= char32_t(ignoreFrom_)) state_ = State::Ground;
+    return;
+  }
+  if (sequence_.size() >= MaxSequence) {
+    ignoreFrom_ = state_ == State::Csi ? 0x40 : 0x30;
+    Abandon();
+    state_ = State::Ignore;
+    InSequence(c, bytes, out);
+    return;
+  }
+  if (state_ == State::Escape) {
+    sequence_ += char(c);
+    if (!IsIntermediate(c)) EscapeSequence(out);
+    return;
+  }
+  // In a control sequence: a private marker only first, no parameter after an intermediate;
+  // otherwise the sequence is ignored up to its final byte, as the DEC parser does.
+  if (IsParameter(c) && (IsIntermediate(sequence_.back()) || (IsPrivateMarker(c) && sequence_.size() != 2))) {
+    Abandon();
+    state_ = State::Ignore;
+    ignoreFrom_ = 0x40;
+    return;
+  }
+  sequence_ += char(c);
+  if (!IsParameter(c) && !IsIntermediate(c)) ControlSequence(out);
+}
+
+// A string holds text only: terminals differ on what a control inside it does (xterm and VTE
+// ignore it, libvterm carries it out, kitty keeps it in the string), so none reaches them; the
+// string ends with ST, or BEL for an OSC, which all take as its end.
+void ShellOutputFilter::InString(char32_t c, std::string_view bytes, Result& out) {
+  if (state_ == State::StringEscape) {
+    if (c == U'\\') {
+      out.toTerminal += StringTerminator;
+      state_ = State::Ground;
+      return;
+    }
+    CloseString(out);  // kitty would read on through any ESC but ST's
+    Begin();
+    Character(c, bytes, out);
+    return;
+  }
+  if (c == char32_t(Esc)) {
+    state_ = State::StringEscape;
+    return;
+  }
+  if (c == char32_t(Can) || c == char32_t(Sub)) {
+    CloseString(out);  // what went out of the string is closed, for kitty, which reads on
+    out.toTerminal += char(c);
+    return;
+  }
+  if (c == char32_t(Bel)) {
+    // BEL ends an OSC everywhere, but a DCS only in kitty and libvterm: it rings in xterm.
+    if (stringKind_ == OscIntroducer) {
+      out.toTerminal += Bel;
+      state_ = State::Ground;
+    }
+    return;
+  }
+  if (c < 0x20 || c == char32_t(Del)) return;
+  out.toTerminal += bytes;
+}
+
+void ShellOutputFilter::Begin() {
+  sequence_.assign(1, Esc);
+  state_ = State::Escape;
+}
+
+void ShellOutputFilter::Abandon() {
+  sequence_.clear();
+  state_ = State::Ground;
+}
+
+void ShellOutputFilter::CloseString(Result& out) {
+  out.toTerminal += StringTerminator;
+  state_ = State::Ground;
+}
+
+void ShellOutputFilter::EscapeSequence(Result& out) {
+  const char final = sequence_.back();
+  std::string_view intermediates = std::string_view(sequence_).substr(1, sequence_.size() - 2);
+  state_ = State::Ground;
+  bool passes = true;
+  if (intermediates.empty()) {
+    if (final == '[') {
+      state_ = State::Csi;
+      return;
+    }
+    if (StringIntroducers.find(final) != std::string_view::npos) {
+      stringKind_ = final;
+      state_ = State::String;
+    }
+    switch (final) {
+      case 'Z': passes = false; break;  // VTE's SCI takes the character after it; elsewhere it is DECID
+      case 'c':
+        // libvterm stays on the alternate screen through a reset, which terminals leave.
+        if (alternateScreen_) out.toTerminal += LeaveAlternateScreen;
+        Reset();  // the terminal's own modes are reset with it: the host sets its own again
+        out.terminalReset = true;
+        out.privateModes = true;
+        break;
+      case '7':  // DECSC and DECRC: libvterm saves the cursor's visibility with it
+      case '8': out.privateModes = true; break;
+      case '=': keyModes_.keypadApplication = true; break;
+      case '>': keyModes_.keypadApplication = false; break;
+      default: break;
+    }
+  } else if (intermediates[0] == '%' || (intermediates == " " && final == 'G')) {
+    // Another character coding (xterm leaves UTF-8 on ESC % @), or replies in 8-bit controls
+    // (S8C1T): the host reads the terminal as it set it up.
+    passes = false;
+  } else if (final == '[' || final == ']' || final == 'P') {
+    passes = false;  // libvterm (0.1) reads these as CSI, OSC and DCS, whatever stands between
+  }
+  if (passes) out.toTerminal += sequence_;
+  sequence_.clear();
+}
+
+void ShellOutputFilter::ControlSequence(Result& out) {
+  state_ = State::Ground;
+  csi_.Parse(sequence_);
+  ControlSequence(csi_, out);
+  sequence_.clear();
+}
+
+void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
+  if (csi.final == 'u' && csi.leader != 0) {
+    KittyKeyboard(csi, out);
+    return;
+  }
+  bool modeList = csi.final == 'h' || csi.final == 'l';
+  if (csi.leader == '?' && csi.intermediates.empty() && (modeList || csi.final == 's' || csi.final == 'r')) {
+    PrivateModes(csi, out);
+    return;
+  }
+  if (csi.oversize) return;
+  bool sgr = csi.Plain() && csi.final == 'm';
+  // xterm rejects a colon outside SGR, libvterm takes it for a semicolon.
+  if (csi.separators.find(':') != std::string::npos && !sgr) return;
+  if (csi.leader == 0 && csi.intermediates == "\"" && csi.final == 'p') return;  // DECSCL: 8-bit replies
+  if (csi.Plain() && (csi.final == 'r' || csi.final == 's' || csi.final == 'u')) {
+    out.privateModes = true;  // the margins, and the cursor saved and restored
+  }
+  if (csi.leader == 0 && csi.intermediates == "!" && csi.final == 'p') {
+    keyModes_ = {};  // DECSTR: the key modes to their defaults, the cursor shown, the margins reset
+    out.privateModes = true;
+  }
+  if (csi.fields.size() <= MaxFields && !csi.leadingZeros) {
+    out.toTerminal += sequence_;
+  } else if (csi.fields.size() <= MaxFields) {
+    csi.Write(0, csi.fields.size(), out.toTerminal);
+  } else if (sgr) {
+    Sgr(csi, out);
+  } else if (csi.Plain() && modeList) {
+    for (size_t i = 0; i < csi.fields.size(); i += MaxFields) {
+      csi.Write(i, std::min(csi.fields.size(), i + MaxFields), out.toTerminal);
+    }
+  }
+}
+
+// An SGR with more parameters than libvterm can hold goes out as several, none of them parting
+// an attribute from its values.
+void ShellOutputFilter::Sgr(const Csi& csi, Result& out) {
+  std::vector<std::pair<size_t, size_t>> attributes;  // fields [from, to)
+  const size_t count = csi.fields.size();
+  for (size_t from = 0; from < count;) {
+    size_t to = from + 1;
+    while (to < count && csi.separators[to - 1] == ':') ++to;
+    uint32_t attribute = csi.Number(from, 0);
+    bool colour = attribute == SgrForeground || attribute == SgrBackground || attribute == SgrUnderlineColour;
+    if (to == from + 1 && colour && to < count) {
+      uint32_t kind = csi.Number(to, 0);
+      size_t values = kind == SgrIndexed ? 2 : kind == SgrDirect ? 4 : 0;
+      to = std::min(count, to + values);
+    }
+    if (to - from > MaxFields) return;  // no terminal takes an attribute this long
+    attributes.push_back({from, to});
+    from = to;
+  }
+  for (size_t i = 0; i < attributes.size();) {
+    size_t from = attributes[i].first;
+    size_t j = i;
+    while (j < attributes.size() && attributes[j].second - from <= MaxFields) ++j;
+    csi.Write(from, attributes[j - 1].second, out.toTerminal);
+    i = j;
+  }
+}
+
+void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
   out.privateModes = true;
-  char final = sequence.back();
-  std::string_view list = sequence.substr(3, sequence.size() - 4);
-  bool set = final == 'h';
-  bool any = final == 'h' || final == 'l';
-  std::string kept;
-  bool dropped = false;
-  for (size_t start = 0; start <= list.size();) {
-    size_t end = list.find(';', start);
-    if (end == std::string_view::npos) end = list.size();
-    std::string_view item = list.substr(start, end - start);
-    start = end + 1;
-    std::optional<uint32_t> mode = Number(item);
+  const char final = csi.final;
+  const bool set = final == 'h';
+  const bool any = final == 'h' || final == 'l';
+  // What goes out: each mode with the final it goes with (a restore of a screen becomes a set
+  // or a reset), in order.
+  std::vector<std::pair<char, uint32_t>> kept;
+  for (size_t i = 0; i < csi.fields.size(); ++i) {
+    const Csi::Field& field = csi.fields[i];
+    // A mode joined by colons, or larger than a terminal reads alike, is no mode anywhere.
+    if (field.empty || field.oversize || csi.Joined(i)) continue;
+    const uint32_t mode = field.value;
     // The host keeps bracketed paste and focus reports on for itself, whatever the shell asks.
     auto track = [&](bool& current, bool& saved) {
       if (any) current = set;
       if (final == 's') saved = current;
       if (final == 'r') current = saved;
-      dropped = true;
     };
     if (mode == BracketedPasteMode) {
       track(bracketedPaste_, savedBracketedPaste_);
@@ -202,35 +508,51 @@ void ShellOutputFilter::PrivateModes(std::string_view sequence, Result& out) {
       track(focusReports_, savedFocusReports_);
       continue;
     }
+    if (mode == MetaSendsEscapeMode) continue;  // the host's key decoding relies on it
     if (any && mode == CursorKeysMode) keyModes_.cursorKeysApplication = set;
     if (any && mode == KeypadMode) keyModes_.keypadApplication = set;
-    for (uint32_t alternate : AlternateScreenModes) {
-      if (!any || mode != alternate) continue;
-      if (set && !alternateScreen_) alternateStack_ = {};  // a fresh alternate screen, with no flags
-      alternateScreen_ = set;
+    auto screen = std::find(ScreenModes.begin(), ScreenModes.end(), mode);
+    if (screen != ScreenModes.end()) {
+      // libvterm knows no saving and restoring of modes: the host keeps which screen was saved
+      // and restores it by a set or a reset, so that the model follows.
+      uint32_t sent = mode == ScreenModes[0] ? PlainScreenMode : mode;
+      bool& saved = savedScreens_[size_t(screen - ScreenModes.begin())];
+      if (any) {
+        SwitchScreen(set);
+        kept.push_back({final, sent});
+      } else if (final == 's') {
+        saved = alternateScreen_;
+      } else {
+        SwitchScreen(saved);
+        kept.push_back({saved ? 'h' : 'l', sent});
+      }
+      continue;
     }
-    if (!kept.empty()) kept += ';';
-    kept += item;
+    kept.push_back({final, mode});
   }
-  if (!dropped) {
-    out.toTerminal.append(sequence);
-  } else if (!kept.empty()) {
+  for (size_t i = 0; i < kept.size();) {
     out.toTerminal += "\x1b[?";
-    out.toTerminal += kept;
-    out.toTerminal += final;
+    size_t j = i;
+    for (; j < kept.size() && kept[j].first == kept[i].first && j - i < MaxFields; ++j) {
+      if (j > i) out.toTerminal += ';';
+      out.toTerminal += std::to_string(kept[j].second);
+    }
+    out.toTerminal += kept[i].first;
+    i = j;
   }
 }
 
-void ShellOutputFilter::KittyKeyboard(std::string_view sequence, Result& out) {
-  // None of these reach the terminal: the host's own flags stay as the host pushed them.
-  std::string_view parameters = sequence.substr(3, sequence.size() - 4);
-  switch (sequence[2]) {
-    case '>': Stack().Push(Field(parameters, 0, 0) & KittyFlagsSupported); break;
-    case '<': Stack().Pop(Field(parameters, 0, 1)); break;
+void ShellOutputFilter::KittyKeyboard(const Csi& csi, Result& out) {
+  // None of these reach the terminal: the host's own flags stay as the host pushed them. One
+  // with an intermediate, or a number past what terminals read alike, is not the protocol's.
+  if (!csi.intermediates.empty() || csi.oversize) return;
+  switch (csi.leader) {
+    case '>': Stack().Push(csi.Number(0, 0) & KittyFlagsSupported); break;
+    case '<': Stack().Pop(csi.Number(0, 1)); break;
     case '=': {
-      uint32_t flags = Field(parameters, 0, 0) & KittyFlagsSupported;
+      uint32_t flags = csi.Number(0, 0) & KittyFlagsSupported;
       uint32_t current = Stack().Current();
-      switch (Field(parameters, 1, SetAll)) {
+      switch (csi.Number(1, SetAll)) {
         case SetAll: Stack().Set(flags); break;
         case SetBits: Stack().Set(current | flags); break;
         case ResetBits: Stack().Set(current & ~flags); break;
@@ -243,14 +565,19 @@ void ShellOutputFilter::KittyKeyboard(std::string_view sequence, Result& out) {
   }
 }
 
+void ShellOutputFilter::SwitchScreen(bool alternate) {
+  if (alternate && !alternateScreen_) alternateStack_ = {};  // a fresh alternate screen, with no flags
+  alternateScreen_ = alternate;
+}
+
 void ShellOutputFilter::Reset() {
   keyModes_ = {};
   bracketedPaste_ = savedBracketedPaste_ = false;
   focusReports_ = savedFocusReports_ = false;
   alternateScreen_ = false;
+  savedScreens_ = {};
   mainStack_ = {};
   alternateStack_ = {};
-  inString_ = false;
 }
 
 }  // namespace host

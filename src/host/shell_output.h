@@ -3,26 +3,44 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/shell_keys.h"
 
 namespace host {
 
-// The shell's output on its way to the real terminal: the modes it sets that the host must
-// know (the kitty keyboard protocol's flags, the cursor keys' and the keypad's modes) are
-// tracked, and those the host keeps for itself (the kitty protocol, bracketed paste, focus
-// reports) never reach the terminal. Everything else passes byte for byte, in order. No I/O.
+// The shell's output on its way to the real terminal (and the screen model, which is fed the
+// same bytes): the modes it sets that the host must know (the kitty keyboard protocol's flags,
+// the cursor keys' and the keypad's modes, which screen is shown) are tracked, and those the
+// host keeps for itself (the kitty protocol, bracketed paste, focus reports, meta sends escape,
+// and what would change how the terminal reads or answers: its character coding, 8-bit
+// controls) never reach the terminal. No I/O.
+//
+// The output is parsed as a terminal parses it: a C0 control inside a sequence is carried out
+// where it stands and the sequence goes on, CAN and SUB cancel it, ESC starts another, and a
+// C1 control (U+0080..U+009F in UTF-8) acts anywhere. Terminals differ wherever the bytes are
+// not plain (xterm ignores C1 in UTF-8 and reads Latin-1 letters inside a sequence as their
+// ASCII halves, VTE and kitty act on C1, kitty ends a string only at BEL or ST, libvterm carries
+// out C0 inside strings), so what goes out is in the one form they all read alike: each C0
+// carried out inside a sequence goes first, then the sequence whole and with its numbers
+// written plainly (a sequence cancelled or broken goes nowhere); C1 controls in their 7-bit
+// ESC forms; strings closed by ST and holding text only; text as well-formed UTF-8, whatever
+// was not (a raw 8-bit C1 among it) as U+FFFD, except bytes FEh and FFh, which no decoder
+// takes as part of a character; and nothing libvterm (0.1) would take otherwise or could not
+// hold (ESC ( [ as a CSI, more than 16 parameters). Everything else passes in order, as it came.
 class ShellOutputFilter {
  public:
   struct Result {
-    std::string toTerminal;  // the shell's output, less what the host keeps to itself
-    std::string replies;     // answers the host gives the shell in the terminal's place
+    std::string toTerminal;      // the shell's output, less what the host keeps to itself
+    std::string replies;         // answers the host gives the shell in the terminal's place
     bool terminalReset = false;  // RIS (ESC c) passed: the host must set its own modes again
-    bool privateModes = false;   // a DEC private mode set or reset passed (which screen, the cursor)
+    // A mode that the screen model follows on either screen may have changed: a DEC private
+    // mode (which screen, the cursor, origin mode), the margins, the saved cursor, a reset.
+    bool privateModes = false;
   };
 
-  // Appends to out. A sequence split across two calls is held until the next call (an empty
-  // one will do) and no longer: what is still not complete then passes as it stands.
+  // Appends to out. A sequence or character cut off by the end of this output waits for the
+  // rest in the next call, as the terminal would; a string passes as it comes.
   void Filter(std::string_view shellOutput, Result& out);
 
   uint32_t KittyFlags() const;  // the shell's current kitty flags, on the screen it is on
@@ -46,21 +64,75 @@ class ShellOutputFilter {
     void Pop(uint32_t count);
   };
 
-  // The length of the sequence at the start of in (ESC first), or 0 when it is not complete.
-  size_t SequenceLength(std::string_view in) const;
-  void Sequence(std::string_view sequence, Result& out);
-  void Csi(std::string_view sequence, Result& out);
-  void PrivateModes(std::string_view sequence, Result& out);
-  void KittyKeyboard(std::string_view sequence, Result& out);
+  // Where the parser stands, as a terminal's would.
+  enum class State {
+    Ground,
+    Escape,        // ESC and intermediates so far, in sequence_
+    Csi,           // ESC [ and what follows so far, in sequence_
+    Ignore,        // the rest of a sequence that goes nowhere, up to its final byte
+    String,        // inside an OSC, DCS, SOS, PM or APC string, which passes as it comes
+    StringEscape,  // an ESC inside a string: ST, or the string's end and another sequence
+  };
+
+  // A control sequence taken apart: ESC [ leader fields intermediates final.
+  struct Csi {
+    struct Field {
+      bool empty = true;
+      bool oversize = false;  // past what terminals read alike
+      uint32_t value = 0;
+    };
+    char leader = 0;
+    std::vector<Field> fields;
+    std::string separators;  // separators[i] stands between fields[i] and fields[i + 1]
+    std::string_view intermediates;
+    char final = 0;
+    bool oversize = false;      // a field is
+    bool leadingZeros = false;  // a number is written with them
+
+    void Parse(std::string_view sequence);
+    bool Plain() const { return leader == 0 && intermediates.empty(); }
+    uint32_t Number(size_t index, uint32_t fallback) const;
+    bool Joined(size_t index) const;
+    // Appends the sequence over fields [from, to), its numbers written plainly.
+    void Write(size_t from, size_t to, std::string& out) const;
+  };
+
+  void Decode(uint8_t byte, Result& out);
+  // One character of the output, decoded: its code point (U+FFFD for what was not UTF-8) and
+  // the bytes that stand for it in what goes out.
+  void Character(char32_t c, std::string_view bytes, Result& out);
+  void C1Control(char32_t c, Result& out);
+  void InSequence(char32_t c, std::string_view bytes, Result& out);
+  void InString(char32_t c, std::string_view bytes, Result& out);
+  void Begin();    // an ESC: a new sequence, whatever was under way
+  void Abandon();  // the sequence under way goes nowhere
+  void CloseString(Result& out);
+  void EscapeSequence(Result& out);
+  void ControlSequence(Result& out);
+  void ControlSequence(const Csi& csi, Result& out);
+  void PrivateModes(const Csi& csi, Result& out);
+  void KittyKeyboard(const Csi& csi, Result& out);
+  void Sgr(const Csi& csi, Result& out);
   KittyStack& Stack() { return alternateScreen_ ? alternateStack_ : mainStack_; }
+  void SwitchScreen(bool alternate);
   void Reset();
 
-  std::string held_;          // the start of a sequence the last call ended in
-  bool inString_ = false;     // inside an OSC, DCS, APC, PM or SOS string, which passes as it is
+  State state_ = State::Ground;
+  std::string sequence_;  // the sequence under way, without the C0 controls carried out in it
+  Csi csi_;               // the last one taken apart, kept for its buffers
+  char ignoreFrom_ = 0;   // in Ignore: the lowest byte that ends it
+  char stringKind_ = 0;   // in a string: the final of its introducer (] P X ^ _)
+  // A UTF-8 character begun and not yet complete: its bytes, how many it takes, and the range
+  // its next byte must be in.
+  std::array<char, 4> utf8_{};
+  uint8_t utf8Have_ = 0, utf8Need_ = 0;
+  uint8_t utf8Low_ = 0x80, utf8High_ = 0xBF;
+
   ShellKeyModes keyModes_;
   bool bracketedPaste_ = false, savedBracketedPaste_ = false;
   bool focusReports_ = false, savedFocusReports_ = false;
   bool alternateScreen_ = false;
+  std::array<bool, 3> savedScreens_{};  // by CSI ? 47 / 1047 / 1049 s
   KittyStack mainStack_, alternateStack_;
 };
 

@@ -31,7 +31,7 @@ TEST(ShellOutputFilter, WhatReachesTheTerminal) {
       {"\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "", "OSC strings pass"},
       {"\x1bPq#0;2;0;0;0\x1b\\", "\x1bPq#0;2;0;0;0\x1b\\", "", "a DCS string passes"},
       {"\x1b(B\x1b)0\x1b#8", "\x1b(B\x1b)0\x1b#8", "", "character sets and the alignment test"},
-      {"\x1b[?2004\x01h", "\x1b[?2004\x01h", "", "a sequence broken by a control byte passes as it is"},
+      {"\x1b[?2004\x01h", "\x01", "", "a control byte inside a sequence is carried out there, and the sequence goes on"},
       {"\x1b[u\x1b[s", "\x1b[u\x1b[s", "", "CSI u with no marker is the cursor's restore"},
       {"\x1b[>4;2m", "\x1b[>4;2m", "", "xterm's modifyOtherKeys is the shell's"},
       {std::string("a\0b\xff", 4), std::string("a\0b\xff", 4), "", "any byte passes"},
@@ -43,6 +43,136 @@ TEST(ShellOutputFilter, WhatReachesTheTerminal) {
     EXPECT_EQ(result.toTerminal, c.toTerminal) << c.intent;
     EXPECT_EQ(result.replies, c.replies) << c.intent;
     EXPECT_FALSE(result.terminalReset) << c.intent;
+  }
+}
+
+// Terminals carry out a C0 control inside a sequence and go on with the sequence; CAN and SUB
+// cancel it, ESC starts another, C1 controls act anywhere. What goes out is in the form every
+// terminal reads alike.
+TEST(ShellOutputFilter, ReadsSequencesAsATerminalDoes) {
+  const std::vector<Case> cases = {
+      {"\x1b[?20\r04l", "\r", "", "CR inside bracketed paste off: carried out, and the host keeps the mode"},
+      {"\x1b[\r<99u", "\r", "", "CR inside a pop of the kitty flags"},
+      {"\x1b[?10\r49h", "\r\x1b[?1049h", "", "CR inside the alternate screen: the CR first, the switch whole"},
+      {"\xc2\x9b?1004l", "", "", "the C1 form of focus reports off"},
+      {"\x1b[1\n;31mx", "\n\x1b[1;31mx", "", "a sequence that passes goes out after the control carried out in it"},
+      {"\x1b(\tB", "\t\x1b(B", "", "so does an ESC sequence"},
+      {"\x1b[?20\x7f" "04h", "", "", "DEL inside a sequence is ignored"},
+      {"\x1b[?2004\x18h", "\x18h", "", "CAN cancels it"},
+      {"\x1b[?2004\x1ah", "\x1ah", "", "SUB cancels it"},
+      {"\x1b\x18" "c", "\x18" "c", "", "CAN cancels an ESC sequence: no reset"},
+      {"\x1b[?20\x1b[?2004h", "", "", "ESC starts another sequence"},
+      {"\x1b[31\x1b[1mx", "\x1b[1mx", "", "the one it cut off goes nowhere"},
+      {"\x1b[?20\xc2\x9b" "04l", "\x1b[4l", "", "a C1 CSI inside a sequence starts another"},
+      {"\xc2\x9b" "31m\xc2\x85", "\x1b[31m\x1b" "E", "", "C1 controls go out in their ESC forms"},
+      {"\xc2\x9d" "0;t\x07", "\x1b]0;t\x07", "", "the C1 OSC too"},
+      {"\xc2\x9a" "x", "x", "", "ESC Z, which VTE reads with the character after it, goes nowhere"},
+      {"\x9b?2004l", "\xef\xbf\xbd?2004l", "", "a raw 8-bit C1 is no control in UTF-8: it goes out as U+FFFD"},
+      {"\xe2\x80\x9b", "\xe2\x80\x9b", "", "a character whose last byte is 9Bh passes"},
+      {"\xe0\x82\x9b[?2004l", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd[?2004l", "", "an overlong C1 is no control either"},
+      {"\xe2\x80" "a", "\xef\xbf\xbd" "a", "", "a character cut short is one U+FFFD"},
+      {"\x1b[?2004\xc3\xa8", "", "", "xterm reads a Latin-1 letter inside a sequence as its ASCII half (e-grave as h)"},
+      {"\x1b\xc3\x9b?2004h", "?2004h", "", "and after ESC (U-circumflex as [): the rest is text"},
+      {"\x1b[?002004h\x1b[?0001049h", "\x1b[?1049h", "", "numbers are read with their leading zeros and go out without them"},
+      {"\x1b[?4294969300l\x1b[99999999A", "", "", "a number past 65535 is read otherwise by each terminal"},
+      {"\x1b[?20:04l\x1b[1:2H\x1b[4:3m", "\x1b[4:3m", "", "a colon is SGR's only"},
+      {"\x1b[1?h\x1b[ 1mx", "x", "", "a private marker past the first, a parameter after an intermediate: ignored"},
+      {"\x1b[?1036l", "", "", "meta sends escape is the host's"},
+      {"\x1b[?47h\x1b[?47l", "\x1b[?1047h\x1b[?1047l", "", "CSI ? 47 goes out as 1047, which libvterm knows"},
+      {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", "\x1b[?1049h\x1b[?1049l", "", "a screen restored goes out as a set or reset"},
+      {"\x1b%@\x1b G\x1b[62\"p", "", "", "another coding, 8-bit replies: the host reads the terminal as it set it up"},
+      {"\x1b([\x1b(P", "", "", "libvterm reads ESC ( [ as CSI and ESC ( P as DCS"},
+      {"\x1b[?1049h\x1b" "c", "\x1b[?1049h\x1b[?1047l\x1b" "c", "", "a reset leaves libvterm's alternate screen too"},
+      {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;38;2;1;2;3m", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1m\x1b[38;2;1;2;3m", "",
+       "an SGR past libvterm's 16 parameters is split, a colour kept whole"},
+      {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Hx", "x", "", "another sequence that long goes nowhere"},
+  };
+  for (const Case& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    EXPECT_EQ(result.toTerminal, c.toTerminal) << c.intent;
+  }
+}
+
+// A string holds text only: what terminals do with a control inside one differs.
+TEST(ShellOutputFilter, StringsGoOutAsText) {
+  const std::vector<Case> cases = {
+      {"\x1b]0;a\nb\x07", "\x1b]0;ab\x07", "", "a C0 control inside an OSC goes nowhere (libvterm would carry it out)"},
+      {"\x1bPq\x07#0\x1b\\", "\x1bPq#0\x1b\\", "", "BEL does not end a DCS (xterm rings it, kitty ends the DCS)"},
+      {"\x1b]0;t\x1b[?2004lx", "\x1b]0;t\x1b\\x", "", "ESC ends a string with ST and starts a sequence"},
+      {"\x1b]0;t\x18x", "\x1b]0;t\x1b\\\x18x", "", "CAN ends it where it stands (kitty would read on)"},
+      {"\x1b]0;t\xc2\x9cx", "\x1b]0;t\x1b\\x", "", "the C1 ST ends it"},
+      {"\x1bPq\xc2\x9b?1004l", "\x1bPq\x1b\\", "", "another C1 ends it and acts"},
+      {"\x1b]0;caf\xc3\xa9\x9b\x7f\x07", "\x1b]0;caf\xc3\xa9\xef\xbf\xbd\x07", "", "UTF-8 text passes, a raw C1 as U+FFFD"},
+      {"\x1b_Gi=1;AAAA\x1b\\", "\x1b_Gi=1;AAAA\x1b\\", "", "kitty's graphics pass"},
+  };
+  for (const Case& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    EXPECT_EQ(result.toTerminal, c.toTerminal) << c.intent;
+  }
+}
+
+// The modes tracked are those the sequence sets as a terminal reads it.
+TEST(ShellOutputFilter, TracksWhatATerminalWouldCarryOut) {
+  struct ModeCase {
+    std::string output;
+    bool bracketedPaste;
+    bool focusReports;
+    bool alternateScreen;
+    uint32_t kittyFlags;
+    const char* intent;
+  };
+  const std::vector<ModeCase> cases = {
+      {"\x1b[?2004h\x1b[?20\r04l", false, false, false, 0, "bracketed paste off, CR inside"},
+      {"\x1b[>5u\x1b[\r<99u", false, false, false, 0, "the kitty flags popped, CR inside"},
+      {"\x1b[?10\r49h", false, false, true, 0, "the alternate screen, CR inside"},
+      {"\x1b[?1004h\xc2\x9b?1004l", false, false, false, 0, "focus reports off in the C1 form"},
+      {"\x1b[?2004\x18h\x1b[?1004\x1ah", false, false, false, 0, "cancelled: nothing set"},
+      {"\x1b[?1\x1b[?2004h", true, false, false, 0, "ESC starts another"},
+      {"\x1b[?47h", false, false, true, 0, "CSI ? 47 is the alternate screen"},
+      {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", false, false, false, 0, "restored as saved"},
+      {"\x1b[?1049h\x1b[?1049s\x1b[?1049l\x1b[?1049r", false, false, true, 0, "saved on the alternate screen"},
+      {"\x1b[?1049h\x1b" "c", false, false, false, 0, "a reset leaves it"},
+      {"\x1b[?4294969300h\x1b[?2004:1h", false, false, false, 0, "no mode past 65535 nor in a colon's group"},
+  };
+  for (const ModeCase& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    EXPECT_EQ(filter.BracketedPaste(), c.bracketedPaste) << c.intent;
+    EXPECT_EQ(filter.FocusReports(), c.focusReports) << c.intent;
+    EXPECT_EQ(filter.AlternateScreen(), c.alternateScreen) << c.intent;
+    EXPECT_EQ(filter.KittyFlags(), c.kittyFlags) << c.intent;
+  }
+}
+
+// The pass-through feeds its screen model on the normal screen only output marked: whatever can
+// change which screen shows, the cursor's visibility, origin mode or the margins in libvterm.
+TEST(ShellOutputFilter, MarksWhatTheScreenModelFollows) {
+  struct MarkCase {
+    std::string output;
+    bool marked;
+    const char* intent;
+  };
+  const std::vector<MarkCase> cases = {
+      {"hello\x1b[31m\x1b[2J", false, "text, colours and erasing are the terminal's to keep"},
+      {"\x1b[?25l", true, "a DEC private mode"},
+      {"\x1b[?2004h", true, "one the host keeps too"},
+      {"\x1b[5;10r", true, "the margins"},
+      {"\x1b[5;10s", true, "the left and right margins, or the cursor saved"},
+      {"\x1b[u\x1b" "8", true, "the cursor restored, its visibility with it in libvterm"},
+      {"\x1b" "7", true, "the cursor saved"},
+      {"\x1b[!p", true, "a soft reset"},
+      {"\x1b" "c", true, "a reset"},
+  };
+  for (const MarkCase& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    EXPECT_EQ(result.privateModes, c.marked) << c.intent;
   }
 }
 
@@ -126,8 +256,14 @@ TEST(ShellOutputFilter, SplitSequences) {
   const std::vector<SplitCase> cases = {
       {{"ab\x1b[?20", "04hcd"}, "abcd", true, "a mode set split over two reads"},
       {{"ab\x1b", "[>1u"}, "ab", false, "a kitty push split after its ESC"},
-      {{"\x1b", ""}, "\x1b", false, "a lone ESC waits for one call only"},
-      {{"\x1b[?2", "0", "04h"}, "\x1b[?2004h", false, "split three ways it passes as it stood"},
+      {{"\x1b", "", "[?2004h"}, "", true, "a lone ESC waits for the rest, however many calls it takes"},
+      {{"\x1b[?2", "0", "04h"}, "", true, "split three ways it is still the host's"},
+      {{"\x1b[?20\r", "04l"}, "\r", false, "a control inside it goes out at once"},
+      {{"\x1b[?1", "049h"}, "\x1b[?1049h", false, "a sequence that passes goes out whole once complete"},
+      {{"\xc2", "\x9b?2004h"}, "", true, "a C1 control split between its bytes"},
+      {{"\xe2\x80", "\x9b"}, "\xe2\x80\x9b", false, "a character split between its bytes"},
+      {{"\x1b]0;a\x1b", "[?2004h"}, "\x1b]0;a\x1b\\", true, "an ESC that ends a string, split from its sequence"},
+      {{"\x1bPq", "\x07", "#0\x1b\\"}, "\x1bPq#0\x1b\\", false, "a DCS goes on past BEL, whichever call it comes in"},
       {{"\x1b]0;ti", "tle\x07", "\x1b[?2004h"}, "\x1b]0;title\x07", true, "a string split over reads passes as it comes"},
       {{"\x1b]0;ti\x1b", "\\\x1b[?2004h"}, "\x1b]0;ti\x1b\\", true, "its ST split"},
   };
