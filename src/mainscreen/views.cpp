@@ -61,7 +61,7 @@ AfterCommand ViewPastDays(Morvel& m) {
   // How many days back.
   con.GotoXY(PastPromptColumn, PastPromptRow);
   con.Write(PastPrompt);
-  LineInput(m);
+  LineInput(m, LongestAnswer);  // a number longer than the field scrolls in it: every digit counts
   // No answer, ESC or no whole number: the coming view after all.
   std::optional<int16_t> days = DaysNumber(in.InputText);
   if (in.InputText.Empty() || in.LastKey == EscKey || !days) {

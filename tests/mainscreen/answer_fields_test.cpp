@@ -56,4 +56,31 @@ TEST(AnswerFields, EveryDialogKeepsItsAnswerInsideItsWindow) {
   }
 }
 
+// The dialogs whose answer may be longer than its field: the field scrolls, showing the answer's
+// end, so every character typed is taken (F3's days past is read whole, F9's first 10).
+TEST(AnswerFields, ALongerAnswerShowsItsEndInItsField) {
+  struct {
+    const char* dialog;
+    std::string open;
+    std::string answer;  // longer than the field, no longer than the dialog takes
+    int row;
+    int edge;
+  } cases[] = {
+      {"view past", "F3", "123456789", 10, 40},
+      {"find keyword", "F5", std::string(40, 'k') + "wxyz", 9, 62},
+      {"days notice", "F9", "12345678", 11, 62},
+      {"another event file", R"(F6 "6")", std::string(60, 'f') + "wxyz", 6, 76},
+  };
+  for (const auto& c : cases) {
+    MorvelRun run;
+    run.WriteFile("COMEVENT", EventFile("14 ", {{"03/16/1993", "Tue dentist"}}));
+    run.Run("", c.open + " \"" + c.answer + "\" SNAP ESC ESC ESC");
+    ASSERT_GE(run.snaps.size(), 1u) << c.dialog;
+    const auto& screen = run.snaps[0];
+    std::string end;
+    for (int column = c.edge - 4; column < c.edge; ++column) end += char(screen.Char(c.row, column));
+    EXPECT_EQ(end, c.answer.substr(c.answer.size() - 4)) << c.dialog << "\n" << screen.Text();
+  }
+}
+
 }  // namespace
