@@ -176,4 +176,36 @@ TEST(KeyScriptRun, AScriptMeansTheSameWhateverStoreTheResidentCopySwapsTo) {
   }
 }
 
+// A visit whose event file lies in a folder that does not exist fails at the set-up's first
+// save, and its notice names the event file as the user gave it: how the save makes the file is
+// an inner detail, and a name the user never gave would send them looking for the wrong file.
+TEST(KeyScriptRun, AFailingVisitNamesTheEventFileTheUserGave) {
+  const std::string setUp = "\"14\" ENTER ENTER ENTER";
+  const std::string hotkey = "+CTRL +LSHIFT -LSHIFT -CTRL ";
+  struct Case {
+    const char* intent;
+    std::string program;  // with the host's options
+    std::string keys;
+    const char* install;  // MORVEL's own option before the file
+  };
+  const Case cases[] = {
+      {"MORVEL at the prompt", "morvel", setUp, ""},
+      {"the pop-up of a conventional copy", "morvel", hotkey + setUp + " SNAP ESC", "-c"},
+      {"the pop-up of a copy that swaps to disk", "morvel", hotkey + setUp + " SNAP ESC", "-s"},
+      {"the pop-up of a copy that swaps to expanded memory", "morvel --ems 1024", hotkey + setUp + " SNAP ESC",
+       "-s"},
+  };
+  for (const Case& c : cases) {
+    auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-nodir-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(drive);
+    BinaryRun run = RunBinary(c.program + " --date 1993-12-25", drive, c.keys,
+                              std::string(c.install) + " 'c:\\nodir\\x'");
+    EXPECT_NE(run.screen.find("Runtime error 3 (path not found) on C:\\NODIR\\X"), std::string::npos)
+        << c.intent << "\n" << run.screen;
+    EXPECT_EQ(run.screen.find("$$$"), std::string::npos) << c.intent << "\n" << run.screen;
+    EXPECT_TRUE(std::filesystem::is_empty(drive)) << c.intent << ": nothing made on the drive";
+    std::filesystem::remove_all(drive);
+  }
+}
+
 }  // namespace
