@@ -108,8 +108,9 @@ bool UnloadWithoutImage(Kernel k);
 // A byte 07h on standard output: the pop-up is refused.
 void RefusalBeep(Kernel k);
 bool SwapFileCheck(Kernel k);  // false: the pop-up is refused (the check has beeped)
-// False: the image could not be brought in (an EMS mapping failed); everything SwapIn changed
-// is undone, the interrupted program's memory is its own again, and the pop-up is refused.
+// False: the image could not be brought in (an EMS mapping failed, or swap file 2 could not be
+// written whole); everything SwapIn changed is undone, the interrupted program's memory is its
+// own again, and the pop-up is refused.
 bool SwapIn(Kernel k, Registers& r);
 void SwapOut(Kernel k);
 // Only while SwapActive is 1, or for the store of a first copy that failed.

@@ -18,6 +18,12 @@ namespace tsr {
 using machine::Machine;
 using machine::Registers;
 
+namespace detail {
+namespace {
+bool SwapFileTwoFits(Kernel k);
+}  // namespace
+}  // namespace detail
+
 namespace {
 
 constexpr uint8_t MultiplexInt = 0x2F;
@@ -53,6 +59,7 @@ namespace dosfn {
 constexpr uint8_t CurrentDrive = 0x19;
 constexpr uint8_t FreeSpace = 0x36;
 constexpr uint8_t Create = 0x3C;
+constexpr uint8_t Close = 0x3E;
 constexpr uint8_t Read = 0x3F;
 constexpr uint8_t Write = 0x40;
 constexpr uint8_t Delete = 0x41;
@@ -181,8 +188,15 @@ void StoreName(char (&to)[SwapNameBytes], std::string_view name) {
   std::memcpy(to, name.data(), std::min<size_t>(name.size(), MaxSwapNameChars));
 }
 
-// Free bytes of the drive a swap file name names (or the current drive); -1 for a bad drive.
-int64_t FreeBytesFor(Machine& m, std::string_view name) {
+// The drive's space as function 36h gives it: free bytes (sectors per cluster x bytes per sector
+// x free clusters, -1 for a bad drive) and the bytes of one cluster.
+struct DriveSpace {
+  int64_t freeBytes = -1;
+  int64_t clusterBytes = 1;
+};
+
+// The space of the drive a swap file name names (or the current drive).
+DriveSpace SpaceFor(Machine& m, std::string_view name) {
   uint8_t drive;  // 1 = A:
   if (name.size() >= 2 && name[1] == ':') {
     drive = uint8_t(std::toupper(uint8_t(name[0])) - 'A' + 1);
@@ -193,8 +207,16 @@ int64_t FreeBytesFor(Machine& m, std::string_view name) {
   r.ah(dosfn::FreeSpace);
   r.dl(drive);
   r = dos_call::Call(m, r);
-  if (r.ax == dosfn::InvalidDrive) return -1;
-  return int64_t(r.ax) * r.cx * r.bx;
+  DriveSpace space;
+  if (r.ax == dosfn::InvalidDrive) return space;
+  space.clusterBytes = std::max<int64_t>(int64_t(r.ax) * r.cx, 1);
+  space.freeBytes = space.clusterBytes * r.bx;
+  return space;
+}
+
+// A file takes whole clusters, the last one only partly used.
+int64_t ClusteredBytes(uint32_t size, int64_t clusterBytes) {
+  return (int64_t(size) + clusterBytes - 1) / clusterBytes * clusterBytes;
 }
 
 }  // namespace
@@ -290,9 +312,19 @@ bool SetUpSwapping(Morvel& m, FarPtr keptEnd, std::string_view swapFile1, std::s
   StoreName(b.swapFile1, swapFile1);
   StoreName(b.swapFile2, swapFile2);
   b.swapModes = 0;
-  // Both files exist at the same time during an exchange.
-  if (!(2 * int64_t(b.SwapSize) < FreeBytesFor(mach, swapFile1))) return false;
+  // An exchange is at its fullest while swap file 2 is written: swap file 1 stands whole beside
+  // it until swap file 2 is closed. Room for both, in whole clusters, is enough.
+  DriveSpace before = SpaceFor(mach, swapFile1);
+  if (before.freeBytes < 2 * ClusteredBytes(b.SwapSize, before.clusterBytes)) return false;
   FirstCopy(m);
+  // A drive may give a file more than the clusters it reports (a host folder's larger blocks, a
+  // network drive's own): the copy stays only where swap file 2 is seen to fit beside it.
+  detail::Kernel k{mach, s.kernel.kernelBlock.seg};
+  if (!detail::SwapFileTwoFits(k)) {
+    detail::ReleaseSwapStorage(k);
+    b.SwapActive = 0;
+    return false;
+  }
   return true;
 }
 
@@ -338,8 +370,17 @@ bool OpenForReading(Kernel k, const char* name) {
   return true;
 }
 
+// The close of a file being written puts it in place; false when it could not.
+bool CloseFile(Kernel k) {
+  Registers r;
+  r.ah(dosfn::Close);
+  r.bx = k.b().fileHandle;
+  return !dos_call::Call(k.m, r).Carry();
+}
+
 // The SwapArea to or from the open swap file, in pieces straight from and to memory; false at
-// a failed or short transfer. The file is closed in every case.
+// a failed or short transfer, and for a written file also when its close failed. The file is
+// closed in every case.
 bool TransferFile(Kernel k, uint8_t function) {
   KernelBlock& b = k.b();
   uint32_t at = k.At(b.swapAreaStart).Linear();
@@ -359,8 +400,20 @@ bool TransferFile(Kernel k, uint8_t function) {
     at += n;
     b.remaining -= n;
   }
-  dos_call::CloseHandle(k.m, b.fileHandle);
-  return ok;
+  bool closed = CloseFile(k);
+  // A written file takes its place at its close; a read's close changes nothing.
+  return ok && (closed || function == dosfn::Read);
+}
+
+// Swap file 2 made (a handle in the block) and written whole; false when it was not, and then
+// whatever of it a write left is gone again.
+bool WriteSwapFileTwo(Kernel k) {
+  KernelBlock& b = k.b();
+  if (!CreateFile(k, b.swapFile2)) return false;
+  if (TransferFile(k, dosfn::Write)) return true;
+  SetAttributes(k, b.swapFile2, 0);
+  DeleteFile(k, b.swapFile2);
+  return false;
 }
 
 bool MapPage(Kernel k, uint16_t logical) {
@@ -512,12 +565,25 @@ void XmsExchange(Kernel k) {
   b.swapModes = uint8_t(b.swapModes ^ swap_mode::XmsHalf);
 }
 
-void DiskExchange(Kernel k) {
+// The disk exchange. Memory is written over only by the read of swap file 1, once swap file 2
+// holds the SwapArea whole and in place: a failure before that (swap file 2 cannot be made or
+// written whole, a full disk say, or swap file 1 not opened) loses nothing. Swap file 2 then
+// goes, with whatever of it a write left, and false tells that memory and swap file 1 hold what
+// they held. A read that fails leaves memory half exchanged: the fatal stop.
+bool DiskExchange(Kernel k) {
   KernelBlock& b = k.b();
   b.SwapError = 0;
-  bool ok = CreateFile(k, b.swapFile2) && TransferFile(k, dosfn::Write) && OpenForReading(k, b.swapFile1) &&
-            TransferFile(k, dosfn::Read);
-  if (!ok) {
+  if (!WriteSwapFileTwo(k)) {
+    b.SwapError = FileTransferFailed;
+    return false;
+  }
+  if (!OpenForReading(k, b.swapFile1)) {
+    b.SwapError = FileTransferFailed;
+    SetAttributes(k, b.swapFile2, 0);
+    DeleteFile(k, b.swapFile2);
+    return false;
+  }
+  if (!TransferFile(k, dosfn::Read)) {
     b.SwapError = FileTransferFailed;
     FatalSwapError(k);
   }
@@ -530,6 +596,16 @@ void DiskExchange(Kernel k) {
   rename.di = to.off;
   DosName(k, uint16_t(dosfn::Rename << 8), b.swapFile2, rename);
   SetAttributes(k, b.swapFile1, b.fileAttributes);
+  return true;
+}
+
+// Swap file 2 written once beside swap file 1, as every exchange writes it, and deleted again.
+bool SwapFileTwoFits(Kernel k) {
+  KernelBlock& b = k.b();
+  if (!WriteSwapFileTwo(k)) return false;
+  SetAttributes(k, b.swapFile2, 0);
+  DeleteFile(k, b.swapFile2);
+  return true;
 }
 
 void KernelHandlers(Kernel k) {
@@ -568,17 +644,16 @@ void GiveBackMouse(Kernel k) {
 
 }  // namespace
 
-// Memory and store trade their bytes; false only when an EMS mapping failed and nothing was
-// traded.
+// Memory and store trade their bytes; false only when nothing was traded: an EMS page could not
+// be mapped, or swap file 2 could not be written whole (or swap file 1 not opened).
 bool ExchangeImage(Kernel k) {
   KernelBlock& b = k.b();
   if (b.swapModes & swap_mode::Ems) return EmsExchange(k);
   if (b.swapModes & swap_mode::Xms) {
     XmsExchange(k);
-  } else {
-    DiskExchange(k);
+    return true;
   }
-  return true;
+  return DiskExchange(k);
 }
 
 void SwapFieldsStart(KernelBlock& b) {
@@ -636,7 +711,8 @@ void SwapOut(Kernel k) {
   if (b.SwapActive != 1 || b.SwappedIn == 0) return;
   if (b.ShowSwapMessages == 1) ShowSwapMessage(k, b.swappingOut);
   KernelHandlers(k);
-  // The interrupted program's bytes are in the store: without them it cannot go on.
+  // The interrupted program's bytes are in the store: without them it cannot go on, and bringing
+  // them back without storing the image would lose MORVEL's only copy.
   if (!ExchangeImage(k)) FatalSwapError(k);
   ExchangeIvt(k.m, k.segment);
   GiveBackBlock(k);

@@ -24,8 +24,10 @@ void DetectXms(Morvel& m);
 void AllowXms(Morvel& m, bool allowed);
 bool CanSwapToEms(Morvel& m, uint16_t paragraphs);
 bool CanSwapToXms(Morvel& m, uint16_t paragraphs);
-// False: no device usable, nothing changed. A device chosen whose first copy fails ends the
-// program with exit code 1 and does not return.
+// False: no device usable, nothing changed. The swap files are usable only where the drive has
+// room for both at once, in whole clusters, and where swap file 2, written once after the first
+// copy, fits beside swap file 1 (else the copy goes again). A device chosen whose first copy
+// fails ends the program with exit code 1 and does not return.
 bool SetUpSwapping(Morvel& m, FarPtr keptEnd, std::string_view swapFile1, std::string_view swapFile2);
 
 // The extended-memory block for an image of that many bytes: two places, the second one byte

@@ -1,12 +1,22 @@
 // MORVEL resident as a swapping TSR (morvel -s): the store it chooses, the exchange of its
 // image with a program that fills all the memory it gets, the swap files, an expanded-memory
 // manager that stops mapping, and what an unload leaves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <map>
 
+#include "platform/bios/bios.h"
 #include "platform/drivers/ems.h"
 #include "platform/drivers/xms.h"
+#include "resident/tsr_manager.h"
 #include "resident_pc.h"
 #include "test_programs.h"
 
@@ -225,6 +235,454 @@ TEST(SwappingTsr, SwapFileOneDeletedGivesABeepAndNoPopup) {
   EXPECT_TRUE(intact);
   EXPECT_EQ(pc.host.bells, bells + 1);
   EXPECT_TRUE(log.done);
+}
+
+// --- Drives that run short of room.
+
+namespace fs = std::filesystem;
+
+const std::vector<uint8_t> CtrlAltDel = {0x1D, 0x38, 0x53, 0xD3, 0xB8, 0x9D};
+
+// A host file of that size: a drive of fixed size counts it whole, yet, sparse, it takes no room
+// on the host's disk.
+void HoldRoom(const fs::path& file, uint64_t bytes) {
+  std::ofstream(file, std::ios::binary).close();
+  fs::resize_file(file, bytes);
+}
+
+// The bytes of the files under a folder, as a drive of fixed size counts them.
+uint64_t FileBytesUnder(const fs::path& folder) {
+  uint64_t bytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) bytes += entry.file_size();
+  }
+  return bytes;
+}
+
+// What a folder holds: every name with its bytes, a folder's with a mark of its own.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    contents[name] = entry.is_directory() ? std::string("<folder>") : dos_test::ReadHostFile(entry.path());
+  }
+  return contents;
+}
+
+uint64_t WholeClusters(uint64_t bytes, uint64_t cluster) {
+  return (bytes + cluster - 1) / cluster * cluster;
+}
+
+// Function 36h counts at most FFFEh clusters, so a drive of fixed size has the smallest
+// clusters that keep within the count: this is the largest drive with clusters of that size.
+uint64_t LargestDriveWithClusters(uint64_t cluster) { return 0xFFFE * cluster; }
+
+// A pop-up over FILLER, ESC, and FILLER's end: whether MORVEL showed its events, whether FILLER
+// then found its memory and vectors as they were, and how FILLER ended.
+struct Visit {
+  bool shown = false;
+  bool intact = false;
+  int exitCode = -1;
+};
+
+bool MorvelShows(ResidentPc& pc) {
+  return pc.ShowsMorvel() && pc.Text().find("Dentist") != std::string::npos;
+}
+
+Visit VisitOverFiller(ResidentPc& pc, const std::function<bool()>& popupShows = {}) {
+  FillerLog log;
+  pc.Install("FILLER.EXE", Filler(log));
+  std::vector<uint8_t> before;
+  Visit v;
+  pc.host.Then([&](Machine& m) { before = FillerWorld(m, log); })
+      .Hotkey()
+      .Then([&](Machine&) { v.shown = popupShows ? popupShows() : MorvelShows(pc); })
+      .Keys(EscKey)
+      .Then([&](Machine& m) { v.intact = FillerWorld(m, log) == before; })
+      .Keys(AKey);
+  v.exitCode = pc.Exec("FILLER.EXE").exitCode;
+  return v;
+}
+
+uint32_t MorvelSwapSize() {
+  ResidentPc pc;
+  if (!InstallSwapping(pc)) throw std::runtime_error("MORVEL did not stay on an ample drive:\n" + pc.Text());
+  return pc.Kernel().SwapSize;
+}
+
+// The swap files on a drive of fixed size that other files fill up to a line. At an exchange's
+// fullest moment swap file 1 stands whole while swap file 2 is written beside it, each in whole
+// clusters: the install takes the swap files where both fit so and refuses them on a drive one
+// byte smaller, and the copy that installs makes its exchanges. The clusters grow with the
+// drive, and the line moves with them.
+TEST(SwappingTsr, TheSwapFilesNeedRoomForBothInWholeClusters) {
+  const uint32_t swapSize = MorvelSwapSize();
+  for (uint64_t cluster = 512; cluster <= 32768; cluster *= 2) {
+    const uint64_t smallest = LargestDriveWithClusters(cluster);
+    const uint64_t both = 2 * WholeClusters(swapSize, cluster);
+    struct Case {
+      const char* intent;
+      uint64_t driveBytes;
+      bool resident;
+    };
+    const Case cases[] = {
+        {"the largest drive that refuses: one byte short of both files' clusters", smallest - 1, false},
+        {"the smallest drive that installs: room for both files' clusters to the byte", smallest, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(cluster) + "-byte clusters, " + c.intent);
+      ResidentPc pc({}, [&](dos::Settings& s) { s.driveBytes = c.driveBytes; });
+      pc.WriteFile("COMEVENT", OneEventFile());
+      HoldRoom(pc.folder.path() / "OTHERS.DAT", smallest - FileBytesUnder(pc.folder.path()) - both);
+      EXPECT_EQ(pc.Exec("MORVEL.EXE", "-s").type == dos::ExitType::Resident, c.resident) << pc.Text();
+      EXPECT_EQ(SwapFileThere(pc, "MRVSWP1.$$$"), c.resident);
+      if (!c.resident) continue;
+      for (int visit = 1; visit <= 2; ++visit) {
+        Visit v = VisitOverFiller(pc);
+        EXPECT_TRUE(v.shown) << "visit " << visit;
+        EXPECT_TRUE(v.intact) << "visit " << visit;
+        EXPECT_EQ(v.exitCode, 0);
+      }
+      EXPECT_FALSE(SwapFileThere(pc, "MRVSWP2.$$$"));
+    }
+  }
+}
+
+// Drive C: fills while MORVEL waits in its swap files (another program's doing, or the host's).
+// As long as nothing of the interrupted program's memory was overwritten, the exchange gives up:
+// swap file 2 goes, the pop-up is refused with a beep, the program goes on with its memory,
+// vectors and screen as they were, and a hot key once there is room pops up. Only memory half
+// exchanged, or an image with nowhere to go, stops the PC.
+TEST(SwappingTsr, AFullDiskAtAnExchangeRefusesThePopupWhileNothingIsLost) {
+  constexpr uint64_t DriveBytes = 4 << 20;
+  enum class Outcome { Refused, PopsUp, Stops };
+  struct Case {
+    const char* intent;
+    std::function<void(ResidentPc&, uint32_t swapSize)> spoil;
+    std::function<void(ResidentPc&)> mend;
+    Outcome outcome;
+    bool inThePopup = false;  // spoilt while MORVEL shows, before its ESC
+  };
+  // A host file takes all the room but this many bytes, and the same beyond a whole swap file.
+  auto leaveRoom = [](int64_t bytes, bool beyondSwapFile = false) {
+    return [bytes, beyondSwapFile](ResidentPc& pc, uint32_t swapSize) {
+      uint64_t room = uint64_t(bytes + (beyondSwapFile ? int64_t(swapSize) : 0));
+      HoldRoom(pc.folder.path() / "OUTSIDE.DAT", DriveBytes - FileBytesUnder(pc.folder.path()) - room);
+    };
+  };
+  auto roomAgain = [](ResidentPc& pc) { fs::remove(pc.folder.path() / "OUTSIDE.DAT"); };
+  std::string image;  // swap file 1 as the spoiling found it
+  const Case cases[] = {
+      {"no room left: swap file 2 gets nothing", leaveRoom(0), roomAgain, Outcome::Refused},
+      {"room for swap file 2's first piece, not its second", leaveRoom(32768 + 512), roomAgain,
+       Outcome::Refused},
+      {"one byte short of swap file 2: its last piece falls short", leaveRoom(-1, true), roomAgain,
+       Outcome::Refused},
+      {"room for swap file 2 to the byte: the exchange is made", leaveRoom(0, true), roomAgain,
+       Outcome::PopsUp},
+      {"a folder holds swap file 2's name: it cannot be made, and the folder is left alone",
+       [](ResidentPc& pc, uint32_t) { fs::create_directory(pc.folder.path() / "MRVSWP2.$$$"); },
+       [](ResidentPc& pc) { fs::remove(pc.folder.path() / "MRVSWP2.$$$"); }, Outcome::Refused},
+      {"swap file 1 cannot be opened once swap file 2 is written: a folder took its name",
+       [&](ResidentPc& pc, uint32_t) {
+         image = pc.ReadFile("MRVSWP1.$$$");
+         fs::remove(pc.folder.path() / "MRVSWP1.$$$");
+         fs::create_directory(pc.folder.path() / "MRVSWP1.$$$");
+       },
+       [&](ResidentPc& pc) {
+         fs::remove(pc.folder.path() / "MRVSWP1.$$$");
+         pc.WriteFile("MRVSWP1.$$$", image);
+       },
+       Outcome::Refused},
+      {"swap file 1 cut short: its read leaves memory half exchanged",
+       [](ResidentPc& pc, uint32_t swapSize) {
+         fs::resize_file(pc.folder.path() / "MRVSWP1.$$$", swapSize / 2);
+       },
+       {}, Outcome::Stops},
+      {"the disk fills during the pop-up: at its end MORVEL's only image has nowhere to go, and the "
+       "program's bytes wait in swap file 1",
+       leaveRoom(0), {}, Outcome::Stops, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    ResidentPc pc({}, [](dos::Settings& s) { s.driveBytes = DriveBytes; });
+    ASSERT_TRUE(InstallSwapping(pc)) << pc.Text();
+    const uint32_t swapSize = pc.Kernel().SwapSize;
+    FillerLog log;
+    pc.Install("FILLER.EXE", Filler(log));
+    std::vector<uint8_t> before;
+    ScreenState screen;
+    std::map<std::string, std::string> folder;
+    int bells = 0;
+    struct Seen {
+      bool shown = false, intact = false, screenBack = false, folderAsItWas = false;
+      int bells = 0;
+      std::string messageRow;
+      bool shownAgain = false, intactAgain = false;
+    } seen;
+    pc.host.Then([&](Machine& m) {
+      before = FillerWorld(m, log);
+      screen = pc.Screen();
+      if (!c.inThePopup) c.spoil(pc, swapSize);
+      folder = FolderContents(pc.folder.path());
+      bells = pc.host.bells;
+    });
+    pc.host.Hotkey().Ticks(2).Then([&](Machine&) {
+      seen.shown = MorvelShows(pc);
+      if (c.inThePopup) c.spoil(pc, swapSize);
+    });
+    pc.host.Keys(EscKey).Then([&](Machine& m) {
+      seen.intact = FillerWorld(m, log) == before;
+      seen.screenBack = pc.Screen() == screen;
+      seen.folderAsItWas = FolderContents(pc.folder.path()) == folder;
+      seen.bells = pc.host.bells - bells;
+      seen.messageRow = pc.Row(25);
+    });
+    if (c.outcome == Outcome::Stops) {
+      pc.host.Keys(CtrlAltDel);
+    } else {
+      pc.host.Then([&](Machine& m) {
+        c.mend(pc);
+        before = FillerWorld(m, log);
+      });
+      pc.host.Hotkey()
+          .Then([&](Machine&) { seen.shownAgain = MorvelShows(pc); })
+          .Keys(EscKey)
+          .Then([&](Machine& m) { seen.intactAgain = FillerWorld(m, log) == before; })
+          .Keys(AKey);
+    }
+    int exitCode = -1, stopStatus = 0;
+    try {
+      exitCode = pc.Exec("FILLER.EXE").exitCode;
+    } catch (const machine::MachineStop& stop) {
+      stopStatus = stop.exitStatus;
+    }
+
+    if (c.outcome == Outcome::Stops) {
+      EXPECT_EQ(seen.shown, c.inThePopup);
+      EXPECT_EQ(seen.messageRow, "  " + std::string(tsr::FatalSwapText));
+      EXPECT_EQ(stopStatus, bios::RestartStatus) << "the PC waits for Ctrl-Alt-Del";
+      continue;
+    }
+    EXPECT_EQ(stopStatus, 0);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(log.done);
+    EXPECT_TRUE(seen.intact) << "the filler's memory and vectors, byte for byte";
+    EXPECT_TRUE(seen.screenBack) << "the message row is given back";
+    if (c.outcome == Outcome::Refused) {
+      EXPECT_FALSE(seen.shown);
+      EXPECT_EQ(seen.bells, 1);
+      EXPECT_TRUE(seen.folderAsItWas) << "swap file 1 as it was, nothing of swap file 2 left";
+    } else {
+      EXPECT_TRUE(seen.shown);
+      EXPECT_EQ(seen.bells, 0);
+    }
+    EXPECT_TRUE(seen.shownAgain) << "the next hot key, with room, pops up";
+    EXPECT_TRUE(seen.intactAgain);
+    EXPECT_TRUE(SwapFileThere(pc, "MRVSWP1.$$$"));
+    EXPECT_FALSE(SwapFileThere(pc, "MRVSWP2.$$$"));
+  }
+}
+
+// A tmpfs of its own for a test's time: mounted at the start where that is allowed (root), and
+// unmounted on every way out of the test, before its folder goes.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(const char* options) {
+    if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~SmallTmpfs() {
+    if (mounted_ && ::umount(folder_.path().c_str()) != 0) ::umount2(folder_.path().c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const fs::path& path() const { return folder_.path(); }
+  // The host's unit of a file's room here: a file takes whole pages.
+  uint64_t PageBytes() const { return Stat().f_frsize; }
+  uint64_t FreePages() const { return Stat().f_bavail; }
+  void Empty() const {
+    for (const auto& entry : fs::directory_iterator(path())) fs::remove_all(entry.path());
+  }
+
+ private:
+  struct statvfs Stat() const {
+    struct statvfs vfs {};
+    if (::statvfs(path().c_str(), &vfs) != 0) throw std::runtime_error("statvfs of the tmpfs failed");
+    return vfs;
+  }
+
+  dos_test::TempFolder folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// Zero bytes written to a host file, that many or (UINT64_MAX) until the file system is full;
+// the bytes written.
+uint64_t WriteZeros(const fs::path& file, uint64_t bytes) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot make " + file.string());
+  static const std::vector<char> zeros(4096, 0);
+  uint64_t written = 0;
+  while (written < bytes) {
+    ssize_t n = ::write(fd, zeros.data(), size_t(std::min<uint64_t>(zeros.size(), bytes - written)));
+    if (n <= 0) break;
+    written += uint64_t(n);
+  }
+  ::close(fd);
+  return written;
+}
+
+// --- SWAPTEST: a swapping resident program of its own on the TSR manager. It keeps as much
+// memory as makes its SwapArea end a given number of bytes (or up to 15 more) into a host page,
+// lets the test fill the drive once that size is known, and goes resident to the swap files;
+// its pop-up counts the visit and waits for ESC.
+struct SwapTestLog {
+  uint32_t swapSize = 0;
+  int visits = 0;
+  bool refused = false;  // GoResident came back
+};
+
+dos::ProgramImage SwapTest(SwapTestLog& log, uint64_t page, uint64_t intoLastPage,
+                           std::function<void(uint32_t)> fill) {
+  return rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>(
+      "SWAPTEST", PopTestSizes, [&log, page, intoLastPage, fill](morvel::Morvel& m) {
+        tsr::ManagerStart(m);
+        tsr::KernelStart(m, m.data().tsr.kernel);
+        tsr::InstallManager(m);
+        Machine* mp = &m.machine();
+        FarPtr procedure = m.InstallRoutine([mp, &log](Registers&) {
+          ++log.visits;
+          WaitForEscape(*mp);
+        });
+        if (!tsr::DefinePopup(m, DefaultHotkey, procedure, tsr::CurrentStack(m))) {
+          throw std::runtime_error("DefinePopup refused");
+        }
+        tsr::EnablePopups(m);
+        uint16_t paragraphs = tsr::MinResidentParagraphs(m);
+        auto swapSize = [&] {
+          FarPtr end{uint16_t(m.psp() + paragraphs), 0};
+          return uint32_t(end.Linear() - m.data().tsr.kernel.swapAreaStart.Linear());
+        };
+        while (swapSize() % page < intoLastPage || swapSize() % page >= intoLastPage + 16) ++paragraphs;
+        log.swapSize = swapSize();
+        fill(log.swapSize);
+        tsr::GoResident(m, paragraphs, 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
+        log.refused = true;
+      });
+}
+
+// Drive C: on a small tmpfs, where a file takes whole host pages, larger than the clusters the
+// drive reports: the install takes the swap files where both fit as the host counts them and
+// refuses them one page short, also where the reported clusters would say they fit; and a tmpfs
+// filled from outside makes the hot key beep until there is room again.
+TEST(SwappingTsr, OnASmallTmpfsTheSwapFilesFitAsTheHostCountsAndAFullOneOnlyBeeps) {
+  SmallTmpfs tmpfs("size=256k");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << "); it takes root";
+  const uint64_t page = tmpfs.PageBytes();
+  const uint32_t morvelSwapSize = MorvelSwapSize();
+  auto pagesOf = [page](uint64_t bytes) { return (bytes + page - 1) / page; };
+  if (tmpfs.FreePages() < 2 * pagesOf(morvelSwapSize) + 1) {
+    GTEST_SKIP() << "this host's " << page << "-byte pages leave no room for MORVEL's two swap files and its "
+                 << "event file in 256 KiB";
+  }
+  // Leaves that many pages free, with a host file.
+  auto leavePages = [&](uint64_t pages) {
+    uint64_t free = tmpfs.FreePages();
+    ASSERT_GE(free, pages);
+    ASSERT_EQ(WriteZeros(tmpfs.path() / "OTHERS.DAT", (free - pages) * page), (free - pages) * page);
+    ASSERT_EQ(tmpfs.FreePages(), pages);
+  };
+  auto swapFileThere = [&](const char* name) { return fs::exists(tmpfs.path() / name); };
+
+  struct Case {
+    const char* intent;
+    bool morvel;            // else SWAPTEST
+    uint64_t intoLastPage;  // SWAPTEST: where its SwapArea ends in a page
+    int pagesShort;         // of the two swap files' pages as the host counts them
+    bool resident;
+  };
+  const Case cases[] = {
+      {"MORVEL, one page short of both swap files", true, 0, 1, false},
+      {"MORVEL, room for both swap files to the page: it installs and makes its exchanges", true, 0, 0, true},
+      {"a SwapArea ending early in its last page, one page short: in 512-byte clusters both swap "
+       "files would fit, in the host's pages they do not",
+       false, 8, 1, false},
+      {"the same SwapArea with room for both to the page", false, 8, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    tmpfs.Empty();
+    ResidentPc pc({}, [&](dos::Settings& s) { s.driveC = tmpfs.path(); });
+    bool resident = false;
+    SwapTestLog log;
+    if (c.morvel) {
+      dos_test::WriteHostFile(tmpfs.path() / "COMEVENT", OneEventFile());
+      leavePages(2 * pagesOf(morvelSwapSize) - uint64_t(c.pagesShort));
+      resident = pc.Exec("MORVEL.EXE", "-s").type == dos::ExitType::Resident;
+    } else {
+      pc.Install("SWAPTEST.EXE", SwapTest(log, page, c.intoLastPage, [&](uint32_t swapSize) {
+                   ASSERT_LE(WholeClusters(swapSize, 512) * 2, (2 * pagesOf(swapSize) - 1) * page)
+                       << "512-byte clusters count a page less than the host";
+                   leavePages(2 * pagesOf(swapSize) - uint64_t(c.pagesShort));
+                 }));
+      resident = pc.Exec("SWAPTEST.EXE").type == dos::ExitType::Resident;
+      EXPECT_EQ(log.refused, !resident);
+    }
+    EXPECT_EQ(resident, c.resident);
+    EXPECT_EQ(swapFileThere("MRVSWP1.$$$"), c.resident);
+    EXPECT_FALSE(swapFileThere("MRVSWP2.$$$"));
+    if (!resident) continue;
+    for (int visit = 1; visit <= 2; ++visit) {
+      Visit v = c.morvel ? VisitOverFiller(pc) : VisitOverFiller(pc, [&] { return log.visits == visit; });
+      EXPECT_TRUE(v.shown) << "visit " << visit;
+      EXPECT_TRUE(v.intact) << "visit " << visit;
+    }
+    EXPECT_FALSE(swapFileThere("MRVSWP2.$$$"));
+    if (!c.morvel) continue;
+
+    // Full from outside: the hot key beeps and the program goes on; with room again it pops up.
+    FillerLog filler;
+    pc.Install("FILLER.EXE", Filler(filler));
+    std::vector<uint8_t> before;
+    std::map<std::string, std::string> folder;
+    int bellsBefore = 0, bellsWhenFull = 0;
+    bool shownWhenFull = true, intactWhenFull = false, folderAsItWas = false;
+    bool shownWithRoom = false, intact = false;
+    pc.host.Then([&](Machine& m) {
+      before = FillerWorld(m, filler);
+      WriteZeros(tmpfs.path() / "OUTSIDE.DAT", UINT64_MAX);
+      folder = FolderContents(tmpfs.path());
+      bellsBefore = pc.host.bells;
+    });
+    pc.host.Hotkey().Ticks(2).Then([&](Machine& m) {
+      shownWhenFull = pc.ShowsMorvel();
+      intactWhenFull = FillerWorld(m, filler) == before;
+      folderAsItWas = FolderContents(tmpfs.path()) == folder;
+      bellsWhenFull = pc.host.bells - bellsBefore;
+      fs::remove(tmpfs.path() / "OUTSIDE.DAT");
+    });
+    pc.host.Hotkey()
+        .Then([&](Machine&) { shownWithRoom = MorvelShows(pc); })
+        .Keys(EscKey)
+        .Then([&](Machine& m) { intact = FillerWorld(m, filler) == before; })
+        .Keys(AKey);
+    EXPECT_EQ(pc.Exec("FILLER.EXE").exitCode, 0);
+    EXPECT_FALSE(shownWhenFull);
+    EXPECT_TRUE(intactWhenFull);
+    EXPECT_TRUE(folderAsItWas) << "swap file 1 as it was, nothing of swap file 2 left";
+    EXPECT_EQ(bellsWhenFull, 1);
+    EXPECT_TRUE(shownWithRoom);
+    EXPECT_TRUE(intact);
+    EXPECT_TRUE(swapFileThere("MRVSWP1.$$$"));
+    EXPECT_FALSE(swapFileThere("MRVSWP2.$$$"));
+  }
 }
 
 // The swap files hold the image, a protected file's password and texts among it: when the
