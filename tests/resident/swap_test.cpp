@@ -1,6 +1,7 @@
 // MORVEL resident as a swapping TSR (morvel -s): the store it chooses, the exchange of its
-// image with a program that fills all the memory it gets, the swap files, an expanded-memory
-// manager that stops mapping, and what an unload leaves.
+// image with a program that fills all the memory it gets, the swap files and the room they need
+// (on drives of fixed size and on a small tmpfs), a disk that fills at an exchange, an
+// expanded-memory manager that stops mapping, and what an unload leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
