@@ -55,8 +55,9 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 }  // namespace
 
-FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes) {
+FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlockBytes) {
   uint16_t sectors = 1;
+  while (sectors < MaxSectorsPerCluster && uint64_t(SectorSize) * sectors < hostBlockBytes) sectors *= 2;
   while (sectors < MaxSectorsPerCluster && totalBytes / (uint64_t(SectorSize) * sectors) > MaxClusters) sectors *= 2;
   uint64_t cluster = uint64_t(SectorSize) * sectors;
   FreeSpace space;
@@ -280,7 +281,7 @@ Result<FreeSpace> HostDrive::Space() const {
   if (capacity_ != 0) return CapFreeSpace(capacity_, Room());
   struct statvfs vfs;
   if (::statvfs(root_.c_str(), &vfs) != 0) return Error::InvalidDrive;
-  return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
+  return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize, vfs.f_frsize);
 }
 
 }  // namespace dos

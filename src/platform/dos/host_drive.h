@@ -29,9 +29,10 @@ struct FreeSpace {
 };
 
 // The host's figures in the form function 36h can carry: 512-byte sectors, the smallest
-// cluster (1 to 64 sectors) that keeps the count within FFFEh, and counts capped at FFFEh
-// (so at most about 2 GiB shows).
-FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes);
+// cluster (1 to 64 sectors) that keeps the count within FFFEh and is no smaller than the host's
+// own block (a file takes whole blocks there, so a program that counts clusters counts what its
+// files really take), and counts capped at FFFEh (so at most about 2 GiB shows).
+FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlockBytes = 512);
 
 // A DOS drive on a host folder.
 //

@@ -448,17 +448,18 @@ TEST(DosFiles, RenameAndDelete) {
 TEST(DosFiles, FreeSpaceFitsFunction36h) {
   struct Case {
     const char* intent;
-    uint64_t total, free;
+    uint64_t total, free, hostBlock;
     dos::FreeSpace expected;
   };
   const Case cases[] = {
-      {"a small disk has one-sector clusters", 10u << 20, 5u << 20, {1, 10240, 512, 20480}},
-      {"clusters grow until the count fits", 100u << 20, 1u << 20, {4, 512, 512, 51200}},
-      {"a large disk is capped at FFFEh clusters of 32 KiB", 100ull << 30, 50ull << 30, {64, 0xFFFE, 512, 0xFFFE}},
-      {"free space never exceeds the total", 1u << 20, 2u << 20, {1, 2048, 512, 2048}},
+      {"a small disk has one-sector clusters", 10u << 20, 5u << 20, 512, {1, 10240, 512, 20480}},
+      {"clusters grow until the count fits", 100u << 20, 1u << 20, 512, {4, 512, 512, 51200}},
+      {"a large disk is capped at FFFEh clusters of 32 KiB", 100ull << 30, 50ull << 30, 512, {64, 0xFFFE, 512, 0xFFFE}},
+      {"free space never exceeds the total", 1u << 20, 2u << 20, 512, {1, 2048, 512, 2048}},
+      {"a cluster is no smaller than the host's block", 256u << 10, 212u << 10, 4096, {8, 53, 512, 64}},
   };
   for (const Case& k : cases) {
-    dos::FreeSpace s = dos::CapFreeSpace(k.total, k.free);
+    dos::FreeSpace s = dos::CapFreeSpace(k.total, k.free, k.hostBlock);
     EXPECT_EQ(s.sectorsPerCluster, k.expected.sectorsPerCluster) << k.intent;
     EXPECT_EQ(s.freeClusters, k.expected.freeClusters) << k.intent;
     EXPECT_EQ(s.bytesPerSector, k.expected.bytesPerSector) << k.intent;
