@@ -44,6 +44,13 @@ constexpr std::array<uint32_t, 3> ScreenModes = {47, 1047, 1049};
 constexpr uint32_t PlainScreenMode = 1047;
 constexpr std::string_view LeaveAlternateScreen = "\x1b[?1047l";
 
+// REP (CSI n b) repeats the graphic character just before it. libvterm (0.1) loops for ever on
+// one with no character before it, and repeats only up to the end of the line where xterm wraps:
+// it goes out as the characters it repeats, at most a line's worth of any terminal (programs
+// repeat within a line), so that a few bytes of output cannot make megabytes.
+constexpr char RepeatFinal = 'b';
+constexpr uint32_t MaxRepeat = 1024;
+
 // The kitty protocol's CSI = flags ; mode u.
 constexpr uint32_t SetAll = 1, SetBits = 2, ResetBits = 3;
 
@@ -167,6 +174,7 @@ void ShellOutputFilter::Filter(std::string_view shellOutput, Result& out) {
     if (utf8Have_ == 0 && state_ == State::Ground) {
       end = AsciiTextEnd(in, pos, size);
       out.toTerminal.append(in + pos, end - pos);
+      if (end > pos) LastCharacter(std::string_view(in + end - 1, 1));
     } else if (utf8Have_ == 0 && state_ == State::String) {
       while (end < size && in[end] >= 0x20 && in[end] < Del) ++end;
       out.toTerminal.append(in + pos, end - pos);
@@ -247,6 +255,7 @@ void ShellOutputFilter::Character(char32_t c, std::string_view bytes, Result& ou
         Begin();
       } else {
         out.toTerminal += bytes;
+        LastCharacter(bytes);
       }
       return;
     case State::String:
@@ -274,6 +283,7 @@ void ShellOutputFilter::InSequence(char32_t c, std::string_view bytes, Result& o
   if (c == char32_t(Can) || c == char32_t(Sub)) {
     Abandon();
     out.toTerminal += char(c);
+    lastCharacter_.clear();
     return;
   }
   if (c == char32_t(Esc)) {
@@ -282,6 +292,7 @@ void ShellOutputFilter::InSequence(char32_t c, std::string_view bytes, Result& o
   }
   if (c < 0x20) {
     out.toTerminal += char(c);  // carried out where it stands, and the sequence goes on
+    lastCharacter_.clear();
     return;
   }
   if (c == char32_t(Del)) return;  // ignored inside a sequence
@@ -356,6 +367,16 @@ void ShellOutputFilter::InString(char32_t c, std::string_view bytes, Result& out
   out.toTerminal += bytes;
 }
 
+// What REP would repeat: a graphic character, none after a control.
+void ShellOutputFilter::LastCharacter(std::string_view bytes) {
+  uint8_t first = uint8_t(bytes[0]);
+  if (first >= 0x20 && first != uint8_t(Del)) {
+    lastCharacter_.assign(bytes);
+  } else {
+    lastCharacter_.clear();
+  }
+}
+
 void ShellOutputFilter::Begin() {
   sequence_.assign(1, Esc);
   state_ = State::Escape;
@@ -407,6 +428,7 @@ void ShellOutputFilter::EscapeSequence(Result& out) {
   } else if (final == '[' || final == ']' || final == 'P') {
     passes = false;  // libvterm (0.1) reads these as CSI, OSC and DCS, whatever stands between
   }
+  lastCharacter_.clear();
   if (passes) out.toTerminal += sequence_;
   sequence_.clear();
 }
@@ -416,6 +438,7 @@ void ShellOutputFilter::ControlSequence(Result& out) {
   csi_.Parse(sequence_);
   ControlSequence(csi_, out);
   sequence_.clear();
+  lastCharacter_.clear();  // as xterm has it, a second REP repeats nothing
 }
 
 void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
@@ -433,6 +456,12 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   // xterm rejects a colon outside SGR, libvterm takes it for a semicolon.
   if (csi.separators.find(':') != std::string::npos && !sgr) return;
   if (csi.leader == 0 && csi.intermediates == "\"" && csi.final == 'p') return;  // DECSCL: 8-bit replies
+  if (csi.Plain() && csi.final == RepeatFinal) {
+    for (uint32_t n = std::clamp(csi.Number(0, 1), 1u, MaxRepeat); n > 0 && !lastCharacter_.empty(); --n) {
+      out.toTerminal += lastCharacter_;
+    }
+    return;
+  }
   if (csi.Plain() && (csi.final == 'r' || csi.final == 's' || csi.final == 'u')) {
     out.privateModes = true;  // the margins, and the cursor saved and restored
   }

@@ -26,8 +26,9 @@ namespace host {
 // written plainly (a sequence cancelled or broken goes nowhere); C1 controls in their 7-bit
 // ESC forms; strings closed by ST and holding text only; text as well-formed UTF-8, whatever
 // was not (a raw 8-bit C1 among it) as U+FFFD, except bytes FEh and FFh, which no decoder
-// takes as part of a character; and nothing libvterm (0.1) would take otherwise or could not
-// hold (ESC ( [ as a CSI, more than 16 parameters). Everything else passes in order, as it came.
+// takes as part of a character; and nothing libvterm (0.1) would take otherwise, could not hold
+// or would loop on (ESC ( [ as a CSI, more than 16 parameters, REP, which goes out as the
+// characters it repeats). Everything else passes in order, as it came.
 class ShellOutputFilter {
  public:
   struct Result {
@@ -104,6 +105,7 @@ class ShellOutputFilter {
   void C1Control(char32_t c, Result& out);
   void InSequence(char32_t c, std::string_view bytes, Result& out);
   void InString(char32_t c, std::string_view bytes, Result& out);
+  void LastCharacter(std::string_view bytes);
   void Begin();    // an ESC: a new sequence, whatever was under way
   void Abandon();  // the sequence under way goes nowhere
   void CloseString(Result& out);
@@ -118,10 +120,11 @@ class ShellOutputFilter {
   void Reset();
 
   State state_ = State::Ground;
-  std::string sequence_;  // the sequence under way, without the C0 controls carried out in it
-  Csi csi_;               // the last one taken apart, kept for its buffers
-  char ignoreFrom_ = 0;   // in Ignore: the lowest byte that ends it
-  char stringKind_ = 0;   // in a string: the final of its introducer (] P X ^ _)
+  std::string sequence_;       // the sequence under way, without the C0 controls carried out in it
+  std::string lastCharacter_;  // the graphic character just passed on the ground, if it was the last
+  Csi csi_;                    // the last one taken apart, kept for its buffers
+  char ignoreFrom_ = 0;        // in Ignore: the lowest byte that ends it
+  char stringKind_ = 0;        // in a string: the final of its introducer (] P X ^ _)
   // A UTF-8 character begun and not yet complete: its bytes, how many it takes, and the range
   // its next byte must be in.
   std::array<char, 4> utf8_{};

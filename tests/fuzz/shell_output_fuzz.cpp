@@ -197,6 +197,7 @@ class StrictTerminal {
     bool plain = leader == 0 && intermediates.empty();
     if (colons && !(plain && final == 'm')) Fail("a colon outside SGR");
     if (leader != 0 && final == 'u') Fail("the kitty keyboard protocol");
+    if (plain && final == 'b') Fail("REP, on which libvterm may loop for ever");
     if (leader == 0 && intermediates == "\"" && final == 'p') Fail("DECSCL, which may ask for 8-bit replies");
     if (leader != '?' || !intermediates.empty() ||
         std::string_view("hlsr").find(final) == std::string_view::npos)

@@ -86,6 +86,10 @@ TEST(ShellOutputFilter, ReadsSequencesAsATerminalDoes) {
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;38;2;1;2;3m", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1m\x1b[38;2;1;2;3m", "",
        "an SGR past libvterm's 16 parameters is split, a colour kept whole"},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Hx", "x", "", "another sequence that long goes nowhere"},
+      {"a\x1b[3b", "aaaa", "", "REP goes out as the characters it repeats: libvterm may loop on it for ever"},
+      {"\x1b[b\r\x1b[2bx", "\rx", "", "with no graphic character just before it, it repeats nothing"},
+      {"\xc3\xa9\x1b[2b\x1b[2b", "\xc3\xa9\xc3\xa9\xc3\xa9", "", "as in xterm, a second REP repeats nothing"},
+      {"a\x1b[65535b", "a" + std::string(1024, 'a'), "", "at most 1024 times: a few bytes make no megabytes"},
   };
   for (const Case& c : cases) {
     ShellOutputFilter filter;
