@@ -264,9 +264,9 @@ void ShellOutputFilter::Character(char32_t c, std::string_view bytes, Result& ou
   }
 }
 
-// A C1 control acts anywhere: it ends a string, cancels a sequence, and goes out as the ESC
-// sequence that stands for it, which every terminal reads alike (xterm ignores C1 in UTF-8,
-// libvterm shows it, VTE and kitty act on it).
+// A C1 control acts anywhere, as in VTE: it ends a string, cancels a sequence, and goes out as
+// the ESC sequence that stands for it, which every terminal reads alike (xterm and kitty ignore
+// C1 in UTF-8, libvterm prints it).
 void ShellOutputFilter::C1Control(char32_t c, Result& out) {
   if (state_ == State::String || state_ == State::StringEscape) {
     CloseString(out);
@@ -469,16 +469,17 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
     keyModes_ = {};  // DECSTR: the key modes to their defaults, the cursor shown, the margins reset
     out.privateModes = true;
   }
-  if (csi.fields.size() <= MaxFields && !csi.leadingZeros) {
+  if (csi.Plain() && modeList) {
+    // SM and RM, a mode to a sequence: libvterm (0.1) sets only the first of a list.
+    for (size_t i = 0; i < csi.fields.size(); ++i) {
+      if (!csi.fields[i].empty) csi.Write(i, i + 1, out.toTerminal);
+    }
+  } else if (csi.fields.size() <= MaxFields && !csi.leadingZeros) {
     out.toTerminal += sequence_;
   } else if (csi.fields.size() <= MaxFields) {
     csi.Write(0, csi.fields.size(), out.toTerminal);
   } else if (sgr) {
     Sgr(csi, out);
-  } else if (csi.Plain() && modeList) {
-    for (size_t i = 0; i < csi.fields.size(); i += MaxFields) {
-      csi.Write(i, std::min(csi.fields.size(), i + MaxFields), out.toTerminal);
-    }
   }
 }
 
@@ -518,6 +519,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
   // What goes out: each mode with the final it goes with (a restore of a screen becomes a set
   // or a reset), in order.
   std::vector<std::pair<char, uint32_t>> kept;
+  // Each in a sequence of its own: libvterm (0.1) sets only the first mode of a list.
   for (size_t i = 0; i < csi.fields.size(); ++i) {
     const Csi::Field& field = csi.fields[i];
     // A mode joined by colons, or larger than a terminal reads alike, is no mode anywhere.
@@ -559,15 +561,8 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
     }
     kept.push_back({final, mode});
   }
-  for (size_t i = 0; i < kept.size();) {
-    out.toTerminal += "\x1b[?";
-    size_t j = i;
-    for (; j < kept.size() && kept[j].first == kept[i].first && j - i < MaxFields; ++j) {
-      if (j > i) out.toTerminal += ';';
-      out.toTerminal += std::to_string(kept[j].second);
-    }
-    out.toTerminal += kept[i].first;
-    i = j;
+  for (const auto& [modeFinal, mode] : kept) {
+    out.toTerminal += "\x1b[?" + std::to_string(mode) + modeFinal;
   }
 }
 

@@ -18,17 +18,17 @@ namespace host {
 //
 // The output is parsed as a terminal parses it: a C0 control inside a sequence is carried out
 // where it stands and the sequence goes on, CAN and SUB cancel it, ESC starts another, and a
-// C1 control (U+0080..U+009F in UTF-8) acts anywhere. Terminals differ wherever the bytes are
-// not plain (xterm ignores C1 in UTF-8 and reads Latin-1 letters inside a sequence as their
-// ASCII halves, VTE and kitty act on C1, kitty ends a string only at BEL or ST, libvterm carries
-// out C0 inside strings), so what goes out is in the one form they all read alike: each C0
-// carried out inside a sequence goes first, then the sequence whole and with its numbers
-// written plainly (a sequence cancelled or broken goes nowhere); C1 controls in their 7-bit
-// ESC forms; strings closed by ST and holding text only; text as well-formed UTF-8, whatever
-// was not (a raw 8-bit C1 among it) as U+FFFD, except bytes FEh and FFh, which no decoder
-// takes as part of a character; and nothing libvterm (0.1) would take otherwise, could not hold
-// or would loop on (ESC ( [ as a CSI, more than 16 parameters, REP, which goes out as the
-// characters it repeats). Everything else passes in order, as it came.
+// C1 control (U+0080..U+009F in UTF-8) acts anywhere, as in VTE. Terminals differ wherever the
+// bytes are not plain (xterm and kitty ignore C1 in UTF-8 and libvterm prints it, xterm reads
+// Latin-1 letters inside a sequence as their ASCII halves, kitty ends a string only at BEL or
+// ST, libvterm carries out C0 inside strings), so what goes out is in the one form they all
+// read alike: each C0 carried out inside a sequence goes first, then the sequence whole and
+// with its numbers written plainly (a sequence cancelled or broken goes nowhere); C1 controls
+// in their 7-bit ESC forms; strings closed by ST and holding text only; text as well-formed
+// UTF-8, whatever was not (a raw 8-bit C1 among it) as U+FFFD, except bytes FEh and FFh, which
+// no decoder takes as part of a character; and nothing libvterm (0.1) would take otherwise,
+// could not hold or would loop on (ESC ( [ as a CSI, more than 16 parameters, REP, which goes
+// out as the characters it repeats). Everything else passes in order, as it came.
 class ShellOutputFilter {
  public:
   struct Result {

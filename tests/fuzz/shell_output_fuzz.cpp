@@ -198,6 +198,10 @@ class StrictTerminal {
     if (colons && !(plain && final == 'm')) Fail("a colon outside SGR");
     if (leader != 0 && final == 'u') Fail("the kitty keyboard protocol");
     if (plain && final == 'b') Fail("REP, on which libvterm may loop for ever");
+    bool modes = final == 'h' || final == 'l' || (leader == '?' && (final == 's' || final == 'r'));
+    if (modes && (leader == 0 || leader == '?') && intermediates.empty() && fields.size() != 1) {
+      Fail("a list of modes, of which libvterm sets only the first");
+    }
     if (leader == 0 && intermediates == "\"" && final == 'p') Fail("DECSCL, which may ask for 8-bit replies");
     if (leader != '?' || !intermediates.empty() ||
         std::string_view("hlsr").find(final) == std::string_view::npos)

@@ -78,6 +78,7 @@ TEST(ShellOutputFilter, ReadsSequencesAsATerminalDoes) {
       {"\x1b[?20:04l\x1b[1:2H\x1b[4:3m", "\x1b[4:3m", "", "a colon is SGR's only"},
       {"\x1b[1?h\x1b[ 1mx", "x", "", "a private marker past the first, a parameter after an intermediate: ignored"},
       {"\x1b[?1036l", "", "", "meta sends escape is the host's"},
+      {"\x1b[?2;1049h\x1b[4;20l", "\x1b[?2h\x1b[?1049h\x1b[4l\x1b[20l", "", "a mode to a sequence: libvterm sets only the first of a list"},
       {"\x1b[?47h\x1b[?47l", "\x1b[?1047h\x1b[?1047l", "", "CSI ? 47 goes out as 1047, which libvterm knows"},
       {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", "\x1b[?1049h\x1b[?1049l", "", "a screen restored goes out as a set or reset"},
       {"\x1b%@\x1b G\x1b[62\"p", "", "", "another coding, 8-bit replies: the host reads the terminal as it set it up"},
