@@ -33,8 +33,10 @@ constexpr size_t MaxFields = 16;
 constexpr uint32_t MaxNumber = 65535;
 
 // DEC private modes.
-constexpr uint32_t CursorKeysMode = 1;  // DECCKM
-constexpr uint32_t KeypadMode = 66;     // DECNKM, as ESC = and ESC >
+constexpr uint32_t CursorKeysMode = 1;      // DECCKM
+constexpr uint32_t CursorVisibleMode = 25;  // DECTCEM
+constexpr uint32_t SaveCursorMode = 1048;
+constexpr uint32_t KeypadMode = 66;  // DECNKM, as ESC = and ESC >
 constexpr uint32_t FocusReportsMode = 1004;
 constexpr uint32_t MetaSendsEscapeMode = 1036;
 constexpr uint32_t BracketedPasteMode = 2004;
@@ -43,6 +45,8 @@ constexpr std::array<uint32_t, 3> ScreenModes = {47, 1047, 1049};
 // that 1047 clears the alternate screen as it leaves it.
 constexpr uint32_t PlainScreenMode = 1047;
 constexpr std::string_view LeaveAlternateScreen = "\x1b[?1047l";
+constexpr std::string_view ShowCursor = "\x1b[?25h";
+constexpr std::string_view HideCursor = "\x1b[?25l";
 
 // REP (CSI n b) repeats the graphic character just before it. libvterm (0.1) loops for ever on
 // one with no character before it, and repeats only up to the end of the line where xterm wraps:
@@ -430,6 +434,8 @@ void ShellOutputFilter::EscapeSequence(Result& out) {
   }
   lastCharacter_.clear();
   if (passes) out.toTerminal += sequence_;
+  if (intermediates.empty() && final == '7') restoredVisible_ = cursorVisible_;
+  if (intermediates.empty() && final == '8') CursorRestored(out);
   sequence_.clear();
 }
 
@@ -462,11 +468,12 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
     }
     return;
   }
-  if (csi.Plain() && (csi.final == 'r' || csi.final == 's' || csi.final == 'u')) {
-    out.privateModes = true;  // the margins, and the cursor saved and restored
+  if (csi.Plain() && (csi.final == 'r' || csi.final == 's')) {
+    out.privateModes = true;  // the margins (libvterm takes CSI s for its left and right ones)
   }
   if (csi.leader == 0 && csi.intermediates == "!" && csi.final == 'p') {
     keyModes_ = {};  // DECSTR: the key modes to their defaults, the cursor shown, the margins reset
+    cursorVisible_ = true;
     out.privateModes = true;
   }
   if (csi.Plain() && modeList) {
@@ -516,10 +523,6 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
   const char final = csi.final;
   const bool set = final == 'h';
   const bool any = final == 'h' || final == 'l';
-  // What goes out: each mode with the final it goes with (a restore of a screen becomes a set
-  // or a reset), in order.
-  std::vector<std::pair<char, uint32_t>> kept;
-  // Each in a sequence of its own: libvterm (0.1) sets only the first mode of a list.
   for (size_t i = 0; i < csi.fields.size(); ++i) {
     const Csi::Field& field = csi.fields[i];
     // A mode joined by colons, or larger than a terminal reads alike, is no mode anywhere.
@@ -540,30 +543,53 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
       continue;
     }
     if (mode == MetaSendsEscapeMode) continue;  // the host's key decoding relies on it
-    if (any && mode == CursorKeysMode) keyModes_.cursorKeysApplication = set;
-    if (any && mode == KeypadMode) keyModes_.keypadApplication = set;
+    // libvterm knows no saving and restoring of modes, and the host would not see what a
+    // restore restored: the modes the host follows it saves itself and restores by a set or a
+    // reset.
+    bool* current = nullptr;
+    bool* saved = nullptr;
+    if (mode == CursorVisibleMode) {
+      current = &cursorVisible_;
+      saved = &saved_.cursorVisible;
+    } else if (mode == CursorKeysMode) {
+      current = &keyModes_.cursorKeysApplication;
+      saved = &saved_.keyModes.cursorKeysApplication;
+    } else if (mode == KeypadMode) {
+      current = &keyModes_.keypadApplication;
+      saved = &saved_.keyModes.keypadApplication;
+    }
     auto screen = std::find(ScreenModes.begin(), ScreenModes.end(), mode);
-    if (screen != ScreenModes.end()) {
-      // libvterm knows no saving and restoring of modes: the host keeps which screen was saved
-      // and restores it by a set or a reset, so that the model follows.
-      uint32_t sent = mode == ScreenModes[0] ? PlainScreenMode : mode;
-      bool& saved = savedScreens_[size_t(screen - ScreenModes.begin())];
-      if (any) {
-        SwitchScreen(set);
-        kept.push_back({final, sent});
-      } else if (final == 's') {
-        saved = alternateScreen_;
-      } else {
-        SwitchScreen(saved);
-        kept.push_back({saved ? 'h' : 'l', sent});
+    if (screen != ScreenModes.end()) saved = &saved_.screens[size_t(screen - ScreenModes.begin())];
+    if (saved != nullptr) {
+      if (final == 's') {
+        *saved = current != nullptr ? *current : alternateScreen_;
+        continue;
       }
+      bool value = any ? set : *saved;
+      if (current != nullptr) {
+        *current = value;
+      } else {
+        SwitchScreen(value);
+      }
+      PrivateMode(value ? 'h' : 'l', mode == ScreenModes[0] ? PlainScreenMode : mode, out);
       continue;
     }
-    kept.push_back({final, mode});
+    PrivateMode(final, mode, out);
   }
-  for (const auto& [modeFinal, mode] : kept) {
-    out.toTerminal += "\x1b[?" + std::to_string(mode) + modeFinal;
-  }
+}
+
+// One mode, in a sequence of its own: libvterm (0.1) sets only the first mode of a list.
+void ShellOutputFilter::PrivateMode(char final, uint32_t mode, Result& out) {
+  out.toTerminal += "\x1b[?" + std::to_string(mode) + final;
+  if (mode != SaveCursorMode && mode != ScreenModes[2]) return;
+  if (final == 'h') restoredVisible_ = cursorVisible_;
+  if (final == 'l') CursorRestored(out);
+}
+
+// libvterm restores the cursor's visibility with the cursor (hidden when none was saved), which
+// terminals leave as it is: where the two differ, it is said again.
+void ShellOutputFilter::CursorRestored(Result& out) {
+  if (restoredVisible_ != cursorVisible_) out.toTerminal += cursorVisible_ ? ShowCursor : HideCursor;
 }
 
 void ShellOutputFilter::KittyKeyboard(const Csi& csi, Result& out) {
@@ -599,7 +625,8 @@ void ShellOutputFilter::Reset() {
   bracketedPaste_ = savedBracketedPaste_ = false;
   focusReports_ = savedFocusReports_ = false;
   alternateScreen_ = false;
-  savedScreens_ = {};
+  cursorVisible_ = true;
+  saved_ = {};
   mainStack_ = {};
   alternateStack_ = {};
 }

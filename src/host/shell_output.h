@@ -117,6 +117,8 @@ class ShellOutputFilter {
   void Sgr(const Csi& csi, Result& out);
   KittyStack& Stack() { return alternateScreen_ ? alternateStack_ : mainStack_; }
   void SwitchScreen(bool alternate);
+  void PrivateMode(char final, uint32_t mode, Result& out);
+  void CursorRestored(Result& out);
   void Reset();
 
   State state_ = State::Ground;
@@ -135,7 +137,15 @@ class ShellOutputFilter {
   bool bracketedPaste_ = false, savedBracketedPaste_ = false;
   bool focusReports_ = false, savedFocusReports_ = false;
   bool alternateScreen_ = false;
-  std::array<bool, 3> savedScreens_{};  // by CSI ? 47 / 1047 / 1049 s
+  bool cursorVisible_ = true;
+  bool restoredVisible_ = false;  // what libvterm would bring back with its saved cursor
+  // What CSI ? Pm s saved of the modes the host follows: the screens (47, 1047, 1049), the
+  // cursor's visibility, the cursor keys' and the keypad's modes.
+  struct SavedModes {
+    std::array<bool, 3> screens{};
+    bool cursorVisible = true;
+    ShellKeyModes keyModes;
+  } saved_;
   KittyStack mainStack_, alternateStack_;
 };
 

@@ -51,7 +51,8 @@ std::vector<std::string_view> Pieces(std::string_view bytes, uint32_t seed) {
 // A terminal's parser (the DEC state machine over UTF-8) that takes only what every terminal
 // reads the same way: well-formed UTF-8 (or a lone FEh or FFh), no C1 control, sequences whole
 // with nothing inside them but their own bytes and numbers written plainly, strings of text
-// closed by ST (or BEL for an OSC); and no mode of the host's.
+// closed by ST (or BEL for an OSC); and no mode of the host's. It follows which screen shows
+// and whether the cursor does, as xterm does (a restore of the cursor leaves its visibility).
 class StrictTerminal {
  public:
   void Feed(std::string_view bytes) {
@@ -60,6 +61,7 @@ class StrictTerminal {
   // Between two pieces of output: no sequence or character begun, at most a string under way.
   bool AtRest() const { return need_ == 0 && (state_ == State::Ground || state_ == State::String); }
   bool Alternate() const { return alternate_; }
+  bool CursorVisible() const { return cursorVisible_; }
   size_t ControlSequences() const { return controlSequences_; }
 
  private:
@@ -151,6 +153,7 @@ class StrictTerminal {
         Fail("ESC Z, which VTE reads with the character after it");
       } else if (final == 'c') {
         alternate_ = false;
+        cursorVisible_ = true;
       }
       return;
     }
@@ -203,6 +206,7 @@ class StrictTerminal {
       Fail("a list of modes, of which libvterm sets only the first");
     }
     if (leader == 0 && intermediates == "\"" && final == 'p') Fail("DECSCL, which may ask for 8-bit replies");
+    if (leader == 0 && intermediates == "!" && final == 'p') cursorVisible_ = true;
     if (leader != '?' || !intermediates.empty() ||
         std::string_view("hlsr").find(final) == std::string_view::npos)
       return;
@@ -210,9 +214,11 @@ class StrictTerminal {
       if (IsHostMode(mode)) Fail("a mode of the host's");
       if (mode == 47) Fail("CSI ? 47, which libvterm does not know");
       bool screen = mode == 1047 || mode == 1049;
-      if (screen && (final == 's' || final == 'r'))
-        Fail("a screen saved or restored, which libvterm does not do");
+      bool followed = screen || mode == 25 || mode == 1 || mode == 66;
+      if (followed && (final == 's' || final == 'r'))
+        Fail("a mode saved or restored, which libvterm does not do");
       if (screen) alternate_ = final == 'h';
+      if (mode == 25) cursorVisible_ = final == 'h';
     }
   }
 
@@ -223,6 +229,7 @@ class StrictTerminal {
   char32_t code_ = 0;
   uint8_t low_ = 0x80, high_ = 0xBF;
   bool alternate_ = false;
+  bool cursorVisible_ = true;
   size_t controlSequences_ = 0;
 };
 
@@ -330,6 +337,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("libvterm shows another screen than the filter says");
     if (terminal.Alternate() != cut.AlternateScreen())
       Fail("a terminal shows another screen than the filter says");
+    if (terminal.CursorVisible() != screen.CursorVisible())
+      Fail("libvterm shows the cursor otherwise than a terminal");
     if (marked.OnAlternate() != screen.OnAlternate()) Fail("the marked output misses a change of screen");
     if (marked.CursorVisible() != screen.CursorVisible())
       Fail("the marked output misses the cursor's visibility");
