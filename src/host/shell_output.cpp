@@ -475,6 +475,7 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
     keyModes_ = {};  // DECSTR: the key modes to their defaults, the cursor shown, the margins reset
     cursorVisible_ = true;
     out.privateModes = true;
+    out.terminalReset = true;  // kitty's soft reset clears its keyboard flags, paste and focus modes
   }
   if (csi.Plain() && modeList) {
     // SM and RM, a mode to a sequence: libvterm (0.1) sets only the first of a list.

@@ -32,9 +32,11 @@ namespace host {
 class ShellOutputFilter {
  public:
   struct Result {
-    std::string toTerminal;      // the shell's output, less what the host keeps to itself
-    std::string replies;         // answers the host gives the shell in the terminal's place
-    bool terminalReset = false;  // RIS (ESC c) passed: the host must set its own modes again
+    std::string toTerminal;  // the shell's output, less what the host keeps to itself
+    std::string replies;     // answers the host gives the shell in the terminal's place
+    // RIS (ESC c) or DECSTR (CSI ! p, which kitty takes to clear its keyboard flags, paste
+    // and focus modes) passed: the host must set its own modes again.
+    bool terminalReset = false;
     // A mode that the screen model follows on either screen may have changed: a DEC private
     // mode (which screen, the cursor, origin mode), the margins, the saved cursor, a reset.
     bool privateModes = false;

@@ -257,6 +257,26 @@ TEST(ShellOutputFilter, ResetTellsTheHost) {
   EXPECT_EQ(filter.KeyModes(), ShellKeyModes{});
 }
 
+TEST(ShellOutputFilter, TellsTheHostOfEachReset) {
+  struct ResetCase {
+    std::string output;
+    bool reset;
+    const char* intent;
+  };
+  const std::vector<ResetCase> cases = {
+      {"\x1b" "c", true, "RIS"},
+      {"\x1b[!p", true, "DECSTR, which clears kitty's keyboard flags, paste and focus modes"},
+      {"\x1b\x18" "c\x1b[!\x1ap", false, "neither, cancelled"},
+      {"\x1b[?2004l\x1b[<u", false, "the host's modes, kept back"},
+  };
+  for (const ResetCase& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    EXPECT_EQ(result.terminalReset, c.reset) << c.intent;
+  }
+}
+
 TEST(ShellOutputFilter, SplitSequences) {
   struct SplitCase {
     std::vector<std::string> reads;
