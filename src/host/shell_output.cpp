@@ -55,6 +55,20 @@ constexpr std::string_view HideCursor = "\x1b[?25l";
 constexpr char RepeatFinal = 'b';
 constexpr uint32_t MaxRepeat = 1024;
 
+// What a soft reset (DECSTR) resets that libvterm (0.1), which never reads CSI ! p, would keep,
+// said again after it where the shell has changed it: the pen, insert mode, the cursor shown,
+// origin mode and the margins (the cursor put back where it stood). Terminals have done it all
+// already.
+constexpr std::string_view ResetPen = "\x1b[m";
+constexpr std::string_view ResetInsertMode = "\x1b[4l";
+constexpr std::string_view ResetMargins =
+    "\x1b"
+    "7\x1b[?6l\x1b[?69l\x1b[r\x1b"
+    "8";
+constexpr uint32_t InsertMode = 4;            // IRM
+constexpr uint32_t OriginMode = 6;            // DECOM
+constexpr uint32_t LeftRightMarginMode = 69;  // DECLRMM
+
 // The kitty protocol's CSI = flags ; mode u.
 constexpr uint32_t SetAll = 1, SetBits = 2, ResetBits = 3;
 
@@ -471,11 +485,18 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   if (csi.Plain() && (csi.final == 'r' || csi.final == 's')) {
     out.privateModes = true;  // the margins (libvterm takes CSI s for its left and right ones)
   }
-  if (csi.leader == 0 && csi.intermediates == "!" && csi.final == 'p') {
-    keyModes_ = {};  // DECSTR: the key modes to their defaults, the cursor shown, the margins reset
+  bool softReset = csi.leader == 0 && csi.intermediates == "!" && csi.final == 'p';  // DECSTR
+  if (softReset) {
+    keyModes_ = {};  // the key modes to their defaults, the cursor shown
+    changed_.cursorHidden = !cursorVisible_;
     cursorVisible_ = true;
     out.privateModes = true;
     out.terminalReset = true;  // kitty's soft reset clears its keyboard flags, paste and focus modes
+  }
+  changed_.pen = changed_.pen || sgr;
+  changed_.margins = changed_.margins || (csi.Plain() && (csi.final == 'r' || csi.final == 's'));
+  for (size_t i = 0; csi.Plain() && csi.final == 'h' && i < csi.fields.size(); ++i) {
+    changed_.insertMode = changed_.insertMode || csi.Number(i, 0) == InsertMode;
   }
   if (csi.Plain() && modeList) {
     // SM and RM, a mode to a sequence: libvterm (0.1) sets only the first of a list.
@@ -489,6 +510,18 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   } else if (sgr) {
     Sgr(csi, out);
   }
+  if (softReset) SoftReset(out);
+}
+
+void ShellOutputFilter::SoftReset(Result& out) {
+  if (changed_.pen) out.toTerminal += ResetPen;
+  if (changed_.insertMode) out.toTerminal += ResetInsertMode;
+  if (changed_.cursorHidden) out.toTerminal += ShowCursor;
+  if (changed_.margins) {
+    out.toTerminal += ResetMargins;
+    restoredVisible_ = true;  // saved there, with the cursor shown
+  }
+  changed_ = {};
 }
 
 // An SGR with more parameters than libvterm can hold goes out as several, none of them parting
@@ -582,6 +615,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
 // One mode, in a sequence of its own: libvterm (0.1) sets only the first mode of a list.
 void ShellOutputFilter::PrivateMode(char final, uint32_t mode, Result& out) {
   out.toTerminal += "\x1b[?" + std::to_string(mode) + final;
+  if (mode == OriginMode || mode == LeftRightMarginMode) changed_.margins = true;
   if (mode != SaveCursorMode && mode != ScreenModes[2]) return;
   if (final == 'h') restoredVisible_ = cursorVisible_;
   if (final == 'l') CursorRestored(out);
@@ -628,6 +662,7 @@ void ShellOutputFilter::Reset() {
   alternateScreen_ = false;
   cursorVisible_ = true;
   saved_ = {};
+  changed_ = {};  // libvterm resets them all with the terminal
   mainStack_ = {};
   alternateStack_ = {};
 }

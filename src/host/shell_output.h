@@ -121,6 +121,7 @@ class ShellOutputFilter {
   void SwitchScreen(bool alternate);
   void PrivateMode(char final, uint32_t mode, Result& out);
   void CursorRestored(Result& out);
+  void SoftReset(Result& out);
   void Reset();
 
   State state_ = State::Ground;
@@ -141,6 +142,11 @@ class ShellOutputFilter {
   bool alternateScreen_ = false;
   bool cursorVisible_ = true;
   bool restoredVisible_ = false;  // what libvterm would bring back with its saved cursor
+  // What the shell has changed since the last reset that a soft reset resets in terminals but
+  // not in libvterm (0.1).
+  struct Changed {
+    bool pen = false, insertMode = false, cursorHidden = false, margins = false;
+  } changed_;
   // What CSI ? Pm s saved of the modes the host follows: the screens (47, 1047, 1049), the
   // cursor's visibility, the cursor keys' and the keypad's modes.
   struct SavedModes {
