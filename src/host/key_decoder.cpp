@@ -220,6 +220,12 @@ struct KeyDecoder::CsiSequence {
     }
     return fields[field][sub];
   }
+  // SGR's report (CSI < button ; column ; row, M for a press, m for a release) or urxvt's
+  // (CSI button ; column ; row M); a key never ends in M with three numbers.
+  bool MouseReport() const {
+    if (intermediate || fields.size() != 3) return false;
+    return (prefix == '<' && (final == 'M' || final == 'm')) || (prefix == 0 && final == 'M');
+  }
 };
 
 Substitute DefaultSubstitute() {
@@ -501,7 +507,7 @@ KeyDecoder::Parse KeyDecoder::ParseCsi(std::string_view in, size_t& pos, bool ti
   if (csi.final == 'M' && i == pos + 2) {
     // An X10 mouse report: CSI M and three bytes of any value.
     if (in.size() - (i + 1) < X10MouseBytes && !timedOut) return Parse::Incomplete;
-    out.kind = DecodedInput::Kind::Other;
+    out.kind = DecodedInput::Kind::Mouse;
     pos = std::min(in.size(), i + 1 + X10MouseBytes);
     return Parse::Complete;
   }
@@ -525,6 +531,10 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
         out.kind = Kind::HostReply;
       }
     }
+    return;
+  }
+  if (csi.MouseReport()) {
+    out.kind = Kind::Mouse;
     return;
   }
   if (csi.prefix != 0 || csi.intermediate) {

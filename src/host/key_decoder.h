@@ -30,9 +30,10 @@ struct DecodedInput {
     FocusOut,   // CSI O (keys: releases of the modifiers held)
     HostReply,  // an answer to the host's own queries: the kitty flags, the first device
                 // attributes reply after each ExpectReply
+    Mouse,      // a mouse report: X10 (CSI M and three bytes), SGR (CSI < ... M or m) or
+                // urxvt's (CSI button ; column ; row M); it belongs to the screen it was made on
     Other,      // anything else, to be passed on as it came: cursor position reports, device
-                // attributes the shell asked for, OSC/DCS/APC strings, mouse reports, unknown
-                // or cut sequences
+                // attributes the shell asked for, OSC/DCS/APC strings, unknown or cut sequences
   };
   Kind kind = Kind::Keys;
   std::string bytes{};

@@ -170,7 +170,8 @@ constexpr HostOption Table[] = {
     {"--over-shell", "",
      "install MORVEL resident and run your own shell ($SHELL, else\n"
      "/bin/sh) in this terminal; the hot key pops MORVEL up over\n"
-     "whatever runs there, and the shell's exit ends the session",
+     "whatever runs there, and the shell's exit ends the session;\n"
+     "Ctrl-\\ is the shell's there, Ctrl-] then Ctrl-\\ ends it at once",
      SetFlag<&Options::overShell>},
     {"--shell-command", "CMD",
      "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",

@@ -154,7 +154,7 @@ std::string ExitStatusHelp() {
       {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
       {std::to_string(bios::RestartStatus), "Ctrl-Alt-Del restarted the PC, which ends the session"},
-      {std::to_string(TerminalHost::StopKeyStatus), "Ctrl-\\ ended the session"},
+      {std::to_string(TerminalHost::StopKeyStatus), "Ctrl-\\ ended the session (with --over-shell: Ctrl-] then Ctrl-\\)"},
       {std::to_string(TerminalHost::HangUpStatus), "the terminal went away (its input ended)"},
   };
   std::string out = "Exit status:\n";
@@ -193,6 +193,10 @@ std::string HelpText(const EntryPoint& entry) {
          "In a terminal, Ctrl-\\ ends the session at once; the terminal is restored. What the\n"
          "program left on the PC's screen stays on the terminal's screen when it ends.\n"
          "Ctrl-Alt-Del restarts the PC, which ends the session (in a key script: +CTRL +ALT DEL).\n"
+         "With --over-shell, Ctrl-\\ is the shell's (it quits the job that runs) and, while the\n"
+         "shell has the terminal, so is Ctrl-Alt-Del; there Ctrl-] (the substitute key)\n"
+         "followed by Ctrl-\\ within two seconds ends the session at once. The host reads that\n"
+         "pair itself, so it works even when the PC is stuck.\n"
          "\n"
          "Key script: whitespace-separated tokens. \"text\" types its characters (\\\" and \\\\);\n"
          "ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1..F12\n"

@@ -11,6 +11,8 @@ namespace host {
 namespace {
 
 constexpr int CannotStartShell = 127;  // as a shell reports a command it could not run
+constexpr const char* FocusInReport = "\x1b[I";
+constexpr const char* FocusOutReport = "\x1b[O";
 
 // The PC's screen as a pop-up would change it: its cells and its mode (not the cursor, which
 // the stand-in's key polls leave alone anyway).
@@ -121,10 +123,30 @@ void ShellPassthrough::ToShell(std::string bytes) {
   if (shell_ && !bytes.empty()) shell_->Write(bytes);
 }
 
+std::string ShellPassthrough::KeyBytes(const DecodedInput& in, bool kittyTerminal) const {
+  if (!kittyTerminal) return in.bytes;
+  // The substitute key goes as itself, not as the chord it stands for.
+  if (in.substituted) return ShellKeyBytes(*in.substituted, filter_);
+  std::string bytes;
+  for (const KeyEvent& e : in.keys) bytes += ShellKeyBytes(e, filter_);
+  return bytes;
+}
+
+void ShellPassthrough::Focus(const DecodedInput& in) {
+  focused_ = in.kind == DecodedInput::Kind::FocusIn;
+  if (!filter_.FocusReports()) return;
+  forwards_.push_back({0, in.bytes});
+  shellFocused_ = focused_;
+}
+
 void ShellPassthrough::TakeInputDuringPopup(const DecodedInput& input) {
-  if (input.kind == DecodedInput::Kind::Other) ToShell(input.bytes);
-  bool focus = input.kind == DecodedInput::Kind::FocusIn || input.kind == DecodedInput::Kind::FocusOut;
-  if (focus && filter_.FocusReports()) ToShell(input.bytes);
+  chord_.Observe(input);
+  switch (input.kind) {
+    case DecodedInput::Kind::Other: ToShell(input.bytes); break;
+    case DecodedInput::Kind::FocusIn:
+    case DecodedInput::Kind::FocusOut: focused_ = input.kind == DecodedInput::Kind::FocusIn; break;
+    default: break;  // keys and pastes are the PC's, mouse reports were made on its screen
+  }
 }
 
 void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Released> released) {
@@ -178,6 +200,10 @@ void ShellPassthrough::EndPopup() {
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});
   ShowOutput(held, std::exchange(heldPrivateModes_, false));
+  if (filter_.FocusReports() && focused_ != shellFocused_) {
+    ToShell(focused_ ? FocusInReport : FocusOutReport);
+    shellFocused_ = focused_;
+  }
 }
 
 void ShellPassthrough::Resize(TerminalSize size) {

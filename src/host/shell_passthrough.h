@@ -9,6 +9,7 @@
 
 #include "host/frame.h"
 #include "host/key_decoder.h"
+#include "host/modifier_chord.h"
 #include "host/paced_queue.h"
 #include "host/shell_output.h"
 #include "host/shell_process.h"
@@ -21,8 +22,10 @@ namespace host {
 // The user's own shell in the terminal while MORVEL stays resident on the machine. The shell's
 // output goes straight to the terminal (its keyboard-protocol requests kept back and answered
 // here); the user's keys go to the machine's keyboard and, unless a hook in front of the BIOS
-// took one (the resident kernel's hot key), on to the shell, in the encoding it asked for. In
-// the PC a stand-in program waits for keys in the shell's place.
+// took one (the resident kernel's hot key), on to the shell, in the encoding it asked for; the
+// machine is given them for that hook's sake only, and never what would make a hot key of
+// modifiers alone out of a shortcut (see ModifierChord). In the PC a stand-in program waits for
+// keys in the shell's place.
 //
 // A pop-up is told from the machine alone: the PC's screen no longer is what the stand-in left
 // on it. While it is up, the terminal shows the PC's screen, keys go to the machine only, and
@@ -63,12 +66,16 @@ class ShellPassthrough : public StandInLink {
   void ReadShell();
   void WriteShell() { shell_->FlushInput(); }
 
-  // The terminal's input outside a pop-up. Keys are given to the machine by `give(event, tag)`,
-  // which queues their scan codes tagged (tag 0: untagged) and says whether it queued any;
-  // what is not a key goes to the shell in turn.
+  // The terminal's input outside a pop-up. Keys are given to the machine by
+  // `give(event, tag, chord)`, which queues their scan codes tagged (tag 0: untagged) and says
+  // whether it queued any; chord: the event belongs to a chord of modifiers the machine may
+  // see whole (see ModifierChord and MachineTakes). What is not a key goes to the shell in turn.
   template <typename Give>
   void TakeInput(const std::vector<DecodedInput>& input, bool kittyTerminal, Give give);
-  // During a pop-up: what the shell asked for still reaches it (answers to its queries).
+  // During a pop-up (whose keys the machine alone is given): what the shell asked for still
+  // reaches it (answers to its queries); what is made on the screen the user sees (mouse
+  // reports, focus reports) does not, since that screen is the PC's. The focus the terminal
+  // has when the pop-up ends is told to a shell that asked for focus reports, if it changed.
   void TakeInputDuringPopup(const DecodedInput& input);
   // The machine has taken scan codes (Released): the keys whose make codes the BIOS saw go to
   // the shell, those a hook swallowed do not.
@@ -92,6 +99,13 @@ class ShellPassthrough : public StandInLink {
     int queued = 0;  // the events queued for the machine under its tag whose last group has not gone
   };
 
+  // joined: the piece goes on the chord the piece before it began.
+  template <typename Give>
+  void TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined, bool kittyTerminal, Give give);
+  // A key as the shell is sent it: the bytes the terminal sent, or in a kitty terminal the
+  // bytes the shell asked for.
+  std::string KeyBytes(const DecodedInput& in, bool kittyTerminal) const;
+  void Focus(const DecodedInput& in);
   void ToShell(std::string bytes);
   // privateModes: the bytes set DEC private modes, which the model follows on either screen.
   void ShowOutput(std::string_view bytes, bool privateModes);
@@ -112,45 +126,73 @@ class ShellPassthrough : public StandInLink {
   bool heldPrivateModes_ = false;
   std::deque<Forward> forwards_;
   uint64_t nextTag_ = 1;
+  ModifierChord chord_;
+  bool focused_ = true;       // as the terminal last reported (a terminal starts focused)
+  bool shellFocused_ = true;  // as the shell was last told
 };
 
 template <typename Give>
 void ShellPassthrough::TakeInput(const std::vector<DecodedInput>& input, bool kittyTerminal, Give give) {
-  for (const DecodedInput& in : input) {
-    switch (in.kind) {
-      case DecodedInput::Kind::Keys: {
-        // Typed text comes a byte a key, and each key goes (or not) alone; a sequence goes
-        // whole, or not at all when a hook took any of its keys (the substitute key's chord).
-        bool byteAKey = !kittyTerminal && in.keys.size() == in.bytes.size();
-        for (size_t i = 0; i < in.keys.size(); ++i) {
-          if (byteAKey || i == 0) forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
-          Forward& f = forwards_.back();
-          // The substitute key goes as itself, not as the chord it stands for.
-          if (kittyTerminal && !in.substituted) f.bytes += ShellKeyBytes(in.keys[i], filter_);
-          if (give(in.keys[i], f.tag)) ++f.queued;
-        }
-        if (!byteAKey && !kittyTerminal && !in.keys.empty()) forwards_.back().bytes = in.bytes;
-        if (kittyTerminal && in.substituted && !in.keys.empty()) forwards_.back().bytes = ShellKeyBytes(*in.substituted, filter_);
-        break;
-      }
-      case DecodedInput::Kind::Paste: {
-        // Marked as a paste only for a shell that asked for that.
-        bool marked = filter_.BracketedPaste();
-        forwards_.push_back({0, (marked && in.pasteBegins ? "\x1b[200~" : "") + in.bytes +
-                                    (marked && in.pasteEnds ? "\x1b[201~" : "")});
-        break;
-      }
-      case DecodedInput::Kind::FocusIn:
-      case DecodedInput::Kind::FocusOut:
-        for (const KeyEvent& e : in.keys) give(e, 0);
-        if (filter_.FocusReports()) forwards_.push_back({0, in.bytes});
-        break;
-      case DecodedInput::Kind::HostReply:
-        break;
-      case DecodedInput::Kind::Other:
-        forwards_.push_back({0, in.bytes});
-        break;
+  using Route = ModifierChord::Route;
+  for (const DecodedInput& piece : input) {
+    std::vector<ModifierChord::Routed> routed = chord_.Take(piece);
+    for (size_t k = 0; k < routed.size(); ++k) {
+      // A chord of modifiers alone goes to the shell whole, or not at all when a hook took any
+      // of it (the hot key), as the keys of one sequence do.
+      bool joined = k > 0 && routed[k].route == Route::Chord && routed[k - 1].route == Route::Chord &&
+                    !routed[k].input.substituted && !routed[k - 1].input.substituted;
+      TakeRouted(routed[k].input, routed[k].route, joined, kittyTerminal, give);
     }
+  }
+}
+
+template <typename Give>
+void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined, bool kittyTerminal,
+                                  Give give) {
+  switch (in.kind) {
+    case DecodedInput::Kind::Keys: {
+      if (route == ModifierChord::Route::ShellOnly) {
+        forwards_.push_back({0, KeyBytes(in, kittyTerminal)});
+        break;
+      }
+      bool chord = route == ModifierChord::Route::Chord;
+      if (joined) {
+        Forward& f = forwards_.back();
+        for (const KeyEvent& e : in.keys) {
+          if (give(e, f.tag, chord)) ++f.queued;
+        }
+        f.bytes += KeyBytes(in, kittyTerminal);
+        break;
+      }
+      // Typed text comes a byte a key, and each key goes (or not) alone; a sequence goes
+      // whole, or not at all when a hook took any of its keys (the substitute key's chord).
+      bool byteAKey = !kittyTerminal && in.keys.size() == in.bytes.size();
+      for (size_t i = 0; i < in.keys.size(); ++i) {
+        if (byteAKey || i == 0) forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
+        Forward& f = forwards_.back();
+        if (give(in.keys[i], f.tag, chord)) ++f.queued;
+      }
+      if (!byteAKey && !in.keys.empty()) forwards_.back().bytes = KeyBytes(in, kittyTerminal);
+      break;
+    }
+    case DecodedInput::Kind::Paste: {
+      // Marked as a paste only for a shell that asked for that.
+      bool marked = filter_.BracketedPaste();
+      forwards_.push_back({0, (marked && in.pasteBegins ? "\x1b[200~" : "") + in.bytes +
+                                  (marked && in.pasteEnds ? "\x1b[201~" : "")});
+      break;
+    }
+    case DecodedInput::Kind::FocusIn:
+    case DecodedInput::Kind::FocusOut:
+      for (const KeyEvent& e : in.keys) give(e, 0, false);
+      Focus(in);
+      break;
+    case DecodedInput::Kind::HostReply:
+      break;
+    case DecodedInput::Kind::Mouse:
+    case DecodedInput::Kind::Other:
+      forwards_.push_back({0, in.bytes});
+      break;
   }
 }
 

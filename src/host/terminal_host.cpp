@@ -24,12 +24,6 @@ constexpr std::chrono::milliseconds Forever{-1};  // poll()'s timeout that waits
 constexpr const char* AskKeyboardProtocol = "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
 constexpr const char* BellCode = "\a";
 
-// Ctrl-\, the host's key that ends the session: the byte 1Ch, or the kitty protocol's report.
-bool IsStopKey(const KeyEvent& e) {
-  return e.key == Key::Backslash && e.mods == Modifiers{.ctrl = true} && e.action != KeyAction::Release &&
-         !e.pasted;
-}
-
 // A key that the BIOS would store in its buffer, rather than a shift state change or a release.
 bool StoresKey(const KeyEvent& e) {
   return e.key != Key::None && !IsModifier(e.key) && e.action != KeyAction::Release;
@@ -123,7 +117,6 @@ bool TerminalHost::Give(const KeyEvent& e, uint64_t tag) {
 void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
     TrackKeysDown(e);
-    if (IsStopKey(e)) throw machine::MachineStop{StopKeyStatus};
     // Behind the notice that the terminal is too small nothing reaches the guest unseen; a
     // key's release still goes, so that nothing stays held down.
     if (renderer_.TooSmall() && e.action != KeyAction::Release) {
@@ -151,6 +144,10 @@ void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
 }
 
 void TerminalHost::TakeInput(const std::vector<DecodedInput>& input) {
+  uint64_t nowMs = NowMs(Clock::now());
+  for (const DecodedInput& in : input) {
+    if (endKey_.Ends(in, nowMs)) throw machine::MachineStop{StopKeyStatus};
+  }
   if (!ShellShown()) {
     for (const DecodedInput& in : input) {
       TakeEvents(in.keys);
@@ -159,16 +156,16 @@ void TerminalHost::TakeInput(const std::vector<DecodedInput>& input) {
     return;
   }
   for (const DecodedInput& in : input) {
-    for (const KeyEvent& e : in.keys) {
-      TrackKeysDown(e);
-      if (IsStopKey(e)) throw machine::MachineStop{StopKeyStatus};
-    }
+    for (const KeyEvent& e : in.keys) TrackKeysDown(e);
   }
-  passthrough_->TakeInput(input, decoder_.KittyActive(), [&](const KeyEvent& e, uint64_t tag) {
-    if (e.key == Key::None) return false;  // text no key of the PC types: no scan codes
-    if (Give(e, tag)) return tag != 0;
-    Bell();  // the BIOS's buffer is full: the machine loses the key, the shell does not
-    return false;
+  passthrough_->TakeInput(input, decoder_.KittyActive(), [&](const KeyEvent& e, uint64_t tag, bool chord) {
+    // Text no key of the PC types has no scan codes.
+    if (e.key == Key::None || !MachineTakes(e, held_, chord)) return false;
+    // The machine is given keys for the resident kernel to see its hot key; the shell has
+    // them all. When the BIOS's buffer is full the machine loses the key without a bell, as
+    // nothing is lost: a burst (an input method's commit, a barcode scanner) goes to the shell
+    // whole, and a chord of modifiers, never refused, still comes through behind it.
+    return Give(e, tag) && tag != 0;
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/end_key.h"
 #include "host/key_decoder.h"
 #include "host/paced_queue.h"
 #include "host/renderer.h"
@@ -35,8 +36,9 @@ namespace host {
 // what is typed behind it waits behind it. So does a burst too big for the buffer that arrives
 // while the guest asks for a key: a paste from a terminal that does not mark pastes.
 //
-// Ctrl-\ is the host's own key: it ends the session at once. So does the end of the
-// terminal's input (a hang-up, also one whose signal is ignored).
+// The host's own end key (EndKey: Ctrl-\, over the user's shell the substitute key and then
+// Ctrl-\) ends the session at once. So does the end of the terminal's input (a hang-up, also
+// one whose signal is ignored).
 class TerminalHost : public machine::HostLink {
  public:
   // The exit statuses of those two ends, as a shell reports a quit and a hang-up.
@@ -63,8 +65,11 @@ class TerminalHost : public machine::HostLink {
   void Draw(machine::Machine& m);
 
   // Over the user's shell: the terminal is the shell's but while a pop-up is up (see
-  // ShellPassthrough); the host waits on the shell's pty too.
-  void SetPassthrough(ShellPassthrough* passthrough) { passthrough_ = passthrough; }
+  // ShellPassthrough); the host waits on the shell's pty too, and Ctrl-\ alone is the shell's.
+  void SetPassthrough(ShellPassthrough* passthrough) {
+    passthrough_ = passthrough;
+    endKey_ = EndKey(passthrough != nullptr);
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -111,6 +116,7 @@ class TerminalHost : public machine::HostLink {
   uint32_t emptyPolls_ = 0;
   std::vector<std::string> notices_;
   ShellPassthrough* passthrough_ = nullptr;
+  EndKey endKey_;
 };
 
 }  // namespace host

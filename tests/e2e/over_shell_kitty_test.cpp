@@ -7,7 +7,9 @@
 // however late they come and however they are cut.
 //
 // The shell is a recorder: its terminal raw, it keeps every byte it reads in a file, so what it
-// was given is checked byte for byte, whatever a line editor would have made of it.
+// was given is checked byte for byte, whatever a line editor would have made of it. The same
+// harness answers as a terminal without the kitty protocol, for what a legacy terminal sends:
+// mouse and focus reports made on the pop-up, bursts of typed text, Ctrl-\ and the end key.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -32,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* Prompt = "SH$ ";
 constexpr const char* HostQuery = "\x1b[?u\x1b[c";            // the flags in force, then DA1
 constexpr const char* KittyAnswer = "\x1b[?15u\x1b[?62;22c";  // flags 15 pushed, a VT220
+constexpr const char* LegacyAnswer = "\x1b[?62;22c";           // DA1 alone: no kitty protocol
+constexpr const char* PopUpShown = "Active Event File";         // the main screen's title
+constexpr const char* PopUpGone = "\x1b[?1049l";               // the alternate screen left
 constexpr std::chrono::milliseconds PieceGap{150};            // longer than the escape timeout
 
 // How the terminal answers the host's query: in these pieces, PieceGap apart, as soon as it
@@ -155,6 +160,7 @@ constexpr int Enter = 13;
 constexpr int Escape = 27;
 constexpr int LeftShift = 57441;
 constexpr int LeftCtrl = 57442;
+constexpr int LeftAlt = 57443;
 constexpr int Shift = 2, Ctrl = 5;
 
 TEST(OverShellKitty, KeysReachALegacyShellAsALegacyTerminalSendsThem) {
@@ -247,6 +253,169 @@ TEST(OverShellKitty, TheTerminalsAnswerToTheHostNeverReachesTheShell) {
     EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(typed));
     EXPECT_EQ(t.Status(), 0);
   }
+}
+
+// Mouse reports and focus reports made while the pop-up is up belong to the PC's screen, not
+// to the program under it (vim with `set mouse=a` would move its cursor, mc would press the
+// button under the click); a paste goes to the PC as typed keys. The shell's answers still reach
+// it, and a shell that asked for focus reports is told, once the pop-up is gone, of a focus
+// that changed meanwhile.
+TEST(OverShellLegacy, InputMadeOnThePopUpNeverReachesTheShell) {
+  dos_test::TempFolder drive, records;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  const std::string answer = "\x1b[12;40R";  // a cursor position report the shell asked for
+  const std::string expected = answer + "\x1b[O" + "z\r";
+  KittyTerminal t(drive.path().string(),
+                  Recorder(records.path(), {{"\\033[?1004hSH$ ", int(expected.size())}}, 0), {{LegacyAnswer}});
+  ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
+  t.Send("\x1d");  // the substitute key: the hot key
+  ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
+  t.Take();
+  t.Send("\x1b[<0;10;5M\x1b[<0;10;5m");  // a click, SGR
+  t.Send("\x1b[<65;10;5M");               // a wheel turn
+  t.Send("\x1b[M !!\x1b[M#!!");          // a click, X10
+  t.Send("\x1b[32;10;5M");                // a click, urxvt
+  t.Send("\x1b[200~pasted\x1b[201~");
+  t.Send(answer);
+  t.Send("\x1b[O\x1b[I\x1b[O");  // the terminal ends up without the focus
+  std::this_thread::sleep_for(PieceGap);
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitFor(PopUpGone)) << Visible(t.All());
+  t.Send("z\r");
+  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
+  EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(expected));
+  EXPECT_EQ(t.Status(), 0);
+}
+
+// An input method's commit or a barcode scanner types faster than the PC's keyboard buffer
+// takes: the shell gets every character and no bell rings; the hot key typed right after the
+// burst still pops MORVEL up.
+TEST(OverShellLegacy, ABurstRingsNoBellAndTheHotKeyAfterItStillPopsUp) {
+  dos_test::TempFolder drive, records;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  std::string burst;
+  while (burst.size() < 75) burst += "Scan-4006381333931 ";
+  burst.resize(75);
+  KittyTerminal t(drive.path().string(),
+                  Recorder(records.path(), {{Prompt, int(burst.size())}, {"AFTER\\r\\n", 2}}, 0), {{LegacyAnswer}});
+  ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
+  t.Take();
+  t.Send(burst);
+  t.Send("\x1d");
+  ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
+  t.Send("\x1b");
+  // The shell may have read the burst before the pop-up came: its next prompt is then seen
+  // already, and what is typed must wait for the pop-up to go.
+  ASSERT_TRUE(t.WaitFor(PopUpGone)) << Visible(t.All());
+  ASSERT_TRUE(t.WaitFor("AFTER")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
+  t.Send("z\r");
+  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 1)) << "]";
+  EXPECT_EQ(Read(records.path(), 0), burst);
+  EXPECT_EQ(Visible(Read(records.path(), 1)), "z\\x0d") << "the hot key never reached the shell";
+  EXPECT_EQ(t.All().find('\a'), std::string::npos) << Visible(t.All());
+  EXPECT_EQ(t.Status(), 0);
+}
+
+// Ctrl-\ quits the shell's job, as it does without MORVEL; so Ctrl-Alt-Del restarts no PC while
+// the shell has the terminal. The host's end key is the substitute key, then Ctrl-\; the
+// substitute key alone is still the hot key, and in the pop-up Ctrl-Alt-Del restarts the PC.
+TEST(OverShellLegacy, CtrlBackslashIsTheShellsAndTheEndKeyIsCtrlBracketThenCtrlBackslash) {
+  struct Case {
+    std::string endKey;
+    std::string inPopUp;  // typed once the pop-up is up
+    int status;
+    const char* intent;
+  };
+  const std::vector<Case> cases = {
+      {"\x1d\x1c", "", 131, "Ctrl-] then Ctrl-\\ ends the session"},
+      {"\x1d", "\x1b[3;7~", 71, "Ctrl-] pops MORVEL up, where Ctrl-Alt-Del restarts the PC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    dos_test::TempFolder drive, records;
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    const std::string ctrlAltDel = "\x1b[3;7~";
+    KittyTerminal t(drive.path().string(),
+                    Recorder(records.path(), {{Prompt, 1}, {"QUIT\\r\\n", int(ctrlAltDel.size())}, {"DEL\\r\\n", 99}},
+                             0),
+                    {{LegacyAnswer}});
+    ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
+    t.Send("\x1c");
+    ASSERT_TRUE(t.WaitFor("QUIT")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
+    EXPECT_EQ(Visible(Read(records.path(), 0)), "\\x1c");
+    t.Send(ctrlAltDel);
+    ASSERT_TRUE(t.WaitFor("DEL")) << "read: [" << Visible(Read(records.path(), 1)) << "]";
+    EXPECT_EQ(Visible(Read(records.path(), 1)), Visible(ctrlAltDel));
+    t.Take();
+    t.Send(c.endKey);
+    if (!c.inPopUp.empty()) {
+      ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
+      t.Send(c.inPopUp);
+    }
+    EXPECT_EQ(t.Status(), c.status);
+  }
+}
+
+// In kitty, Ctrl+Shift+V is the terminal's paste: Ctrl and Shift go down, the clipboard's text
+// comes instead of V, and they come up. That is no hot key: the shell gets the paste, and
+// MORVEL stays where it is. Under the shell's own flags, Ctrl-\ comes as the protocol encodes it.
+// The hot key pressed for real still pops up, and none of it reaches a shell that asked for
+// every key's press and release.
+TEST(OverShellKitty, ACtrlShiftShortcutIsTheShellsAndTheHotKeyStillPopsUp) {
+  dos_test::TempFolder drive, records;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  const std::string pasted = "clip text";
+  const std::string afterPaste = pasted + "z\r";
+  const std::string pushed = "\x1b[92;5u\x1b[3;7~";  // Ctrl-\ and Ctrl-Alt-Del under flags 1
+  const std::string allKeys = "\x1b[121u\x1b[121;1:3u\x1b[13u\x1b[13;1:3u";  // y, Enter under flags 11
+  std::string shell = Recorder(records.path(),
+                               {{Prompt, int(afterPaste.size())},
+                                {"\\033[>1uPUSHED\\r\\n", int(pushed.size())},
+                                {"\\033[<u\\033[>11uDONE\\r\\n", int(allKeys.size())}},
+                               0);
+  KittyTerminal t(drive.path().string(), shell);
+  auto reads = [&] {
+    return "read: [" + Visible(Read(records.path(), 0)) + "] [" + Visible(Read(records.path(), 1)) + "] [" +
+           Visible(Read(records.path(), 2)) + "]";
+  };
+  ASSERT_TRUE(t.WaitFor(Prompt)) << reads();
+  t.Take();
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";5u");
+  t.Send("\x1b[" + std::to_string(LeftShift) + ";6u");
+  t.Send("\x1b[200~" + pasted + "\x1b[201~");
+  t.Send("\x1b[" + std::to_string(LeftShift) + ";6:3u");
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";1:3u");
+  t.Text("z");
+  t.Key(Enter);
+  ASSERT_TRUE(t.WaitFor("PUSHED")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(afterPaste));
+  EXPECT_EQ(t.All().find(PopUpShown), std::string::npos) << "MORVEL popped up";
+
+  // Ctrl held, then Alt, then Del: the shell's, which asked for the protocol's disambiguation.
+  t.Key('\\', Ctrl);
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";5u");
+  t.Send("\x1b[" + std::to_string(LeftAlt) + ";7u");
+  t.Send("\x1b[3;7~");
+  t.Send("\x1b[3;7:3~");
+  t.Send("\x1b[" + std::to_string(LeftAlt) + ";5:3u");
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";1:3u");
+  ASSERT_TRUE(t.WaitFor("DONE")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 1)), Visible(pushed));
+
+  // Left Ctrl held, then left Shift, both up with nothing between: the hot key.
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";5u");
+  t.Send("\x1b[" + std::to_string(LeftShift) + ";6u");
+  t.Send("\x1b[" + std::to_string(LeftShift) + ";6:3u");
+  t.Send("\x1b[" + std::to_string(LeftCtrl) + ";1:3u");
+  ASSERT_TRUE(t.WaitFor("Dentist")) << reads();
+  t.Take();
+  t.Send("\x1b[27u\x1b[27;1:3u");  // Esc's press and release, at once
+  ASSERT_TRUE(t.WaitFor(PopUpGone)) << reads();
+  t.Text("y");
+  t.Key(Enter);
+  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << reads();
+  EXPECT_EQ(Visible(Read(records.path(), 2)), Visible(allKeys));
+  EXPECT_EQ(t.Status(), 0);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ TEST(Options, HelpListsTheExitStatusesAndTheHostKey) {
                            "\n  3     the key script ran out", "\n  70    the simulated machine faulted",
                            "\n  71    Ctrl-Alt-Del restarted the PC",
                            "\n  131   Ctrl-\\ ended the session", "Ctrl-\\ ends the session at once",
+                           "Ctrl-] (the substitute key)\nfollowed by Ctrl-\\ within two seconds",
                            "\nMRVKEYS takes no arguments of its own.\n"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
