@@ -151,10 +151,10 @@ class VisitHost : public machine::HostLink {
     ask.ax = 0xF0F0;
     m.Interrupt(0x16, ask);
     if (ask.ax != 0x0F0F) Fail(m, "no resident copy answers");
-    uint16_t segment = m.memory().At<tsr::InstanceRecord>(machine::FarPtr{ask.es, ask.di}).kernelBlock.seg;
-    tsr::detail::Kernel k{m, segment};
-    tsr::KernelBlock& b = k.b();
-    std::string chosen = (b.swapModes & tsr::swap_mode::Ems) ? "ems" : (b.swapModes & tsr::swap_mode::Xms) ? "xms" : "disk";
+    uint16_t segment = m.memory().At<resident::InstanceRecord>(machine::FarPtr{ask.es, ask.di}).kernelBlock.seg;
+    resident::detail::Kernel k{m, segment};
+    resident::KernelBlock& b = k.b();
+    std::string chosen = (b.swapModes & resident::swap_mode::Ems) ? "ems" : (b.swapModes & resident::swap_mode::Xms) ? "xms" : "disk";
     if (b.SwapActive != 1 || chosen != store_) Fail(m, "MORVEL swapped to " + chosen + ", not " + store_);
     swapSize_ = b.SwapSize;
     uint32_t start = machine::FarPtr{segment, b.swapAreaStart}.Linear();
@@ -162,7 +162,7 @@ class VisitHost : public machine::HostLink {
     for (int i = 0; i < Exchanges; ++i) {
       for (int half = 0; half < 2; ++half) {
         auto from = Clock::now();
-        if (!tsr::detail::ExchangeImage(k)) Fail(m, "an exchange failed");
+        if (!resident::detail::ExchangeImage(k)) Fail(m, "an exchange failed");
         exchanges_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - from).count());
       }
     }

@@ -5,7 +5,7 @@
 #include "platform/runtime/heap_state.h"
 #include "platform/runtime/strings.h"
 
-namespace tsr {
+namespace resident {
 
 using machine::FarPtr;
 
@@ -45,4 +45,4 @@ struct ManagerState {
 };
 #pragma pack(pop)
 
-}  // namespace tsr
+}  // namespace resident

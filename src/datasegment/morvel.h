@@ -37,7 +37,7 @@ struct MorvelData {
   EditorState editor;
   ArchiveState archive;
   ResidencyState residency;
-  tsr::ManagerState tsr;
+  resident::ManagerState manager;
 };
 #pragma pack(pop)
 

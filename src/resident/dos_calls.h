@@ -6,7 +6,7 @@
 
 #include "platform/machine/machine.h"
 
-namespace tsr::dos_call {
+namespace resident::dos_call {
 
 using machine::FarPtr;
 using machine::Machine;
@@ -125,4 +125,4 @@ inline void WriteStdout(Machine& m, std::string_view text) {
   }
 }
 
-}  // namespace tsr::dos_call
+}  // namespace resident::dos_call

@@ -5,7 +5,7 @@
 #include "platform/bios/bda.h"
 #include "resident/kernel_internal.h"
 
-namespace tsr::detail {
+namespace resident::detail {
 
 namespace {
 
@@ -191,4 +191,4 @@ void IdleHook(Kernel k, Registers& r) {
   PopupFromRequest(k, r);
 }
 
-}  // namespace tsr::detail
+}  // namespace resident::detail

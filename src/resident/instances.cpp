@@ -9,7 +9,7 @@
 #include "resident/tsr_manager.h"
 #include "datasegment/morvel.h"
 
-namespace tsr {
+namespace resident {
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr uint16_t InstanceQueryByArea = 0xE0E0;
 constexpr uint16_t InstanceAnswerByArea = 0x1F1F;
 
 FarPtr SelfAddress(Morvel& m) {
-  return {m.data().tsr.kernel.kernelBlock.seg, uint16_t(offsetof(KernelBlock, instance))};
+  return {m.data().manager.kernel.kernelBlock.seg, uint16_t(offsetof(KernelBlock, instance))};
 }
 
 InstanceRecord& RecordAt(Morvel& m, FarPtr at) { return m.memory().At<InstanceRecord>(at); }
@@ -43,7 +43,7 @@ void SetRemoteProc(Morvel& m, FarPtr procedure) {
     record.remoteEntry = {};
     return;
   }
-  record.remoteEntry = HandlerAddress(b, m.data().tsr.kernel.kernelBlock.seg, Handler::RemoteEntry);
+  record.remoteEntry = HandlerAddress(b, m.data().manager.kernel.kernelBlock.seg, Handler::RemoteEntry);
   uint8_t slot = 0;
   if (!AllocatePopupSlot(m, procedure, CurrentStack(m), slot)) {
     record.remoteEntry = {};
@@ -71,7 +71,7 @@ void RegisterInstance(Morvel& m, std::string_view identity, FarPtr remoteProcedu
   record.name = self + uint32_t(offsetof(InstanceRecord, identity));
   record.previous = {};
   record.reserved = InstanceReserved;
-  record.kernelBlock = m.data().tsr.kernel.kernelBlock;
+  record.kernelBlock = m.data().manager.kernel.kernelBlock;
   record.active = 1;
   SetRemoteProc(m, remoteProcedure);
 }
@@ -110,4 +110,4 @@ FarPtr FindInstance(Morvel& m, std::string_view identity) {
 
 bool IsInstalled(Morvel& m, std::string_view identity) { return !FindInstance(m, identity).IsNull(); }
 
-}  // namespace tsr
+}  // namespace resident

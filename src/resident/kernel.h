@@ -35,7 +35,7 @@
 #include "platform/runtime/program.h"
 #include "resident/kernel_block.h"
 
-namespace tsr {
+namespace resident {
 
 // Runs once at program start, after the run-time and before the manager installs the hooks:
 // lays the kernel out, captures the start-up fields and publishes the entries.
@@ -80,4 +80,4 @@ void CloseCopyHandles(machine::Machine& m);
 // The resume point's unwinding: the pop-up goes on after the call of its procedure.
 struct PopupResumed {};
 
-}  // namespace tsr
+}  // namespace resident

@@ -9,7 +9,7 @@
 #include "platform/machine/far_ptr.h"
 #include "platform/runtime/strings.h"
 
-namespace tsr {
+namespace resident {
 
 using machine::FarPtr;
 
@@ -258,4 +258,4 @@ static_assert(offsetof(KernelBlock, swapModes) == 0x7E4);
 static_assert(offsetof(KernelBlock, xmsMove) == 0x7F5);
 static_assert(offsetof(KernelBlock, rowCells) == 0x897);
 
-}  // namespace tsr
+}  // namespace resident

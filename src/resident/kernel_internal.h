@@ -7,7 +7,7 @@
 #include "platform/machine/machine.h"
 #include "resident/kernel.h"
 
-namespace tsr::detail {
+namespace resident::detail {
 
 using machine::Machine;
 using machine::Registers;
@@ -122,4 +122,4 @@ void StayResidentSwapped(Kernel k, Registers& r);
 // The kernel's start: texts and settings of the engine's fields.
 void SwapFieldsStart(KernelBlock& b);
 
-}  // namespace tsr::detail
+}  // namespace resident::detail

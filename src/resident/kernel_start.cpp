@@ -7,7 +7,7 @@
 #include "resident/dos_calls.h"
 #include "resident/kernel_internal.h"
 
-namespace tsr {
+namespace resident {
 
 using detail::Entry;
 using detail::Kernel;
@@ -166,4 +166,4 @@ void ExchangeIvt(Machine& m, uint16_t kernelSegment) {
   m.Sti();
 }
 
-}  // namespace tsr
+}  // namespace resident

@@ -4,7 +4,7 @@
 #include "resident/dos_calls.h"
 #include "resident/kernel_internal.h"
 
-namespace tsr {
+namespace resident {
 
 namespace {
 constexpr uint8_t PrintScreenInt = 0x05;  // others may hook it after the copy without harm
@@ -65,4 +65,4 @@ bool UnloadWithoutImage(Kernel k) {
 
 }  // namespace detail
 
-}  // namespace tsr
+}  // namespace resident

@@ -4,7 +4,7 @@
 #include "resident/dos_calls.h"
 #include "resident/kernel_internal.h"
 
-namespace tsr::detail {
+namespace resident::detail {
 
 namespace {
 
@@ -260,4 +260,4 @@ void ReleaseCopy(Kernel k) {
   dos_call::FreeBlock(k.m, psp);
 }
 
-}  // namespace tsr::detail
+}  // namespace resident::detail

@@ -13,7 +13,7 @@
 #include "datasegment/manager_state.h"
 #include "datasegment/morvel.h"
 
-namespace tsr {
+namespace resident {
 
 using machine::Machine;
 using machine::Registers;
@@ -102,7 +102,7 @@ constexpr uint32_t FilePieceBytes = 32768;
 constexpr int MaxSwapNameChars = SwapNameBytes - 1;
 constexpr std::string_view CopyFailed = "Error attempting to swap memory - program aborting\r\n";
 
-ManagerState& State(Morvel& m) { return m.data().tsr; }
+ManagerState& State(Morvel& m) { return m.data().manager; }
 KernelBlock& Block(Morvel& m) { return m.memory().At<KernelBlock>(State(m).kernel.kernelBlock); }
 
 Registers Ems(Machine& m, uint8_t function, Registers r = {}) {
@@ -779,4 +779,4 @@ void StayResidentSwapped(Kernel k, Registers& r) {
 
 }  // namespace detail
 
-}  // namespace tsr
+}  // namespace resident

@@ -16,7 +16,7 @@ namespace morvel {
 class Morvel;
 }
 
-namespace tsr {
+namespace resident {
 
 using morvel::Morvel;
 
@@ -34,4 +34,4 @@ bool SetUpSwapping(Morvel& m, FarPtr keptEnd, std::string_view swapFile1, std::s
 // past the first image, each of the image rounded up to an even count.
 uint16_t XmsBlockKb(uint32_t swapSize);
 
-}  // namespace tsr
+}  // namespace resident

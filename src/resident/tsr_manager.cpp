@@ -12,7 +12,7 @@
 #include "resident/swap_engine.h"
 #include "datasegment/morvel.h"
 
-namespace tsr {
+namespace resident {
 
 using dos_call::GetVector;
 using dos_call::SetVector;
@@ -44,7 +44,7 @@ constexpr HookRow HookTable[] = {
 constexpr HookRow Dos10HookTable[] = {
     {4, 0x10, Handler::Wrapper10}, {6, 0x14, Handler::Wrapper14}, {8, 0x17, Handler::Wrapper17}};
 
-ManagerState& State(Morvel& m) { return m.data().tsr; }
+ManagerState& State(Morvel& m) { return m.data().manager; }
 uint16_t KernelSegment(Morvel& m) { return State(m).kernel.kernelBlock.seg; }
 FarPtr InstanceAddress(Morvel& m) { return {KernelSegment(m), uint16_t(offsetof(KernelBlock, instance))}; }
 
@@ -357,4 +357,4 @@ void ManagerExit(Morvel& m) {
   if (!Kernel(m).SwapActive) RemoveHooks(m);
 }
 
-}  // namespace tsr
+}  // namespace resident

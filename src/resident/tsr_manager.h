@@ -23,7 +23,7 @@ namespace morvel {
 class Morvel;
 }
 
-namespace tsr {
+namespace resident {
 
 using morvel::Morvel;
 
@@ -73,4 +73,4 @@ bool PopupRunning(Morvel& m);
 FarPtr CurrentStack(Morvel& m);
 KernelBlock& Kernel(Morvel& m);
 
-}  // namespace tsr
+}  // namespace resident

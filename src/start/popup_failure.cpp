@@ -37,11 +37,11 @@ void ShowNotice(Morvel& m, const std::string& text) {
 
 void PopupFailure(Morvel& m) {
   const rt::ExitState& e = m.runtime().exit;
-  if (e.errorCode == 0 || !tsr::PopupRunning(m)) return;
+  if (e.errorCode == 0 || !resident::PopupRunning(m)) return;
   ShowNotice(m, rt::RunErrorText(m));
   if (m.console().ReadKey() == 0) m.console().ReadKey();  // an extended key whole
   EndVisit(m);
-  tsr::EndPopupStayingResident(m);
+  resident::EndPopupStayingResident(m);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ uint16_t PopupHeapParagraphs(Morvel& m) {
   return uint16_t(ReserveParagraphs + (taller + Paragraph - 1) / Paragraph);
 }
 
-uint16_t ResidentParagraphs(Morvel& m) { return uint16_t(tsr::MinResidentParagraphs(m) + PopupHeapParagraphs(m)); }
+uint16_t ResidentParagraphs(Morvel& m) { return uint16_t(resident::MinResidentParagraphs(m) + PopupHeapParagraphs(m)); }
 
 }  // namespace
 
@@ -98,13 +98,13 @@ void ReadHotkeyFile(Morvel& m) {
 
 void UnloadResident(Morvel& m) {
   rt::Console con = m.console();
-  machine::FarPtr record = tsr::FindInstance(m, ProgramIdentity);
+  machine::FarPtr record = resident::FindInstance(m, ProgramIdentity);
   if (record.IsNull()) {
     con.WriteLn(NotResident);
     rt::Halt(m, 0);
   }
-  machine::FarPtr entry = m.memory().At<tsr::InstanceRecord>(record).remoteEntry;
-  tsr::RemoveHooks(m);
+  machine::FarPtr entry = m.memory().At<resident::InstanceRecord>(record).remoteEntry;
+  resident::RemoveHooks(m);
   // The resident copy's memory may be gone when the call returns: its unload result comes back
   // in DX:AX, and the record is not read again.
   machine::Registers r;
@@ -137,7 +137,7 @@ void CheckOptions(Morvel& m) {
 }
 
 void CheckNotInstalled(Morvel& m) {
-  if (!tsr::IsInstalled(m, ProgramIdentity)) return;
+  if (!resident::IsInstalled(m, ProgramIdentity)) return;
   m.console().WriteLn(AlreadyInstalled);
   rt::Halt(m, 0);
 }
@@ -146,23 +146,23 @@ void ResidentStart(Morvel& m) {
   ResidencyState& r = m.data().residency;
   rt::Console con = m.console();
   r.SwappingWanted = 0;
-  tsr::AllowXms(m, true);
+  resident::AllowXms(m, true);
   ReadHotkeyFile(m);
   CheckOptions(m);
   CheckNotInstalled(m);
-  bool fastSwap = tsr::CanSwapToEms(m, ResidentParagraphs(m)) || tsr::CanSwapToXms(m, ResidentParagraphs(m));
-  tsr::SetSwapMessages(m, !fastSwap);
+  bool fastSwap = resident::CanSwapToEms(m, ResidentParagraphs(m)) || resident::CanSwapToXms(m, ResidentParagraphs(m));
+  resident::SetSwapMessages(m, !fastSwap);
   WatchPopupFailures(m);
-  if (!tsr::DefinePopup(m, r.HotkeyCode, PopupProcedure(m), tsr::CurrentStack(m))) {
+  if (!resident::DefinePopup(m, r.HotkeyCode, PopupProcedure(m), resident::CurrentStack(m))) {
     con.WriteLn(CannotDefinePopup);
     rt::Halt(m, 0);
   }
-  tsr::RegisterInstance(m, ProgramIdentity, tsr::RemoteUnloadProcAddress(m));
+  resident::RegisterInstance(m, ProgramIdentity, resident::RemoteUnloadProcAddress(m));
   con.WriteLn(r.SwappingWanted ? InstallingSwapping : InstallingConventional);
   con.WriteLn("Press " + r.HotkeyText.str() + " to activate...");
   con.WriteLn(HowToUnload);
-  tsr::EnablePopups(m);
-  tsr::GoResident(m, ResidentParagraphs(m), ResidentExitCode, SwapFile1, SwapFile2, r.SwappingWanted);
+  resident::EnablePopups(m);
+  resident::GoResident(m, ResidentParagraphs(m), ResidentExitCode, SwapFile1, SwapFile2, r.SwappingWanted);
   con.WriteLn(CannotGoResident);
 }
 

@@ -36,10 +36,10 @@ bool ResidentStartAsked(Morvel& m) {
 void StartUp(Morvel& m) {
   OpenPrinter(m);
   DetectVideo(m);
-  tsr::DetectXms(m);
-  tsr::ManagerStart(m);
-  tsr::KernelStart(m, m.data().tsr.kernel);
-  tsr::InstallManager(m);
+  resident::DetectXms(m);
+  resident::ManagerStart(m);
+  resident::KernelStart(m, m.data().manager.kernel);
+  resident::InstallManager(m);
 }
 }  // namespace
 

@@ -22,9 +22,9 @@ using morvel::Morvel;
 // A program on the manager: the start-ups, then the test's body.
 dos::ProgramImage ManagerProgram(std::function<void(Morvel&)> body, const std::string& name = "MANAGER") {
   return rt::DeclareProgram<morvel::MorvelData, Morvel>(name, PopTestSizes, [body](Morvel& m) {
-    tsr::ManagerStart(m);
-    tsr::KernelStart(m, m.data().tsr.kernel);
-    tsr::InstallManager(m);
+    resident::ManagerStart(m);
+    resident::KernelStart(m, m.data().manager.kernel);
+    resident::InstallManager(m);
     body(m);
   });
 }
@@ -63,7 +63,7 @@ TEST(TsrManager, WhereTheCriticalErrorFlagIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
-    tsr::CriticalErrorLocation where = tsr::LocateCriticalError(c.version, c.inDos);
+    resident::CriticalErrorLocation where = resident::LocateCriticalError(c.version, c.inDos);
     EXPECT_EQ(where.set, c.set);
     if (!c.set) continue;
     EXPECT_EQ(where.address, c.address);
@@ -75,7 +75,7 @@ TEST(TsrManager, WhereTheCriticalErrorFlagIs) {
 TEST(TsrManager, DefinePopupRefusesWhatItCannotBind) {
   ResidentPc pc;
   RunManager(pc, [](Morvel& m) {
-    FarPtr stack = tsr::CurrentStack(m);
+    FarPtr stack = resident::CurrentStack(m);
     struct Case {
       const char* intent;
       uint16_t hotkey;
@@ -96,9 +96,9 @@ TEST(TsrManager, DefinePopupRefusesWhatItCannotBind) {
         {"a ninth: no free slot", 0x0016, false},
     };
     for (const Case& c : cases) {
-      EXPECT_EQ(tsr::DefinePopup(m, c.hotkey, Procedure(m), stack), c.accepted) << c.intent;
+      EXPECT_EQ(resident::DefinePopup(m, c.hotkey, Procedure(m), stack), c.accepted) << c.intent;
     }
-    tsr::KernelBlock& b = tsr::Kernel(m);
+    resident::KernelBlock& b = resident::Kernel(m);
     EXPECT_EQ(b.hotkeySlot[0x58], 1) << "slots in order, the lowest first";
     EXPECT_EQ(b.hotkeySlot[0x2A], 2);
     EXPECT_EQ(b.hotkeyMask[0x2A], 0x04);
@@ -110,23 +110,23 @@ TEST(TsrManager, DefinePopupRefusesWhatItCannotBind) {
 TEST(TsrManager, RegisterInstanceFillsTheRecordAndTheRemoteSlot) {
   ResidentPc pc;
   RunManager(pc, [](Morvel& m) {
-    ASSERT_TRUE(tsr::DefinePopup(m, 0x042A, Procedure(m), tsr::CurrentStack(m)));
-    tsr::RegisterInstance(m, "AnIdentityOfTwentyFiveChr", tsr::RemoteUnloadProcAddress(m));
-    tsr::KernelBlock& b = tsr::Kernel(m);
-    const tsr::InstanceRecord& record = b.instance;
-    uint16_t segment = m.data().tsr.kernel.kernelBlock.seg;
-    FarPtr self{segment, uint16_t(offsetof(tsr::KernelBlock, instance))};
+    ASSERT_TRUE(resident::DefinePopup(m, 0x042A, Procedure(m), resident::CurrentStack(m)));
+    resident::RegisterInstance(m, "AnIdentityOfTwentyFiveChr", resident::RemoteUnloadProcAddress(m));
+    resident::KernelBlock& b = resident::Kernel(m);
+    const resident::InstanceRecord& record = b.instance;
+    uint16_t segment = m.data().manager.kernel.kernelBlock.seg;
+    FarPtr self{segment, uint16_t(offsetof(resident::KernelBlock, instance))};
     EXPECT_EQ(record.identity.view(), "AnIdentityOfTwentyFi") << "cut to 20 characters";
     EXPECT_EQ(record.name, self + 0x1A);
     EXPECT_EQ(record.reserved, 0x0400);
     EXPECT_EQ(record.kernelBlock, (FarPtr{segment, 0}));
     EXPECT_EQ(record.active, 1);
     EXPECT_TRUE(record.next.IsNull());
-    EXPECT_EQ(record.remoteEntry, HandlerAddress(b, segment, tsr::Handler::RemoteEntry));
+    EXPECT_EQ(record.remoteEntry, HandlerAddress(b, segment, resident::Handler::RemoteEntry));
     EXPECT_EQ(b.RemoteSlot, 2) << "the hot key took slot 1";
-    EXPECT_EQ(tsr::LocateInstances(m), self) << "its own hook answers";
-    EXPECT_FALSE(tsr::FindInstance(m, "AnIdentityOfTwentyFi").IsNull());
-    EXPECT_TRUE(tsr::FindInstance(m, "AnIdentityOfTwentyFiveChr").IsNull());
+    EXPECT_EQ(resident::LocateInstances(m), self) << "its own hook answers";
+    EXPECT_FALSE(resident::FindInstance(m, "AnIdentityOfTwentyFi").IsNull());
+    EXPECT_TRUE(resident::FindInstance(m, "AnIdentityOfTwentyFiveChr").IsNull());
   });
 }
 
@@ -136,11 +136,11 @@ TEST(TsrManager, FindInstanceComparesExactlyAlongTheList) {
   pc.LoadResident("POPTEST.EXE", PopTest(older));  // registered as "PopTest"
   FarPtr olderRecord = pc.NewestRecord();
   RunManager(pc, [&](Morvel& m) {
-    tsr::RegisterInstance(m, "Morvel", {});
-    FarPtr self = tsr::LocateInstances(m);
+    resident::RegisterInstance(m, "Morvel", {});
+    FarPtr self = resident::LocateInstances(m);
     EXPECT_NE(self, olderRecord) << "the newest copy is the head";
-    EXPECT_EQ(tsr::Kernel(m).instance.next, olderRecord);
-    EXPECT_EQ(m.memory().At<tsr::InstanceRecord>(olderRecord).previous, self);
+    EXPECT_EQ(resident::Kernel(m).instance.next, olderRecord);
+    EXPECT_EQ(m.memory().At<resident::InstanceRecord>(olderRecord).previous, self);
     struct Case {
       const char* identity;
       FarPtr found;
@@ -149,12 +149,12 @@ TEST(TsrManager, FindInstanceComparesExactlyAlongTheList) {
         {"Morvel", self}, {"PopTest", olderRecord}, {"morvel", {}}, {"MORVEL", {}},
         {"Morve", {}},    {"Morvel ", {}},          {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(tsr::FindInstance(m, c.identity), c.found) << '"' << c.identity << '"';
-    EXPECT_TRUE(tsr::IsInstalled(m, "PopTest"));
-    EXPECT_FALSE(tsr::IsInstalled(m, "poptest"));
+    for (const Case& c : cases) EXPECT_EQ(resident::FindInstance(m, c.identity), c.found) << '"' << c.identity << '"';
+    EXPECT_TRUE(resident::IsInstalled(m, "PopTest"));
+    EXPECT_FALSE(resident::IsInstalled(m, "poptest"));
   });
   EXPECT_EQ(pc.NewestRecord(), olderRecord) << "the ended copy unlinked itself";
-  EXPECT_TRUE(pc.m.memory().At<tsr::InstanceRecord>(olderRecord).previous.IsNull());
+  EXPECT_TRUE(pc.m.memory().At<resident::InstanceRecord>(olderRecord).previous.IsNull());
 }
 
 // A copy of some older program: it answers the query without ES:DI, and names its record in
@@ -206,14 +206,14 @@ TEST(TsrManager, LocateInstancesLeavesTheInterApplicationAreaAsItFoundIt) {
       pc.LoadResident("OLDCOPY.EXE", OldCopyProgram(oldRecord));
     }
     RunManager(pc, [&](Morvel& m) {
-      if (c.registered) tsr::RegisterInstance(m, "Morvel", {});
+      if (c.registered) resident::RegisterInstance(m, "Morvel", {});
       m.memory().SetFar({0x40, 0xF0}, Left);
-      FarPtr head = tsr::LocateInstances(m);
+      FarPtr head = resident::LocateInstances(m);
       EXPECT_EQ(m.memory().Far({0x40, 0xF0}), Left);
       if (c.oldCopy) {
         EXPECT_EQ(head, oldRecord);
       } else if (c.registered) {
-        EXPECT_EQ(+head.seg, +m.data().tsr.kernel.kernelBlock.seg);
+        EXPECT_EQ(+head.seg, +m.data().manager.kernel.kernelBlock.seg);
       } else {
         EXPECT_TRUE(head.IsNull());
       }
@@ -225,7 +225,7 @@ TEST(TsrManager, TheKeyServiceHookAnswersBothQueriesOnlyWhileRegistered) {
   ResidentPc pc;
   RunManager(pc, [](Morvel& m) {
     auto& mem = m.memory();
-    FarPtr self{m.data().tsr.kernel.kernelBlock.seg, uint16_t(offsetof(tsr::KernelBlock, instance))};
+    FarPtr self{m.data().manager.kernel.kernelBlock.seg, uint16_t(offsetof(resident::KernelBlock, instance))};
     auto ask = [&](uint16_t ax) {
       Registers r;
       r.ax = ax;
@@ -234,19 +234,19 @@ TEST(TsrManager, TheKeyServiceHookAnswersBothQueriesOnlyWhileRegistered) {
     };
     EXPECT_EQ(ask(0xF0F0).ax, 0xF0F0) << "not registered: the BIOS leaves it";
     EXPECT_EQ(ask(0xE0E0).ax, 0xE0E0);
-    tsr::RegisterInstance(m, "Morvel", {});
-    tsr::Kernel(m).instance.previous = {0x1234, 0x0010};
+    resident::RegisterInstance(m, "Morvel", {});
+    resident::Kernel(m).instance.previous = {0x1234, 0x0010};
     Registers first = ask(0xF0F0);
     EXPECT_EQ(first.ax, 0x0F0F);
     EXPECT_EQ((FarPtr{first.es, first.di}), self);
-    EXPECT_TRUE(tsr::Kernel(m).instance.previous.IsNull()) << "each answer clears the previous-record field";
+    EXPECT_TRUE(resident::Kernel(m).instance.previous.IsNull()) << "each answer clears the previous-record field";
     mem.SetFar({0x40, 0xF0}, {});
-    tsr::Kernel(m).instance.previous = {0x1234, 0x0010};
+    resident::Kernel(m).instance.previous = {0x1234, 0x0010};
     EXPECT_EQ(ask(0xE0E0).ax, 0x1F1F);
     EXPECT_EQ(mem.Far({0x40, 0xF0}), self) << "the second way answers through the inter-application area";
-    EXPECT_TRUE(tsr::Kernel(m).instance.previous.IsNull());
+    EXPECT_TRUE(resident::Kernel(m).instance.previous.IsNull());
     mem.SetFar({0x40, 0xF0}, {});
-    tsr::UnregisterInstance(m);
+    resident::UnregisterInstance(m);
     EXPECT_EQ(ask(0xF0F0).ax, 0xF0F0);
   });
 }
@@ -267,17 +267,17 @@ TEST(TsrManager, GoResidentRefusesAndLeavesTheProgramAsItWas) {
     ResidentPc pc;
     bool returned = false;
     RunManager(pc, [&](Morvel& m) {
-      tsr::EnablePopups(m);
-      m.data().tsr.TimerPatchPending = c.patchPending ? 1 : 0;
+      resident::EnablePopups(m);
+      m.data().manager.TimerPatchPending = c.patchPending ? 1 : 0;
       FarPtr heapEnd = m.runtime().heap.end;
-      int paragraphs = c.paragraphsFromMin == INT16_MAX ? tsr::MaxResidentParagraphs(m) + 1
-                                                       : tsr::MinResidentParagraphs(m) + c.paragraphsFromMin;
-      tsr::GoResident(m, uint16_t(paragraphs), 0, "", "", false);
+      int paragraphs = c.paragraphsFromMin == INT16_MAX ? resident::MaxResidentParagraphs(m) + 1
+                                                       : resident::MinResidentParagraphs(m) + c.paragraphsFromMin;
+      resident::GoResident(m, uint16_t(paragraphs), 0, "", "", false);
       returned = true;
       EXPECT_EQ(m.runtime().heap.end, heapEnd);
-      EXPECT_EQ(tsr::Kernel(m).PopupsEnabled, 1);
-      EXPECT_EQ(m.data().tsr.Resident, 0);
-      EXPECT_FALSE(tsr::CanUnload(m)) << "not resident: nothing to unload";
+      EXPECT_EQ(resident::Kernel(m).PopupsEnabled, 1);
+      EXPECT_EQ(m.data().manager.Resident, 0);
+      EXPECT_FALSE(resident::CanUnload(m)) << "not resident: nothing to unload";
     });
     EXPECT_TRUE(returned);
     EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
@@ -289,11 +289,11 @@ TEST(TsrManager, ASwappingStartWithoutRoomForItsSwapFilesReturns) {
   bool returned = false;
   RunManager(pc, [&](Morvel& m) {
     FarPtr heapEnd = m.runtime().heap.end;
-    tsr::GoResident(m, uint16_t(tsr::MinResidentParagraphs(m) + 320), 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
+    resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
     returned = true;
     EXPECT_EQ(m.runtime().heap.end, heapEnd);
-    EXPECT_EQ(m.data().tsr.SwapMode, 1) << "swap mode stays as set";
-    EXPECT_EQ(m.data().tsr.Resident, 0);
+    EXPECT_EQ(m.data().manager.SwapMode, 1) << "swap mode stays as set";
+    EXPECT_EQ(m.data().manager.Resident, 0);
   });
   EXPECT_TRUE(returned);
 }
@@ -353,16 +353,16 @@ TEST(TsrManager, SwapFilesNeedMoreFreeSpaceThanTwiceTheSwapArea) {
     bool returned = false;
     uint32_t swapSize = 0;
     pc.Install("MANAGER.EXE", ManagerProgram([&](Morvel& m) {
-      uint16_t paragraphs = uint16_t(tsr::MinResidentParagraphs(m) + Paragraphs);
+      uint16_t paragraphs = uint16_t(resident::MinResidentParagraphs(m) + Paragraphs);
       swapSize = uint32_t(FarPtr{uint16_t(m.psp() + paragraphs), 0}.Linear() -
-                                   m.data().tsr.kernel.swapAreaStart.Linear());
+                                   m.data().manager.kernel.swapAreaStart.Linear());
       ASSERT_EQ(swapSize % 8, 0u) << "twice the size is a whole number of the answer's 16-byte clusters";
       space.freeBytes = 2 * swapSize + uint32_t(c.spareBytes);
       ASSERT_LT(space.freeBytes / 16, 0x10000u);
-      tsr::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
+      resident::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
       returned = true;
-      EXPECT_EQ(uint32_t(tsr::Kernel(m).SwapSize), swapSize);
-      EXPECT_EQ(m.data().tsr.Resident, 0);
+      EXPECT_EQ(uint32_t(resident::Kernel(m).SwapSize), swapSize);
+      EXPECT_EQ(m.data().manager.Resident, 0);
     }));
     dos::ExecResult r = pc.Exec("MANAGER.EXE");
     EXPECT_EQ(r.type == dos::ExitType::Resident, c.resident);
@@ -413,14 +413,14 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
     for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
     std::vector<uint8_t> madeByInstall;
     pc.Install("MANAGER.EXE", rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
-      tsr::ManagerStart(m);
-      tsr::KernelStart(m, m.data().tsr.kernel);
+      resident::ManagerStart(m);
+      resident::KernelStart(m, m.data().manager.kernel);
       watching = true;
-      tsr::InstallManager(m);
+      resident::InstallManager(m);
       watching = false;
       madeByInstall = set;
-      tsr::KernelBlock& b = tsr::Kernel(m);
-      for (uint8_t n : c.made) EXPECT_EQ(+m.machine().Vector(n).seg, +m.data().tsr.kernel.kernelBlock.seg) << int(n);
+      resident::KernelBlock& b = resident::Kernel(m);
+      for (uint8_t n : c.made) EXPECT_EQ(+m.machine().Vector(n).seg, +m.data().manager.kernel.kernelBlock.seg) << int(n);
       EXPECT_EQ(b.hooks[0].interrupt, 0x05);
       EXPECT_EQ(b.hooks[6].interrupt, 0x16);
       EXPECT_EQ(b.hooks[10].interrupt, 0x28);
@@ -440,12 +440,12 @@ TEST(TsrManager, AHookThatCannotBeMadeEndsTheProgramWithItsHooksTakenOut) {
   for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
   bool wentOn = false;
   pc.Install("MANAGER.EXE", rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
-    tsr::ManagerStart(m);
-    tsr::KernelStart(m, m.data().tsr.kernel);
+    resident::ManagerStart(m);
+    resident::KernelStart(m, m.data().manager.kernel);
     // Record 5 (INT 13h) already taken: the hooks of records 1 to 3 are made, then it fails.
-    tsr::HookRecord& taken = tsr::Kernel(m).hooks[4];
+    resident::HookRecord& taken = resident::Kernel(m).hooks[4];
     taken = {0x13, m.machine().Vector(0x13), m.machine().Vector(0x13), 1};
-    tsr::InstallManager(m);
+    resident::InstallManager(m);
     wentOn = true;
   }));
   dos::ExecResult result = pc.Exec("MANAGER.EXE");
@@ -493,8 +493,8 @@ TEST(TsrManager, TheTimerPatch) {
     uint8_t pending = 0xFF;
     bool wentOn = false;
     RunManager(pc, [&](Morvel& m) {
-      pending = m.data().tsr.TimerPatchPending;
-      tsr::GoResident(m, uint16_t(tsr::MinResidentParagraphs(m) + 320), 0, "", "", false);
+      pending = m.data().manager.TimerPatchPending;
+      resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "", "", false);
       wentOn = true;  // only when refused
     });
     EXPECT_EQ(pending, c.pending ? 1 : 0);
@@ -511,22 +511,22 @@ TEST(TsrManager, TheSnapshotOfTheVectorTable) {
   ResidentPc pc;
   RunManager(pc, [](Morvel& m) {
     Machine& mach = m.machine();
-    uint16_t segment = m.data().tsr.kernel.kernelBlock.seg;
-    tsr::KernelBlock& b = tsr::Kernel(m);
-    tsr::SaveIvt(mach, segment);
+    uint16_t segment = m.data().manager.kernel.kernelBlock.seg;
+    resident::KernelBlock& b = resident::Kernel(m);
+    resident::SaveIvt(mach, segment);
     FarPtr int60 = mach.Vector(0x60);
     mach.SetVector(0x60, {0x1111, 0x2222});
-    tsr::ExchangeIvt(mach, segment);
+    resident::ExchangeIvt(mach, segment);
     EXPECT_EQ(mach.Vector(0x60), int60) << "the saved table is live";
     EXPECT_EQ(b.IvtSnapshot[0x60], (FarPtr{0x1111, 0x2222})) << "and the other waits";
     EXPECT_TRUE(mach.InterruptsEnabled());
-    tsr::RestoreHooksInSnapshot(m);
-    for (const tsr::HookRecord& h : b.hooks) {
+    resident::RestoreHooksInSnapshot(m);
+    for (const resident::HookRecord& h : b.hooks) {
       if (h.inUse) {
         EXPECT_EQ(b.IvtSnapshot[h.interrupt], h.previous) << int(h.interrupt);
       }
     }
-    tsr::ExchangeIvt(mach, segment);  // the live table back as it was
+    resident::ExchangeIvt(mach, segment);  // the live table back as it was
     mach.SetVector(0x60, int60);
   });
 }

@@ -96,14 +96,14 @@ TEST(PopupContract, TheRemoteEntryOfACopyWithoutRemoteProcedureDoesNothing) {
   ResidentPc pc;
   PopTestLog log;
   pc.LoadResident("POPTEST.EXE", PopTest(log));
-  tsr::KernelBlock& b = pc.KernelAt(log.kernelSegment);
+  resident::KernelBlock& b = pc.KernelAt(log.kernelSegment);
   ASSERT_NE(b.RemoteSlot, 0);
   b.RemoteSlot = 0;
   Registers r;
   r.ax = 0x1234;
   r.bx = 0x5678;
   Registers before = r;
-  pc.m.Call(HandlerAddress(b, log.kernelSegment, tsr::Handler::RemoteEntry), r);
+  pc.m.Call(HandlerAddress(b, log.kernelSegment, resident::Handler::RemoteEntry), r);
   EXPECT_EQ(log.visits, 0);
   EXPECT_EQ(r.ax, before.ax);
   EXPECT_EQ(r.bx, before.bx);

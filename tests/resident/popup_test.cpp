@@ -181,7 +181,7 @@ TEST(ResidentPopup, ARequestHeldBackByInDosWaitsWithoutExpiring) {
       .Then([&](Machine&) { log.stop = true; }, true);
   pc.Exec("INDOS.EXE");
   EXPECT_FALSE(morvelWhileHeld);
-  EXPECT_EQ(requestWhileHeld, tsr::RequestTimeoutTicks) << "50 ticks refused by InDOS, none counted";
+  EXPECT_EQ(requestWhileHeld, resident::RequestTimeoutTicks) << "50 ticks refused by InDOS, none counted";
   EXPECT_TRUE(sawMorvel) << "the first free tick serves it";
 }
 
@@ -207,7 +207,7 @@ TEST(ResidentPopup, ALongDiskOperationHoldsTheRequestBackUntilItExpires) {
     uint8_t activeAfter = 0xFF;
     bool sawMorvel = false;
     auto afterTheRead = [&](Machine&) {
-      tsr::KernelBlock& b = pc.KernelAt(kernel);
+      resident::KernelBlock& b = pc.KernelAt(kernel);
       requestAfter = b.PopupRequest;
       activeAfter = b.slots[0].active;
     };
@@ -217,7 +217,7 @@ TEST(ResidentPopup, ALongDiskOperationHoldsTheRequestBackUntilItExpires) {
     }
     pc.host.Then([&](Machine&) { sawMorvel = sawMorvel || pc.ShowsMorvel(); }).Keys(EscKey).Then([&](Machine&) { log.stop = true; }, true);
     pc.Exec("DISKUSER.EXE");
-    EXPECT_EQ(requestAfter, c.expires ? 0 : tsr::RequestTimeoutTicks - c.busyTicks);
+    EXPECT_EQ(requestAfter, c.expires ? 0 : resident::RequestTimeoutTicks - c.busyTicks);
     EXPECT_EQ(activeAfter, c.expires ? 0 : 1) << "an expired request frees the hot key";
     EXPECT_TRUE(sawMorvel) << (c.expires ? "the hot key pressed again pops up" : "after the read");
     EXPECT_TRUE(pc.host.items.empty());
@@ -297,7 +297,7 @@ TEST(ResidentPopup, TheCriticalErrorFlagHoldsPopupsBackWhereItIsLocated) {
         .Hotkey(true)
         .Ticks(1, true)
         .Then([&](Machine& m) {
-          atFirstTick = pc.KernelAt(kernel).BusyFlags & tsr::busy::Popup;  // at a poll point inside it
+          atFirstTick = pc.KernelAt(kernel).BusyFlags & resident::busy::Popup;  // at a poll point inside it
           m.memory().SetByte(dosFlag, 0);
         }, true)
         .Ticks(1, true)

@@ -182,17 +182,17 @@ struct ResidentPc {
     m.Interrupt(0x16, r);
     return r.ax == 0x0F0F ? FarPtr{r.es, r.di} : FarPtr{};
   }
-  tsr::KernelBlock& Kernel() {
+  resident::KernelBlock& Kernel() {
     FarPtr record = NewestRecord();
     if (record.IsNull()) throw std::runtime_error("no resident copy answers");
-    return m.memory().At<tsr::KernelBlock>(m.memory().At<tsr::InstanceRecord>(record).kernelBlock);
+    return m.memory().At<resident::KernelBlock>(m.memory().At<resident::InstanceRecord>(record).kernelBlock);
   }
   uint16_t KernelSegment() {
     FarPtr record = NewestRecord();
     if (record.IsNull()) throw std::runtime_error("no resident copy answers");
-    return m.memory().At<tsr::InstanceRecord>(record).kernelBlock.seg;
+    return m.memory().At<resident::InstanceRecord>(record).kernelBlock.seg;
   }
-  tsr::KernelBlock& KernelAt(uint16_t segment) { return m.memory().At<tsr::KernelBlock>({segment, 0}); }
+  resident::KernelBlock& KernelAt(uint16_t segment) { return m.memory().At<resident::KernelBlock>({segment, 0}); }
 
   // Interrupts whose vector points into memory DOS holds as free.
   std::vector<int> VectorsIntoFreeMemory() const {

@@ -123,9 +123,9 @@ uint16_t KeptParagraphs(ResidentPc& pc) {
 
 enum class Store { Ems, Xms, Disk };
 
-Store StoreOf(const tsr::KernelBlock& b) {
-  if (b.swapModes & tsr::swap_mode::Ems) return Store::Ems;
-  if (b.swapModes & tsr::swap_mode::Xms) return Store::Xms;
+Store StoreOf(const resident::KernelBlock& b) {
+  if (b.swapModes & resident::swap_mode::Ems) return Store::Ems;
+  if (b.swapModes & resident::swap_mode::Xms) return Store::Xms;
   return Store::Disk;
 }
 
@@ -147,7 +147,7 @@ TEST(SwappingTsr, TheStoreChosenAndTheFillerGetsItsMemoryBackAfterEveryPopup) {
     SCOPED_TRACE(c.intent);
     ResidentPc pc(Memory(c.emsKb, c.xmsKb));
     ASSERT_TRUE(InstallSwapping(pc)) << pc.Text();
-    tsr::KernelBlock& b = pc.Kernel();
+    resident::KernelBlock& b = pc.Kernel();
     EXPECT_EQ(StoreOf(b), c.store);
     EXPECT_EQ(b.SwapActive, 1);
     EXPECT_EQ(b.SwapSize % 2, 0u);
@@ -164,12 +164,12 @@ TEST(SwappingTsr, TheStoreChosenAndTheFillerGetsItsMemoryBackAfterEveryPopup) {
       pc.host.Hotkey()
           .Then([&](Machine&) {
             shown.push_back(pc.ShowsMorvel() && pc.Text().find("Dentist") != std::string::npos);
-            halves.push_back(uint8_t(b.swapModes & tsr::swap_mode::XmsHalf));
+            halves.push_back(uint8_t(b.swapModes & resident::swap_mode::XmsHalf));
           })
           .Keys(EscKey)
           .Then([&](Machine& m) {
             intact.push_back(FillerWorld(m, log) == before);
-            halves.push_back(uint8_t(b.swapModes & tsr::swap_mode::XmsHalf));
+            halves.push_back(uint8_t(b.swapModes & resident::swap_mode::XmsHalf));
           });
     };
     pc.host.Then([&](Machine& m) { before = FillerWorld(m, log); });
@@ -182,7 +182,7 @@ TEST(SwappingTsr, TheStoreChosenAndTheFillerGetsItsMemoryBackAfterEveryPopup) {
     EXPECT_EQ(intact, std::vector<bool>(3, true)) << "the filler's memory and vectors, byte for byte";
     if (c.store == Store::Xms) {
       // During each pop-up and after it: every exchange moves the stored copy to the other place.
-      constexpr uint8_t Second = tsr::swap_mode::XmsHalf;
+      constexpr uint8_t Second = resident::swap_mode::XmsHalf;
       EXPECT_EQ(halves, (std::vector<uint8_t>{Second, 0, Second, 0, Second, 0}));
     }
     EXPECT_FALSE(SwapFileThere(pc, "MRVSWP2.$$$"));
@@ -192,7 +192,7 @@ TEST(SwappingTsr, TheStoreChosenAndTheFillerGetsItsMemoryBackAfterEveryPopup) {
 TEST(SwappingTsr, WhileTheImageIsOutItsCodeIsGone) {
   ResidentPc pc;
   ASSERT_TRUE(InstallSwapping(pc));
-  tsr::KernelBlock& b = pc.Kernel();
+  resident::KernelBlock& b = pc.Kernel();
   FarPtr procedure = b.slots[0].procedure;
   FarPtr areaStart{pc.KernelSegment(), b.swapAreaStart};
   ASSERT_GE(procedure.Linear(), areaStart.Linear()) << "the pop-up procedure is swapped";
@@ -461,7 +461,7 @@ TEST(SwappingTsr, AFullDiskAtAnExchangeRefusesThePopupWhileNothingIsLost) {
 
     if (c.outcome == Outcome::Stops) {
       EXPECT_EQ(seen.shown, c.inThePopup);
-      EXPECT_EQ(seen.messageRow, "  " + std::string(tsr::FatalSwapText));
+      EXPECT_EQ(seen.messageRow, "  " + std::string(resident::FatalSwapText));
       EXPECT_EQ(stopStatus, bios::RestartStatus) << "the PC waits for Ctrl-Alt-Del";
       continue;
     }
@@ -554,27 +554,27 @@ dos::ProgramImage SwapTest(SwapTestLog& log, uint64_t page, uint64_t intoLastPag
                            std::function<void(uint32_t)> fill) {
   return rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>(
       "SWAPTEST", PopTestSizes, [&log, page, intoLastPage, fill](morvel::Morvel& m) {
-        tsr::ManagerStart(m);
-        tsr::KernelStart(m, m.data().tsr.kernel);
-        tsr::InstallManager(m);
+        resident::ManagerStart(m);
+        resident::KernelStart(m, m.data().manager.kernel);
+        resident::InstallManager(m);
         Machine* mp = &m.machine();
         FarPtr procedure = m.InstallRoutine([mp, &log](Registers&) {
           ++log.visits;
           WaitForEscape(*mp);
         });
-        if (!tsr::DefinePopup(m, DefaultHotkey, procedure, tsr::CurrentStack(m))) {
+        if (!resident::DefinePopup(m, DefaultHotkey, procedure, resident::CurrentStack(m))) {
           throw std::runtime_error("DefinePopup refused");
         }
-        tsr::EnablePopups(m);
-        uint16_t paragraphs = tsr::MinResidentParagraphs(m);
+        resident::EnablePopups(m);
+        uint16_t paragraphs = resident::MinResidentParagraphs(m);
         auto swapSize = [&] {
           FarPtr end{uint16_t(m.psp() + paragraphs), 0};
-          return uint32_t(end.Linear() - m.data().tsr.kernel.swapAreaStart.Linear());
+          return uint32_t(end.Linear() - m.data().manager.kernel.swapAreaStart.Linear());
         };
         while (swapSize() % page < intoLastPage || swapSize() % page >= intoLastPage + 16) ++paragraphs;
         log.swapSize = swapSize();
         fill(log.swapSize);
-        tsr::GoResident(m, paragraphs, 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
+        resident::GoResident(m, paragraphs, 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
         log.refused = true;
       });
 }

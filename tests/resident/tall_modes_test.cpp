@@ -120,9 +120,9 @@ TEST(TallTextModes, EveryRowAndTheCursorComeBackAfterAPopup) {
         pc.WriteFile("COMEVENT", OneEventFile());
         ASSERT_EQ(pc.Exec("MORVEL.EXE", install.kept == Kept::Whole ? "-c" : "-s").type, dos::ExitType::Resident)
             << pc.Text();
-        const tsr::KernelBlock& b = pc.Kernel();
-        uint8_t store = b.swapModes & (tsr::swap_mode::Ems | tsr::swap_mode::Xms);
-        const uint8_t expectedStore[] = {0, tsr::swap_mode::Ems, tsr::swap_mode::Xms, 0};
+        const resident::KernelBlock& b = pc.Kernel();
+        uint8_t store = b.swapModes & (resident::swap_mode::Ems | resident::swap_mode::Xms);
+        const uint8_t expectedStore[] = {0, resident::swap_mode::Ems, resident::swap_mode::Xms, 0};
         ASSERT_EQ(+store, +expectedStore[int(install.kept)]) << "the store asked for";
         ASSERT_EQ(+b.SwapActive, install.kept == Kept::Whole ? 0 : 1);
 

@@ -27,10 +27,10 @@ namespace resident_test {
 
 using Plain = dos_test::TestProgram<dos_test::NoData>;
 
-using tsr::dos_call::GetVector;
-using tsr::dos_call::SetVector;
-inline Registers Dos(Machine& m, const Registers& r) { return tsr::dos_call::Call(m, r); }
-inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) { return tsr::dos_call::Function(m, ah, al); }
+using resident::dos_call::GetVector;
+using resident::dos_call::SetVector;
+inline Registers Dos(Machine& m, const Registers& r) { return resident::dos_call::Call(m, r); }
+inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) { return resident::dos_call::Function(m, ah, al); }
 // Function 31h keeping the program's whole block.
 [[noreturn]] inline void KeepWholeBlock(const rt::Program& p, uint8_t code = 0) {
   Registers r;
@@ -373,7 +373,7 @@ inline void PopTestProcedure(morvel::Morvel& p, Registers& r, PopTestLog& log) {
   log.int24 = m.Vector(0x24);
   log.int21 = m.Vector(0x21);
   log.mouseLevel = drivers::MouseState(m.memory()).cursorLevel;
-  log.interruptedStack = tsr::Kernel(p).interruptedStack;
+  log.interruptedStack = resident::Kernel(p).interruptedStack;
   Registers end;
   switch (does) {
     case PopupDoes::WaitForEsc: WaitForEscape(m); return;
@@ -414,23 +414,23 @@ inline void PopTestProcedure(morvel::Morvel& p, Registers& r, PopTestLog& log) {
 
 inline dos::ProgramImage PopTest(PopTestLog& log, uint16_t hotkey = DefaultHotkey) {
   return rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>("POPTEST", PopTestSizes, [&log, hotkey](morvel::Morvel& m) {
-    tsr::ManagerStart(m);
-    tsr::KernelStart(m, m.data().tsr.kernel);
-    tsr::InstallManager(m);
+    resident::ManagerStart(m);
+    resident::KernelStart(m, m.data().manager.kernel);
+    resident::InstallManager(m);
     Machine* mp = &m.machine();
     uint16_t ds = m.dataSegment();
     FarPtr procedure = m.InstallRoutine([mp, ds, &log](Registers& r) {
       morvel::Morvel program(*mp, ds);
       PopTestProcedure(program, r, log);
     });
-    log.definedStack = tsr::CurrentStack(m);
+    log.definedStack = resident::CurrentStack(m);
     log.dataSegment = ds;
     log.psp = m.psp();
-    log.kernelSegment = m.data().tsr.kernel.kernelBlock.seg;
-    if (!tsr::DefinePopup(m, hotkey, procedure, log.definedStack)) throw std::runtime_error("DefinePopup refused");
-    tsr::RegisterInstance(m, "PopTest", tsr::RemoteUnloadProcAddress(m));
-    tsr::EnablePopups(m);
-    tsr::GoResident(m, uint16_t(tsr::MinResidentParagraphs(m) + 320), 0, "", "", false);
+    log.kernelSegment = m.data().manager.kernel.kernelBlock.seg;
+    if (!resident::DefinePopup(m, hotkey, procedure, log.definedStack)) throw std::runtime_error("DefinePopup refused");
+    resident::RegisterInstance(m, "PopTest", resident::RemoteUnloadProcAddress(m));
+    resident::EnablePopups(m);
+    resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "", "", false);
     throw std::runtime_error("POPTEST did not go resident");
   });
 }

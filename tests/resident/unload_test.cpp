@@ -65,8 +65,8 @@ TEST(UnloadWithoutTheImage, TheKeptPartUnloadsTheCopy) {
     pc.WriteFile("COMEVENT", OneEventFile());
     ASSERT_EQ(pc.Exec("MORVEL.EXE", "-s").type, dos::ExitType::Resident) << pc.Text();
     uint16_t kernel = pc.KernelSegment();
-    const tsr::KernelBlock& b = pc.KernelAt(kernel);
-    ASSERT_EQ(b.swapModes & tsr::swap_mode::Ems, c.lost == Lost::EmsRefusesToMap ? tsr::swap_mode::Ems : 0);
+    const resident::KernelBlock& b = pc.KernelAt(kernel);
+    ASSERT_EQ(b.swapModes & resident::swap_mode::Ems, c.lost == Lost::EmsRefusesToMap ? resident::swap_mode::Ems : 0);
     if (c.hookedAfter) pc.LoadResident("HOOK09.EXE", HookingTsr("HOOK09", 0x09));
 
     if (c.lost == Lost::SwapFileDeleted) {
@@ -102,7 +102,7 @@ TEST(UnloadWithoutTheImage, TheKeptPartUnloadsTheCopy) {
       EXPECT_EQ(pc.KernelSegment(), kernel);
       EXPECT_EQ(pc.BlocksOwnedBy("MORVEL"), 2) << "its environment and its kept part";
       EXPECT_EQ(b.PopupsEnabled, 1);
-      for (const tsr::HookRecord& h : b.hooks) {
+      for (const resident::HookRecord& h : b.hooks) {
         if (h.interrupt != 0) {
           EXPECT_EQ(h.inUse, 1) << "INT " << int(h.interrupt) << " still hooked";
         }
