@@ -1,20 +1,13 @@
 #include "platform/runtime/console.h"
 
 #include "platform/bios/bda.h"
-#include "platform/bios/interrupts.h"
 #include "platform/machine/crtc.h"
+#include "platform/runtime/interrupts.h"
 #include "platform/runtime/program.h"
 
 namespace rt {
 
 namespace {
-using bios::KeyboardInt;
-using bios::VideoInt;
-constexpr uint8_t SetCursor = 0x02;
-constexpr uint8_t GetCursor = 0x03;
-constexpr uint8_t ScrollWindowUp = 0x06;
-constexpr uint8_t ReadKeyFn = 0x00;
-constexpr uint8_t KeyWaitingFn = 0x01;
 constexpr uint16_t MonoSegment = 0xB000;
 constexpr uint16_t ColourSegment = 0xB800;
 constexpr uint8_t MonoMode = 7;
@@ -70,7 +63,7 @@ void Console::TextBackground(uint8_t colour) {
 
 Console::Cursor Console::BiosCursor() const {
   machine::Registers r;
-  r.ah(GetCursor);
+  r.ah(video_fn::GetCursor);
   r.bh(m_.memory().Byte(bios::bda::ActivePage));
   m_.Interrupt(VideoInt, r);
   return {r.dl() + 1, r.dh() + 1};
@@ -78,7 +71,7 @@ Console::Cursor Console::BiosCursor() const {
 
 void Console::SetBiosCursor(Cursor c) {
   machine::Registers r;
-  r.ah(SetCursor);
+  r.ah(video_fn::SetCursor);
   r.bh(m_.memory().Byte(bios::bda::ActivePage));
   r.dh(uint8_t(c.row - 1));
   r.dl(uint8_t(c.column - 1));
@@ -106,7 +99,7 @@ void Console::PutCell(int column, int row, uint8_t ch) {
 // BIOS scroll-up of the whole window by lines (0: clear it), filling with the text attribute.
 void Console::ScrollUp(uint8_t lines) {
   machine::Registers r;
-  r.ah(ScrollWindowUp);
+  r.ah(video_fn::ScrollUp);
   r.al(lines);
   r.bh(s_.textAttr);
   r.ch(uint8_t(s_.windowTop - 1));
@@ -163,7 +156,7 @@ char Console::ReadKey() {
     return char(s_.pendingScan);
   }
   machine::Registers r;
-  r.ah(ReadKeyFn);
+  r.ah(key_fn::Read);
   m_.Interrupt(KeyboardInt, r);
   if (r.al() == 0) {
     s_.pendingScan = r.ah();
@@ -175,7 +168,7 @@ char Console::ReadKey() {
 bool Console::KeyPressed() {
   if (s_.hasPendingScan) return true;
   machine::Registers r;
-  r.ah(KeyWaitingFn);
+  r.ah(key_fn::Check);
   m_.Interrupt(KeyboardInt, r);
   return !r.Zero();
 }

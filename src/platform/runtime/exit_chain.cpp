@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/interrupts.h"
+#include "platform/runtime/interrupts.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/program.h"
 
@@ -13,19 +13,16 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-constexpr uint8_t SetVectorFn = 0x25;
-constexpr uint8_t DisplayChar = 0x02;
-constexpr uint8_t ExitFn = 0x4C;
 
 void RestoreVectors(const Program& p) {
   const VectorState& v = p.runtime().vectors;
   for (int i = 0; i < SavedVectorCount; ++i) {
     Registers r;
-    r.ah(SetVectorFn);
+    r.ah(dos_fn::SetVector);
     r.al(SavedVectorNumbers[i]);
     r.ds = v.saved[i].seg;
     r.dx = v.saved[i].off;
-    p.machine().Interrupt(dos::DosInt, r);
+    p.machine().Interrupt(DosInt, r);
   }
 }
 
@@ -35,9 +32,9 @@ void Report(const Program& p) {
   text += "\r\n";
   for (char c : text) {
     Registers r;
-    r.ah(DisplayChar);
+    r.ah(dos_fn::DisplayChar);
     r.dl(uint8_t(c));
-    p.machine().Interrupt(dos::DosInt, r);
+    p.machine().Interrupt(DosInt, r);
   }
 }
 
@@ -81,9 +78,9 @@ void Halt(const Program& p, uint8_t code) {
     e.errorCode = 0;
   }
   Registers r;
-  r.ah(ExitFn);
+  r.ah(dos_fn::Exit);
   r.al(e.exitCode);
-  p.machine().Interrupt(dos::DosInt, r);
+  p.machine().Interrupt(DosInt, r);
   throw machine::Fault("DOS did not end the program");
 }
 

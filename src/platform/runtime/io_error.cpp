@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/interrupts.h"
 #include "platform/runtime/exit_chain.h"
+#include "platform/runtime/interrupts.h"
 #include "platform/runtime/program.h"
 
 namespace rt {
@@ -85,7 +85,7 @@ void RunError(const Program& p, uint16_t code, std::string_view where) {
 uint16_t CallDos(const Program& p, machine::Registers& r) {
   IoState& io = p.runtime().io;
   io.criticalCode = 0;
-  p.machine().Interrupt(dos::DosInt, r);
+  p.machine().Interrupt(DosInt, r);
   uint8_t critical = io.criticalCode;
   io.criticalCode = 0;
   if (r.Carry() && r.ax >= io::CriticalBase) return r.ax;  // already translated by a resident filter

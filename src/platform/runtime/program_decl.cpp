@@ -1,8 +1,8 @@
 #include "platform/runtime/program_decl.h"
 
-#include "platform/dos/interrupts.h"
 #include "platform/runtime/console.h"
 #include "platform/runtime/heap.h"
+#include "platform/runtime/interrupts.h"
 
 namespace rt {
 
@@ -10,22 +10,16 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-constexpr uint8_t SetVectorFn = 0x25;
-constexpr uint8_t VersionFn = 0x30;
-constexpr uint8_t GetVectorFn = 0x35;
-constexpr uint8_t CodeMask = 0x1F;
-constexpr uint8_t AnswerIgnore = 0;
-constexpr uint8_t AnswerFail = 3;
 constexpr uint32_t RoutineBytes = 8;  // each routine's stub, at its own address in the code area
 static_assert(RoutineBytes >= machine::RoutineStubBytes);
 
 void SetVector(machine::Machine& m, uint8_t n, FarPtr to) {
   Registers r;
-  r.ah(SetVectorFn);
+  r.ah(dos_fn::SetVector);
   r.al(n);
   r.ds = to.seg;
   r.dx = to.off;
-  m.Interrupt(dos::DosInt, r);
+  m.Interrupt(DosInt, r);
 }
 
 }  // namespace
@@ -66,8 +60,8 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
   s.blockEnd = loaded.blockEnd;
   s.environment = loaded.environment;
   Registers version;
-  version.ah(VersionFn);
-  m.Interrupt(dos::DosInt, version);
+  version.ah(dos_fn::Version);
+  m.Interrupt(DosInt, version);
   s.dosMajor = version.al();
   s.dosMinor = version.ah();
 
@@ -76,9 +70,9 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
 
   for (int i = 0; i < SavedVectorCount; ++i) {
     Registers r;
-    r.ah(GetVectorFn);
+    r.ah(dos_fn::GetVector);
     r.al(SavedVectorNumbers[i]);
-    m.Interrupt(dos::DosInt, r);
+    m.Interrupt(DosInt, r);
     rd.vectors.saved[i] = {r.es, r.bx};
   }
   machine::Machine* mp = &m;
@@ -88,11 +82,11 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
   });
   FarPtr criticalHandler = p.InstallRoutine([mp, dataSegment](Registers& r) {
     Program program(*mp, dataSegment);
-    program.runtime().io.criticalCode = uint8_t((r.di & CodeMask) + 1);
-    r.al(program.runtime().process.dosMajor >= 3 ? AnswerFail : AnswerIgnore);
+    program.runtime().io.criticalCode = uint8_t((r.di & critical::CodeMask) + 1);
+    r.al(program.runtime().process.dosMajor >= 3 ? critical::Fail : critical::Ignore);
   });
-  SetVector(m, dos::BreakInt, breakHandler);
-  SetVector(m, dos::CriticalInt, criticalHandler);
+  SetVector(m, CtrlCInt, breakHandler);
+  SetVector(m, CriticalErrorInt, criticalHandler);
 }
 
 }  // namespace rt

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/machine/far_ptr.h"
+#include "platform/runtime/interrupts.h"
 
 namespace rt {
 
@@ -9,9 +10,10 @@ constexpr int NameBytes = 80;  // a DOS file name of up to 79 characters and its
 
 // The vectors the run-time takes over at start: the processor's and the break, critical-error
 // and floating-point ones. They are put back when the program ends.
-constexpr uint8_t SavedVectorNumbers[] = {0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
-                                          0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
-constexpr int SavedVectorCount = int(sizeof SavedVectorNumbers);
+constexpr auto SavedVectorNumbers =
+    VectorList(std::array{DivideErrorInt, NmiInt, CtrlBreakInt, CtrlCInt, CriticalErrorInt}, EmulatorInts,
+               std::array{OverlayInt, CoprocessorInt});
+constexpr int SavedVectorCount = int(SavedVectorNumbers.size());
 constexpr int MaxAddedExitProcs = 16;
 
 #pragma pack(push, 1)

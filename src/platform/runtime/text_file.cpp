@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/interrupts.h"
+#include "platform/runtime/interrupts.h"
 
 namespace rt {
 
@@ -12,23 +12,9 @@ namespace {
 using machine::FarPtr;
 using machine::Registers;
 
-constexpr uint8_t CreateFn = 0x3C;
-constexpr uint8_t OpenFn = 0x3D;
-constexpr uint8_t CloseFn = 0x3E;
-constexpr uint8_t ReadFn = 0x3F;
-constexpr uint8_t WriteFn = 0x40;
-constexpr uint8_t DeleteFn = 0x41;
-constexpr uint8_t SeekFn = 0x42;
-constexpr uint8_t FromStart = 0;
-constexpr uint8_t FromHere = 1;
-constexpr uint8_t FromEnd = 2;
-constexpr uint16_t GetAttributesFn = 0x4300;
-constexpr uint16_t SetAttributesFn = 0x4301;
-constexpr uint16_t DeviceInfoFn = 0x4400;
-constexpr uint8_t RenameFn = 0x56;
-constexpr uint8_t ReadAccess = 0;
-constexpr uint8_t ReadWriteAccess = 2;
-constexpr uint16_t IsDevice = 0x0080;
+using dos_fn::FromEnd;
+using dos_fn::FromHere;
+using dos_fn::FromStart;
 
 // Going back from the end of a file for its end marks, this many bytes a read: a file ends in
 // a line end, or in a few marks.
@@ -64,7 +50,7 @@ uint16_t GetFileAttributes(const Program& p, std::string_view name, uint16_t& at
   if (!NameFits(name)) return io::PathNotFound;
   FarPtr at = ScratchName(p, name);
   Registers r;
-  r.ax = GetAttributesFn;
+  r.ax = Ax(dos_fn::Attributes, dos_fn::GetAttributes);
   r.ds = at.seg;
   r.dx = at.off;
   uint16_t code = CallDos(p, r);
@@ -76,7 +62,7 @@ uint16_t SetFileAttributes(const Program& p, std::string_view name, uint16_t att
   if (!NameFits(name)) return io::PathNotFound;
   FarPtr at = ScratchName(p, name);
   Registers r;
-  r.ax = SetAttributesFn;
+  r.ax = Ax(dos_fn::Attributes, dos_fn::SetAttributes);
   r.cx = attributes;
   r.ds = at.seg;
   r.dx = at.off;
@@ -181,9 +167,9 @@ bool TextFile::Open(uint16_t function, uint8_t access, TextMode to, bool toEnd) 
   rec_.lastLineEnd = LineEnd::None;
   if (to == TextMode::Output) {
     Registers info;
-    info.ax = DeviceInfoFn;
+    info.ax = Ax(dos_fn::Ioctl, dos_fn::DeviceInfo);
     info.bx = rec_.handle;
-    if (CallDos(p_, info) == 0 && (info.dx & IsDevice)) rec_.device = 1;
+    if (CallDos(p_, info) == 0 && (info.dx & dos_fn::IsDevice)) rec_.device = 1;
   }
   uint32_t end = 0;
   return !toEnd || Seek(FromEnd, 0, end);
@@ -191,7 +177,7 @@ bool TextFile::Open(uint16_t function, uint8_t access, TextMode to, bool toEnd) 
 
 bool TextFile::Seek(uint8_t origin, int32_t offset, uint32_t& at) {
   Registers r;
-  r.ah(SeekFn);
+  r.ah(dos_fn::Seek);
   r.al(origin);
   r.bx = rec_.handle;
   r.cx = uint16_t(uint32_t(offset) >> 16);
@@ -206,19 +192,19 @@ bool TextFile::Seek(uint8_t origin, int32_t offset, uint32_t& at) {
 
 void TextFile::Reset(IoMode mode) {
   if (!Start(mode)) return;
-  Open(OpenFn, ReadAccess, TextMode::Input, false);
+  Open(dos_fn::Open, dos_fn::ReadAccess, TextMode::Input, false);
   FinishIo(p_, mode);
 }
 
 void TextFile::Rewrite(IoMode mode) {
   if (!Start(mode)) return;
-  Open(CreateFn, 0, TextMode::Output, false);
+  Open(dos_fn::Create, 0, TextMode::Output, false);
   FinishIo(p_, mode);
 }
 
 void TextFile::Append(IoMode mode) {
   if (!Start(mode)) return;
-  if (Open(OpenFn, ReadWriteAccess, TextMode::Output, true) && !rec_.device) {
+  if (Open(dos_fn::Open, dos_fn::ReadWriteAccess, TextMode::Output, true) && !rec_.device) {
     uint32_t size = 0, marks = 0;
     if (CountEndMarks(size, marks) && marks > 0) CutAt(size - marks);
   }
@@ -250,7 +236,7 @@ bool TextFile::ReadTail(Tail& t) {
   uint32_t at = 0;
   if (!Seek(FromStart, int32_t(t.size - t.count), at)) return false;
   uint16_t read = 0;
-  uint16_t code = Transfer(ReadFn, 0, t.count, read);
+  uint16_t code = Transfer(dos_fn::Read, 0, t.count, read);
   if (code == 0 && read != t.count) code = io::DiskReadError;
   if (code) {
     Fail(code);
@@ -272,7 +258,7 @@ bool TextFile::CountEndMarks(uint32_t& size, uint32_t& marks) {
     uint32_t at = 0;
     if (!Seek(FromStart, int32_t(size - marks - count), at)) return false;
     uint16_t read = 0;
-    uint16_t code = Transfer(ReadFn, 0, count, read);
+    uint16_t code = Transfer(dos_fn::Read, 0, count, read);
     if (code == 0 && read != count) code = io::DiskReadError;
     if (code) {
       Fail(code);
@@ -302,7 +288,7 @@ uint16_t TextFile::Transfer(uint8_t function, uint16_t at, uint16_t count, uint1
 bool TextFile::Flush() {
   if (rec_.bufferPos == 0) return true;
   uint16_t written = 0;
-  uint16_t code = Transfer(WriteFn, 0, rec_.bufferPos, written);
+  uint16_t code = Transfer(dos_fn::Write, 0, rec_.bufferPos, written);
   if (code == 0 && written < rec_.bufferPos) code = io::DiskWriteError;  // the disk is full
   rec_.bufferPos = 0;
   if (code) Fail(code);
@@ -312,7 +298,7 @@ bool TextFile::Flush() {
 bool TextFile::CloseHandle() {
   if (rec_.mode == TextMode::Output) Flush();
   Registers r;
-  r.ah(CloseFn);
+  r.ah(dos_fn::Close);
   r.bx = rec_.handle;
   uint16_t code = CallDos(p_, r);
   rec_.mode = TextMode::Closed;
@@ -334,7 +320,7 @@ void TextFile::Close(IoMode mode) {
 void TextFile::Drop() {
   if (!IsOpen()) return;
   Registers r;
-  r.ah(dos::DropFunction);
+  r.ah(dos_fn::Drop);
   r.bx = rec_.handle;
   CallDos(p_, r);
   rec_.mode = TextMode::Closed;
@@ -350,7 +336,7 @@ void TextFile::Erase(IoMode mode) {
   } else {
     FarPtr name = NameAt();
     Registers r;
-    r.ah(DeleteFn);
+    r.ah(dos_fn::Delete);
     r.ds = name.seg;
     r.dx = name.off;
     if (uint16_t code = CallDos(p_, r)) Fail(code);
@@ -368,7 +354,7 @@ void TextFile::Rename(std::string_view newName, IoMode mode) {
     FarPtr name = NameAt();
     FarPtr target = ScratchName(p_, newName);
     Registers r;
-    r.ah(RenameFn);
+    r.ah(dos_fn::Rename);
     r.ds = name.seg;
     r.dx = name.off;
     r.es = target.seg;
@@ -393,7 +379,7 @@ bool TextFile::Fill() {
   uint16_t room = uint16_t(rec_.bufferSize - rec_.bufferEnd);
   if (room == 0) return true;
   uint16_t read = 0;
-  if (uint16_t code = Transfer(ReadFn, rec_.bufferEnd, room, read)) {
+  if (uint16_t code = Transfer(dos_fn::Read, rec_.bufferEnd, room, read)) {
     Fail(code);
     return false;
   }
@@ -425,7 +411,7 @@ bool TextFile::LookPastEndMarks(uint16_t from) {
   const uint16_t room = uint16_t(rec_.bufferSize - from);
   for (;;) {
     uint16_t read = 0;
-    if (uint16_t code = Transfer(ReadFn, from, room, read)) {
+    if (uint16_t code = Transfer(dos_fn::Read, from, room, read)) {
       Fail(code);
       return true;
     }
@@ -567,7 +553,7 @@ bool TextFile::PutWhole(std::string_view text) {
     uint16_t n = uint16_t(std::min<size_t>(text.size(), rec_.bufferSize));
     std::memcpy(Bytes(), text.data(), n);
     uint16_t written = 0;
-    code = Transfer(WriteFn, 0, n, written);
+    code = Transfer(dos_fn::Write, 0, n, written);
     if (code == 0 && written < n) code = io::DiskWriteError;  // the disk is full
     text.remove_prefix(n);
   } while (code == 0 && !text.empty());
@@ -587,7 +573,7 @@ bool TextFile::CutAt(uint32_t size) {
   uint32_t at = 0;
   if (!Seek(FromStart, int32_t(size), at)) return false;
   uint16_t written = 0;
-  if (uint16_t code = Transfer(WriteFn, 0, 0, written)) {
+  if (uint16_t code = Transfer(dos_fn::Write, 0, 0, written)) {
     Fail(code);
     return false;
   }
