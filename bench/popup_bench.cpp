@@ -36,8 +36,8 @@
 #include "platform/machine/host_link.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
-#include "resident/kernel_block.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/kernel_block.h"
+#include "resident/kernel/kernel_internal.h"
 #include "start/start_program.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
-#include "resident/tsr_manager.h"
+#include "resident/manager/tsr_manager.h"
 #include "datasegment/morvel.h"
 #include "mainscreen/reminder_screen.h"
 #include "store/event_file.h"

@@ -7,9 +7,9 @@
 #include "mainscreen/reminder_screen.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
-#include "resident/kernel.h"
-#include "resident/swap_engine.h"
-#include "resident/tsr_manager.h"
+#include "resident/kernel/kernel.h"
+#include "resident/manager/swap_setup.h"
+#include "resident/manager/tsr_manager.h"
 #include "start/resident_start.h"
 #include "video/screen.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "resident/kernel.h"
+#include "resident/kernel/kernel.h"
 #include "datasegment/manager_state.h"
-#include "resident/tsr_manager.h"
+#include "resident/manager/tsr_manager.h"
 #include "resident_pc.h"
 #include "datasegment/morvel.h"
 #include "test_programs.h"

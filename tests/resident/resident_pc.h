@@ -20,7 +20,7 @@
 #include "platform/drivers/drivers.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
-#include "resident/kernel_block.h"
+#include "resident/kernel/kernel_block.h"
 #include "start/start_program.h"
 
 namespace resident_test {

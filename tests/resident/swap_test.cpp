@@ -17,7 +17,7 @@
 #include "platform/bios/bios.h"
 #include "platform/drivers/ems.h"
 #include "platform/drivers/xms.h"
-#include "resident/tsr_manager.h"
+#include "resident/manager/tsr_manager.h"
 #include "resident_pc.h"
 #include "test_programs.h"
 

@@ -17,9 +17,9 @@
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
 #include "platform/drivers/mouse.h"
-#include "resident/dos_calls.h"
-#include "resident/kernel.h"
-#include "resident/tsr_manager.h"
+#include "resident/kernel/dos_calls.h"
+#include "resident/kernel/kernel.h"
+#include "resident/manager/tsr_manager.h"
 #include "resident_pc.h"
 #include "datasegment/morvel.h"
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "resident/kernel.h"
+#include "resident/kernel/kernel.h"
 
 namespace morvel {
 class Morvel;

@@ -6,7 +6,7 @@
 
 #include "platform/bios/bda.h"
 #include "datasegment/manager_state.h"
-#include "resident/tsr_manager.h"
+#include "resident/manager/tsr_manager.h"
 #include "datasegment/morvel.h"
 
 namespace resident {

@@ -4,8 +4,8 @@
 
 #include "platform/bios/bda.h"
 #include "platform/dos/psp.h"
-#include "resident/dos_calls.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/dos_calls.h"
+#include "resident/kernel/kernel_internal.h"
 
 namespace resident {
 

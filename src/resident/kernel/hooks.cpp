@@ -3,7 +3,7 @@
 // the handler that was in place when the kernel started; "jumping" to it hands the caller's
 // registers over and lets its answer go straight back, "calling" it keeps the handler going.
 #include "platform/bios/bda.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/kernel_internal.h"
 
 namespace resident::detail {
 

@@ -1,8 +1,8 @@
 // The pop-up: whether it may start, the sequence that switches DOS's state over to the program
 // and back, the handlers it installs for its own time, the remote entry and the release.
 #include "platform/dos/programs.h"
-#include "resident/dos_calls.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/dos_calls.h"
+#include "resident/kernel/kernel_internal.h"
 
 namespace resident::detail {
 

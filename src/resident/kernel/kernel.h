@@ -33,7 +33,7 @@
 #include "datasegment/manager_state.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/program.h"
-#include "resident/kernel_block.h"
+#include "resident/kernel/kernel_block.h"
 
 namespace resident {
 

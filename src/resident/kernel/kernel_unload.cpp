@@ -1,8 +1,8 @@
 // What of an unload the kept part of a copy does from its KernelBlock alone: the test that its
 // hooks are still first, taking them out, unlinking its instance record, closing its handles;
 // and so the whole unload, when the program image cannot be brought in to do it.
-#include "resident/dos_calls.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/dos_calls.h"
+#include "resident/kernel/kernel_internal.h"
 
 namespace resident {
 

@@ -1,5 +1,5 @@
 // The TSR manager: start-up, hooks, pop-up slots, residency, unloading and the exit step.
-#include "resident/tsr_manager.h"
+#include "resident/manager/tsr_manager.h"
 
 #include <cstring>
 
@@ -7,9 +7,9 @@
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/heap.h"
 #include "platform/runtime/runtime_state.h"
-#include "resident/dos_calls.h"
+#include "resident/kernel/dos_calls.h"
 #include "datasegment/manager_state.h"
-#include "resident/swap_engine.h"
+#include "resident/manager/swap_setup.h"
 #include "datasegment/morvel.h"
 
 namespace resident {

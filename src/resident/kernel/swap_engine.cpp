@@ -1,15 +1,15 @@
 // The swapping engine: the device choice and the first copy at install (the manager's side),
 // and the kernel's side: the exchanges of the SwapArea with the store around each pop-up, the
 // messages on row 24, the swap file check and the release of the store.
-#include "resident/swap_engine.h"
+#include "resident/manager/swap_setup.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "platform/runtime/exit_chain.h"
-#include "resident/dos_calls.h"
-#include "resident/kernel_internal.h"
+#include "resident/kernel/dos_calls.h"
+#include "resident/kernel/kernel_internal.h"
 #include "datasegment/manager_state.h"
 #include "datasegment/morvel.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "resident/kernel.h"
+#include "resident/kernel/kernel.h"
 
 namespace morvel {
 class Morvel;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/machine/machine.h"
-#include "resident/kernel.h"
+#include "resident/kernel/kernel.h"
 
 namespace resident::detail {
 
