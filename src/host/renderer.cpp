@@ -79,10 +79,31 @@ void AppendCursorTo(int row, int column, std::string& out) {
   out += 'H';
 }
 
+// A terminal short of rows keeps its last row for the hint; with fewer than this many rows it
+// shows the size notice instead.
+constexpr int HintedRowsLeast = 2;
+constexpr std::string_view ReverseVideo = "\x1b[0;7m";
+constexpr std::string_view ResetPen = "\x1b[0m";
+
+// Only ESC and F1 reach the guest while its screen is not shown whole: they leave MORVEL, and
+// a key that leaves can do no harm unseen (see TerminalHost).
+constexpr std::string_view KeysNotice =
+    "ESC or F1 leaves MORVEL; other keys ring until the terminal is larger";
+
+// The notice instead of the screen: the size needed, then the keys.
 std::string SizeNotice(const Frame& frame, TerminalSize size) {
   char text[96];
   std::snprintf(text, sizeof text, "MORVEL needs a terminal of at least %dx%d; this one is %dx%d",
                 frame.columns, frame.rows, size.columns, size.rows);
+  return std::string(text) + "\n" + std::string(KeysNotice);
+}
+
+// The hint under the rows shown, which fits 80 columns at any size of a terminal that wide.
+std::string Hint(const Frame& frame, TerminalSize size, int rowsShown) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "Rows %d-%d need a terminal of %dx%d (this one is %dx%d); ESC or F1 leaves MORVEL", rowsShown + 1,
+                frame.rows, frame.columns, frame.rows, size.columns, size.rows);
   return text;
 }
 
@@ -102,11 +123,14 @@ std::string Renderer::Render(const Frame& frame, TerminalSize size) {
   tooSmall_ = false;
   if (frame.graphics) {
     RenderNotice(GraphicsNotice(frame.mode), size, out);
-  } else if (size.columns < frame.columns || size.rows < frame.rows) {
-    tooSmall_ = true;
+    return out;
+  }
+  int rowsShown = RowsShown(frame.columns, frame.rows, size);
+  tooSmall_ = rowsShown < frame.rows;
+  if (rowsShown == 0) {
     RenderNotice(SizeNotice(frame, size), size, out);
   } else {
-    RenderText(frame, size, out);
+    RenderText(frame, size, rowsShown, out);
   }
   return out;
 }
@@ -116,8 +140,13 @@ void Renderer::RenderNotice(std::string_view notice, TerminalSize size, std::str
   drawing_ = false;
   BeginDrawing(out);
   ClearScreen(out);
-  if (size.rows > 0 && size.columns > 0) {
-    out += notice.substr(0, size_t(size.columns));
+  // Each line cut to the width, never wrapped; the lines beyond the last row left out.
+  size_t start = 0;
+  for (int row = 0; row < size.rows && start <= notice.size(); ++row) {
+    size_t end = std::min(notice.find('\n', start), notice.size());
+    if (row > 0) AppendCursorTo(row, 0, out);
+    out += notice.substr(start, std::min(end - start, size_t(std::max(size.columns, 0))));
+    start = end + 1;
   }
   out += SyncEnd;
   shown_ = Shown::Notice;
@@ -126,7 +155,7 @@ void Renderer::RenderNotice(std::string_view notice, TerminalSize size, std::str
   cursorRow_ = cursorColumn_ = -1;
 }
 
-void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& out) {
+void Renderer::RenderText(const Frame& frame, TerminalSize size, int rowsShown, std::string& out) {
   appearance_.resize(frame.cells.size());
   for (size_t i = 0; i < frame.cells.size(); ++i) {
     blinking_ = blinking_ || (frame.cells[i].attr & BlinkBit) != 0;
@@ -151,14 +180,15 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
     shadowRows_ = frame.rows;
     shown_ = Shown::Text;
     size_ = size;
-    erasedBackground = EraseBlankRows(frame, out, erased);
+    erasedBackground = EraseBlankRows(frame, rowsShown, out, erased);
+    if (rowsShown < frame.rows) AppendHint(frame, size, rowsShown, out);
   }
   auto shown = [&](size_t i, int row) {
     if (!full) return cells[i] == shadow_[i];
     return erased[size_t(row)] && Blank(cells[i]) && Background(cells[i]) == erasedBackground;
   };
 
-  for (int row = 0; row < frame.rows; ++row) {
+  for (int row = 0; row < rowsShown; ++row) {
     size_t rowStart = size_t(row) * size_t(frame.columns);
     int column = 0;
     while (column < frame.columns) {
@@ -177,7 +207,8 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
   }
 
   // After drawing, the cursor is hidden and the terminal's own is wherever the last run ended.
-  if (frame.cursorShown) {
+  // A cursor on a row not shown is not shown either.
+  if (frame.cursorShown && frame.cursorRow < rowsShown) {
     bool moved = frame.cursorRow != cursorRow_ || frame.cursorColumn != cursorColumn_;
     if (moved || !cursorShown_) {
       BeginSync(out);
@@ -193,7 +224,7 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, std::string& ou
   if (drawing_) out += SyncEnd;
 }
 
-int Renderer::EraseBlankRows(const Frame& frame, std::string& out, std::vector<bool>& erased) {
+int Renderer::EraseBlankRows(const Frame& frame, int rowsShown, std::string& out, std::vector<bool>& erased) {
   const std::vector<Cell>& cells = appearance_;
   std::array<int, 8> blanks{};
   for (Cell cell : cells) {
@@ -201,7 +232,7 @@ int Renderer::EraseBlankRows(const Frame& frame, std::string& out, std::vector<b
   }
   int background = int(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
   erased.assign(size_t(frame.rows), false);
-  for (int row = 0; row < frame.rows; ++row) {
+  for (int row = 0; row < rowsShown; ++row) {
     auto begin = cells.begin() + ptrdiff_t(row) * frame.columns;
     auto count = std::count_if(begin, begin + frame.columns,
                                [&](Cell cell) { return Blank(cell) && Background(cell) == background; });
@@ -220,6 +251,18 @@ int Renderer::EraseBlankRows(const Frame& frame, std::string& out, std::vector<b
     erased[size_t(row)] = true;
   }
   return background;
+}
+
+// In the terminal's own colours, reversed, so that it is not taken for a row of the guest's
+// screen: as wide as that screen, or as the terminal where that is narrower.
+void Renderer::AppendHint(const Frame& frame, TerminalSize size, int rowsShown, std::string& out) {
+  std::string hint = Hint(frame, size, rowsShown);
+  hint.resize(size_t(std::max(frame.columns, std::min(int(hint.size()), size.columns))), ' ');
+  AppendCursorTo(rowsShown, 0, out);
+  out += ReverseVideo;
+  out += hint;
+  out += ResetPen;
+  pen_ = Pen{};
 }
 
 void Renderer::BeginSync(std::string& out) {
@@ -295,6 +338,30 @@ void Renderer::AppendColour(int pcColour, bool background, std::string& out) con
              : (pcColour & IntensityBit) ? AnsiBrightForeground
                                          : AnsiForeground;
   AppendNumber(base + AnsiColour(pcColour), out);
+}
+
+int RowsShown(int columns, int rows, TerminalSize size) {
+  if (size.columns >= columns && size.rows >= rows) return rows;
+  if (size.columns >= columns && size.rows >= HintedRowsLeast) return size.rows - 1;
+  return 0;
+}
+
+std::string SmallTerminalWarning(int columns, int rows, TerminalSize size) {
+  int shown = RowsShown(columns, rows, size);
+  if (shown == rows) return {};
+  char sizes[128];
+  std::snprintf(sizes, sizeof sizes,
+                "morvel: this terminal is %dx%d, smaller than MORVEL's screen (%dx%d): until it\n", size.columns,
+                size.rows, columns, rows);
+  char what[128];
+  if (shown > 0) {
+    std::snprintf(what, sizeof what,
+                  "grows, a pop-up shows its first %d rows and takes only ESC or F1, to leave.\n", shown);
+  } else {
+    std::snprintf(what, sizeof what,
+                  "grows, a pop-up shows the size needed and takes only ESC or F1, to leave.\n");
+  }
+  return std::string(sizes) + what;
 }
 
 }  // namespace host

@@ -13,8 +13,11 @@ namespace host {
 // fields that change, the whole wrapped in synchronized output. It does no I/O; the caller
 // sends the result with one write(). An empty result means the terminal already shows the frame.
 //
-// A graphics mode, or a terminal smaller than the guest's screen, is shown as a one-line notice
-// instead; the frame comes back as soon as it can be shown again.
+// A terminal smaller than the guest's screen shows what it can: one as wide but short of rows
+// shows the screen's first rows with a one-line hint below them (the rows not shown, the keys
+// that leave); a narrower one, or one of a single row, shows a notice of the size needed
+// instead. A graphics mode is shown as a notice too. The frame comes back whole as soon as it
+// can be shown again.
 //
 // Blinking is the renderer's own, as the display adapter's is: a cell whose attribute has bit 7
 // set shows its colours in the blink's visible half and its background alone (the character
@@ -22,6 +25,7 @@ namespace host {
 // SGR 5 too. The caller keeps the time and says which half it is.
 class Renderer {
  public:
+
   struct Options {
     bool trueColour = false;  // exact VGA colours with 38;2 / 48;2 instead of the 16 ANSI ones
   };
@@ -35,8 +39,9 @@ class Renderer {
   void SetBlinkShown(bool shown) { blinkShown_ = shown; }
   // The last Render drew blinking cells: the caller must render again when the half changes.
   bool Blinking() const { return blinking_; }
-  // The last Render showed the notice of a terminal too small for the guest's screen.
-  bool TooSmall() const { return shown_ == Shown::Notice && tooSmall_; }
+  // The last Render showed less than the guest's whole screen, the terminal being too small
+  // for it: the size notice, or the first rows and the hint.
+  bool TooSmall() const { return shown_ != Shown::Unknown && tooSmall_; }
 
   // The terminal's screen is no longer what was sent (after a resize, a suspend, or anything
   // else that wrote to it): the next Render clears it and draws everything.
@@ -55,14 +60,18 @@ class Renderer {
     int background = NoColour;
   };
 
+  // Each line of the notice (ended by '\n' but the last) on a row of its own, from the top.
   void RenderNotice(std::string_view notice, TerminalSize size, std::string& out);
-  void RenderText(const Frame& frame, TerminalSize size, std::string& out);
+  // The frame's first rowsShown rows, and when that is not all of them, the hint on the row
+  // below.
+  void RenderText(const Frame& frame, TerminalSize size, int rowsShown, std::string& out);
+  void AppendHint(const Frame& frame, TerminalSize size, int rowsShown, std::string& out);
   void BeginSync(std::string& out);
   void BeginDrawing(std::string& out);
   void ClearScreen(std::string& out);
-  // After a clear: erases each row of the frame's appearance that has enough blank cells of
+  // After a clear: erases each row shown of the frame's appearance that has enough blank cells of
   // the commonest blank background in that background, marking it in erased; returns it.
-  int EraseBlankRows(const Frame& frame, std::string& out, std::vector<bool>& erased);
+  int EraseBlankRows(const Frame& frame, int rowsShown, std::string& out, std::vector<bool>& erased);
   // The cell as this half of the blink shows it, with the blink bit cleared.
   Cell Appearance(Cell cell) const;
   void AppendCell(Cell cell, std::string& out);
@@ -86,5 +95,15 @@ class Renderer {
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
 };
+
+// How many rows of a text screen of columns x rows a terminal of `size` shows: all of them when
+// it holds the screen; its own rows but the hint's when it is as wide and has room for a row
+// and the hint; else none (the size notice).
+int RowsShown(int columns, int rows, TerminalSize size);
+
+// Said before a text screen of columns x rows is first shown in a terminal too small for it
+// (under the install lines over a shell): the sizes, what a pop-up will show, and which keys it
+// takes. Lines ended by '\n'; empty when the terminal holds the screen.
+std::string SmallTerminalWarning(int columns, int rows, TerminalSize size);
 
 }  // namespace host

@@ -24,6 +24,12 @@ constexpr std::chrono::milliseconds Forever{-1};  // poll()'s timeout that waits
 constexpr const char* AskKeyboardProtocol = "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
 constexpr const char* BellCode = "\a";
 
+// ESC or F1 alone: the keys that leave MORVEL, which go to the guest even while its screen is
+// not shown whole, so that a terminal too small for it never keeps the user in it.
+bool LeavesMorvel(const KeyEvent& e) {
+  return (e.key == Key::Esc || e.key == Key::F1) && e.mods == Modifiers{};
+}
+
 // A key that the BIOS would store in its buffer, rather than a shift state change or a release.
 bool StoresKey(const KeyEvent& e) {
   return e.key != Key::None && !IsModifier(e.key) && e.action != KeyAction::Release;
@@ -117,9 +123,9 @@ bool TerminalHost::Give(const KeyEvent& e, uint64_t tag) {
 void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
     TrackKeysDown(e);
-    // Behind the notice that the terminal is too small nothing reaches the guest unseen; a
-    // key's release still goes, so that nothing stays held down.
-    if (renderer_.TooSmall() && e.action != KeyAction::Release) {
+    // While the terminal is too small for the guest's screen nothing reaches the guest unseen
+    // but the keys that leave; a key's release still goes, so that nothing stays held down.
+    if (renderer_.TooSmall() && e.action != KeyAction::Release && !LeavesMorvel(e)) {
       if (StoresKey(e) && !(e.pasted && refusingPaste_)) Bell();  // a paste rings once
       refusingPaste_ = e.pasted;
       continue;

@@ -36,6 +36,10 @@ namespace host {
 // what is typed behind it waits behind it. So does a burst too big for the buffer that arrives
 // while the guest asks for a key: a paste from a terminal that does not mark pastes.
 //
+// While the terminal is too small for the guest's screen (the renderer shows only part of it,
+// or a notice), only ESC and F1 reach the guest, the keys that leave MORVEL; any other key
+// rings the bell and is dropped, as what it would answer may not be in sight.
+//
 // The host's own end key (EndKey: Ctrl-\, over the user's shell the substitute key and then
 // Ctrl-\) ends the session at once. So does the end of the terminal's input (a hang-up, also
 // one whose signal is ignored).

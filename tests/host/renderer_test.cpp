@@ -138,12 +138,69 @@ TEST(Renderer, TheNoticeIsNotSentAgainUntilSomethingChanges) {
   EXPECT_EQ(r.Render(f, {70, 20}), "");
   EXPECT_TRUE(r.TooSmall()) << "still shown";
   EXPECT_NE(r.Render(f, {70, 21}).find("this one is 70x21"), std::string::npos);
+  r.Render(f, {80, 24});
+  EXPECT_TRUE(r.TooSmall()) << "the rows that fit are not the whole screen";
+  EXPECT_EQ(r.Render(f, {80, 24}), "") << "nor are they sent again";
   r.Render(f, Size80x25);
   EXPECT_FALSE(r.TooSmall()) << "the frame is back";
   Frame graphics;
   graphics.graphics = true;
   r.Render(graphics, {70, 20});
   EXPECT_FALSE(r.TooSmall()) << "the graphics notice is no size notice";
+}
+
+TEST(Renderer, ARowNotShownSendsNothingAndHidesTheCursorThere) {
+  struct Case {
+    const char* intent;
+    std::vector<Change> changes;
+    bool cursorShown;
+    int cursorRow;
+    std::string body;  // between the synchronized-update marks; empty: nothing sent
+  };
+  const std::vector<Case> cases = {
+      {"a change on the last row shown is drawn", {{22, 5, {'x', 0x1F}}}, false, 0, "\x1b[23;6Hx"},
+      {"a change on a row below them is not", {{23, 5, {'x', 0x1F}}, {24, 79, {'y', 0x1F}}}, false, 0, ""},
+      {"the guest's cursor on a row shown is shown", {}, true, 22, "\x1b[23;1H\x1b[?25h"},
+      {"the guest's cursor on a row not shown is not", {}, true, 23, ""},
+  };
+  for (const Case& c : cases) {
+    host::Renderer r;
+    Frame before = BlueScreen();
+    r.Render(before, {80, 24});
+    Frame after = Changed(before, c.changes);
+    after.cursorShown = c.cursorShown;
+    after.cursorRow = c.cursorRow;
+    EXPECT_EQ(r.Render(after, {80, 24}), c.body.empty() ? "" : Wrapped(c.body)) << c.intent;
+    EXPECT_TRUE(r.TooSmall()) << c.intent;
+  }
+}
+
+TEST(Renderer, ATerminalTooSmallIsWarnedOfBeforeThePopUp) {
+  struct Case {
+    TerminalSize size;
+    int rows;  // the PC's screen, 80 columns wide
+    std::string warning;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {{80, 25}, 25, "", "the screen fits: no word"},
+      {{120, 40}, 25, "", "larger: no word"},
+      {{80, 24}, 25,
+       "morvel: this terminal is 80x24, smaller than MORVEL's screen (80x25): until it\n"
+       "grows, a pop-up shows its first 23 rows and takes only ESC or F1, to leave.\n",
+       "one row short: the rows that fit"},
+      {{80, 40}, 43,
+       "morvel: this terminal is 80x40, smaller than MORVEL's screen (80x43): until it\n"
+       "grows, a pop-up shows its first 39 rows and takes only ESC or F1, to leave.\n",
+       "43 rows"},
+      {{79, 30}, 25,
+       "morvel: this terminal is 79x30, smaller than MORVEL's screen (80x25): until it\n"
+       "grows, a pop-up shows the size needed and takes only ESC or F1, to leave.\n",
+       "too narrow: the notice"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::SmallTerminalWarning(80, c.rows, c.size), c.warning) << c.intent;
+  }
 }
 
 TEST(Renderer, ABlinkRedrawsOnlyTheBlinkingCells) {
@@ -227,10 +284,11 @@ class Vterm {
   return ::testing::AssertionSuccess();
 }
 
-// The terminal shows every cell of the frame: its glyph and its colours as palette indices, a
-// blinking cell as in the blink's visible half; no cell is left to the terminal's own blinking.
-::testing::AssertionResult Shows(const Vterm& vt, const Frame& f) {
-  for (int row = 0; row < f.rows; ++row) {
+// The terminal shows every cell of the frame (of its first `rows` rows when given): its glyph
+// and its colours as palette indices, a blinking cell as in the blink's visible half; no cell is
+// left to the terminal's own blinking.
+::testing::AssertionResult Shows(const Vterm& vt, const Frame& f, int rows = -1) {
+  for (int row = 0; row < (rows < 0 ? f.rows : rows); ++row) {
     for (int column = 0; column < f.columns; ++column) {
       Cell want = f.At(row, column);
       VTermScreenCell got = vt.At(row, column);
@@ -413,18 +471,33 @@ TEST(RendererVterm, InvalidateRedrawsAScreenSomeoneElseWroteOn) {
   EXPECT_TRUE(Shows(vt, f));
 }
 
-TEST(RendererVterm, ASmallTerminalShowsTheSizeNeededAndTheFrameComesBack) {
+// The row's text padded with blanks to the width.
+std::u32string Padded(std::u32string text, int columns) {
+  text.resize(size_t(columns), U' ');
+  return text;
+}
+
+TEST(RendererVterm, ANarrowTerminalShowsTheSizeNeededAndTheKeysAndTheFrameComesBack) {
   struct Case {
     TerminalSize size;
-    std::u32string line;
+    std::vector<std::u32string> lines;  // from the top; the rows below are blank
     const char* intent;
   };
   const Case cases[] = {
       {{70, 20},
-       U"MORVEL needs a terminal of at least 80x25; this one is 70x20",
+       {U"MORVEL needs a terminal of at least 80x25; this one is 70x20",
+        U"ESC or F1 leaves MORVEL; other keys ring until the terminal is larger"},
        "narrow and short"},
-      {{80, 24}, U"MORVEL needs a terminal of at least 80x25; this one is 80x24", "one row short"},
-      {{30, 10}, U"MORVEL needs a terminal of at", "cut to the width, never wrapped"},
+      {{79, 30},
+       {U"MORVEL needs a terminal of at least 80x25; this one is 79x30",
+        U"ESC or F1 leaves MORVEL; other keys ring until the terminal is larger"},
+       "a column short, rows to spare"},
+      {{30, 10},
+       {U"MORVEL needs a terminal of at", U"ESC or F1 leaves MORVEL; other"},
+       "cut to the width, never wrapped"},
+      {{80, 1},
+       {U"MORVEL needs a terminal of at least 80x25; this one is 80x1"},
+       "a single row: no room for a row and a hint"},
   };
   for (const Case& c : cases) {
     host::Renderer r;
@@ -432,15 +505,75 @@ TEST(RendererVterm, ASmallTerminalShowsTheSizeNeededAndTheFrameComesBack) {
     Frame f = BlueScreen();
     f.cursorShown = true;
     vt.Feed(r.Render(f, c.size));
-    std::u32string expected = c.line + std::u32string(size_t(c.size.columns) - c.line.size(), U' ');
-    EXPECT_EQ(vt.Row(0, c.size.columns), expected) << c.intent;
-    EXPECT_EQ(vt.Row(1, c.size.columns), std::u32string(size_t(c.size.columns), U' ')) << c.intent;
+    EXPECT_TRUE(r.TooSmall()) << c.intent;
+    for (int row = 0; row < c.size.rows; ++row) {
+      std::u32string line = size_t(row) < c.lines.size() ? c.lines[size_t(row)] : U"";
+      EXPECT_EQ(vt.Row(row, c.size.columns), Padded(line, c.size.columns)) << c.intent << ", row " << row;
+    }
     EXPECT_FALSE(vt.cursorVisible) << c.intent;
 
     Vterm big;
     big.Feed(r.Render(f, c.size));
     big.Feed(r.Render(f, Size80x25));
     EXPECT_TRUE(Shows(big, f)) << c.intent;
+  }
+}
+
+// A frame whose every row is told from the others: its number at the left, on a colour of
+// its own.
+Frame NumberedRows() {
+  Frame f = BlueScreen();
+  for (int row = 0; row < f.rows; ++row) {
+    f.At(row, 0) = {uint8_t('A' + row), uint8_t(0x0E | (row % 8) << 4)};
+    f.At(row, 1) = {uint8_t('a' + row), 0x1E};
+  }
+  return f;
+}
+
+TEST(RendererVterm, AShortTerminalShowsTheRowsThatFitAndAHintBelowThem) {
+  struct Case {
+    TerminalSize size;
+    int rowsShown;
+    std::u32string hint;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {{80, 24}, 23, U"Rows 24-25 need a terminal of 80x25 (this one is 80x24); ESC or F1 leaves MORVEL",
+       "xterm's default size: one row short"},
+      {{100, 20}, 19, U"Rows 20-25 need a terminal of 80x25 (this one is 100x20); ESC or F1 leaves MORVEL",
+       "wider and shorter: the hint as long as it is"},
+      {{80, 2}, 1, U"Rows 2-25 need a terminal of 80x25 (this one is 80x2); ESC or F1 leaves MORVEL",
+       "two rows: one of the screen and the hint"},
+  };
+  for (const Case& c : cases) {
+    host::Renderer r;
+    Vterm vt(c.size.columns, c.size.rows);
+    Frame f = NumberedRows();
+    vt.Feed(r.Render(f, c.size));
+    EXPECT_TRUE(r.TooSmall()) << c.intent;
+    EXPECT_TRUE(Shows(vt, f, c.rowsShown)) << c.intent;
+    // The hint, reversed in the terminal's own colours across the PC's screen's width.
+    std::u32string hint = c.hint;
+    hint.resize(std::max<size_t>(hint.size(), 80), U' ');
+    EXPECT_EQ(vt.Row(c.rowsShown, int(hint.size())), hint) << c.intent;
+    for (int column : {0, int(hint.size()) - 1}) {
+      VTermScreenCell cell = vt.At(c.rowsShown, column);
+      EXPECT_TRUE(cell.attrs.reverse) << c.intent << ", column " << column;
+      EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+          << c.intent << ", column " << column;
+    }
+
+    // A change of a row shown is drawn and leaves the hint as it was.
+    Frame changed = f;
+    changed.At(0, 0) = {'#', 0x4F};
+    vt.Feed(r.Render(changed, c.size));
+    EXPECT_TRUE(Shows(vt, changed, c.rowsShown)) << c.intent;
+    EXPECT_EQ(vt.Row(c.rowsShown, int(hint.size())), hint) << c.intent;
+
+    Vterm big;
+    big.Feed(r.Render(changed, c.size));
+    big.Feed(r.Render(changed, Size80x25));
+    EXPECT_TRUE(Shows(big, changed)) << c.intent << ": the whole screen back";
   }
 }
 

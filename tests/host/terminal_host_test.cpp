@@ -1,6 +1,7 @@
 // The terminal host over a pseudo-terminal, on a machine with its BIOS: how typed and pasted
-// keys reach the guest, the host's own key, a terminal that goes away or is too small, the
-// blink, and what the terminal still owes when the run ends.
+// keys reach the guest, the host's own key, a terminal that goes away or is too small (and the
+// keys that still reach the guest then), the blink, and what the terminal still owes when the
+// run ends.
 #include "host/terminal_host.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,48 @@ TEST_F(TerminalHostTest, KeysBehindTheSizeNoticeRingTheBellAndReachNothing) {
   });
   EXPECT_EQ(stop, std::nullopt);
   EXPECT_EQ(key, 0x1579) << "the first key the guest gets is the one typed once the screen is back";
+}
+
+// A terminal too small for the PC's screen never keeps the user in MORVEL: ESC and F1, which
+// leave it, still reach the guest, behind the size notice and under the rows that fit alike.
+TEST_F(TerminalHostTest, WhileTheTerminalIsTooSmallOnlyEscAndF1ReachTheGuest) {
+  constexpr uint16_t F1Word = 0x3B00;
+  struct Case {
+    const char* bytes;
+    uint16_t key;  // the first key the guest reads
+    size_t bells;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {"\x1b", EscWord, 0, "ESC reaches the guest"},
+      {"\x1bOP", F1Word, 0, "so does F1"},
+      {"q\x1b", EscWord, 1, "a letter rings and is dropped"},
+      {"\r\x1bOP", F1Word, 1, "so is Enter"},
+      {"\x1b[1;5P\x1b", EscWord, 1, "Ctrl-F1 is not F1"},
+      {"\x1b[1;2P\x1bOP", F1Word, 1, "nor is Shift-F1"},
+  };
+  struct Size {
+    TerminalSize size;
+    const char* shows;
+  };
+  const Size sizes[] = {
+      {{70, 20}, "MORVEL needs a terminal of at least 80x25; this one is 70x20"},
+      {{80, 24}, "Rows 24-25 need a terminal of 80x25 (this one is 80x24); ESC or F1 leaves MORVEL"},
+  };
+  for (const Size& s : sizes) {
+    pty.SetSize(uint16_t(s.size.columns), uint16_t(s.size.rows));
+    host->Draw(m);
+    ASSERT_NE(pty.Read().find(s.shows), std::string::npos) << s.shows;
+    for (const Case& c : cases) {
+      pty.Type(c.bytes);
+      uint16_t key = 0;
+      auto stop = StopOf([&] { key = ReadKey(m); });
+      // The watchdog types its Ctrl-\ once: a key the guest never gets ends the test.
+      ASSERT_EQ(stop, std::nullopt) << s.shows << ": " << c.intent;
+      EXPECT_EQ(key, c.key) << s.shows << ": " << c.intent;
+      EXPECT_EQ(Bells(pty.Read()), c.bells) << s.shows << ": " << c.intent;
+    }
+  }
 }
 
 TEST(TerminalHost, TheEndOfTheTerminalsInputEndsTheSessionAsAHangUpDoes) {
