@@ -12,9 +12,11 @@
 #include "host/frame.h"
 #include "host/key_script.h"
 #include "host/printer_sink.h"
+#include "host/renderer.h"
 #include "host/screen_print.h"
 #include "host/script_host.h"
 #include "host/shell_passthrough.h"
+#include "host/shell_process.h"
 #include "host/terminal.h"
 #include "host/terminal_host.h"
 #include "platform/bios/bios.h"
@@ -75,6 +77,41 @@ void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notice
   }
 }
 
+// The stand-in's link over the shell, which under the install lines, before the shell's first
+// words, says on the normal screen what the user would otherwise find out later, or never: that
+// the terminal is too small for a pop-up, and that $SHELL could not be run.
+class OverShellLink : public StandInLink {
+ public:
+  OverShellLink(ShellPassthrough& passthrough, Terminal& terminal, const Options& options)
+      : passthrough_(passthrough), terminal_(terminal), options_(options) {}
+
+  void Started(machine::Machine& m, bool stayedResident) override {
+    passthrough_.Started(m, stayedResident);
+    if (!passthrough_.Active()) return;
+    Frame screen = CaptureFrame(m);  // a pop-up's screen is the size of the stand-in's
+    std::string said = SmallTerminalWarning(screen.columns, screen.rows, terminal_.Size());
+    if (!options_.shellCommand) said += ChooseShell().fallback;
+    // The shell's output reaches the terminal through the host, so none of it is before this.
+    terminal_.Write(RawLines(said));
+  }
+  std::optional<int> ShellEnded(machine::Machine& m) override { return passthrough_.ShellEnded(m); }
+
+ private:
+  // The terminal is raw: lines end CR LF.
+  static std::string RawLines(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += '\r';
+      out += c;
+    }
+    return out;
+  }
+
+  ShellPassthrough& passthrough_;
+  Terminal& terminal_;
+  const Options& options_;
+};
+
 int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint& entry,
                   const std::optional<Substitute>& substitute) {
   std::string error;
@@ -86,11 +123,13 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
   }
   TerminalHost terminalHost(*terminal, substitute, TrueColourTerminal());
   std::optional<ShellPassthrough> passthrough;
+  std::optional<OverShellLink> link;
   GuestRun guest = entry.guest;
   if (options.overShell) {
     passthrough.emplace(*terminal, options.shellCommand);
+    link.emplace(*passthrough, *terminal, options);
     terminalHost.SetPassthrough(&*passthrough);
-    guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *passthrough); };
+    guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *link); };
   }
   m.SetHost(&terminalHost);
   std::optional<int> status;

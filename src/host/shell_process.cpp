@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,11 +49,27 @@ int StatusOf(int wstatus) {
 
 }  // namespace
 
+ShellChoice ChooseShell() {
+  const char* named = std::getenv("SHELL");
+  if (!named || !*named) return {FallbackShell, {}};
+  std::string shell = named;
+  std::string why;
+  struct stat file{};
+  if (shell.front() != '/') {
+    why = "is not a path to a program";  // a shell is started by its path, as login(1) does
+  } else if (access(shell.c_str(), X_OK) != 0) {
+    why = std::string("cannot be run: ") + std::strerror(errno);
+  } else if (stat(shell.c_str(), &file) == 0 && !S_ISREG(file.st_mode)) {
+    why = "cannot be run: not a file";  // a folder passes the check for execute permission
+  }
+  if (why.empty()) return {shell, {}};
+  return {FallbackShell,
+          "morvel: $SHELL (" + shell + ") " + why + "\nmorvel: running " + FallbackShell + " instead\n"};
+}
+
 std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::string>& command, TerminalSize size,
                                                   std::string& error) {
-  std::string shell = FallbackShell;
-  if (const char* s = std::getenv("SHELL"); !command && s && *s == '/') shell = s;
-  if (!command && access(shell.c_str(), X_OK) != 0) shell = FallbackShell;
+  std::string shell = command ? FallbackShell : ChooseShell().path;
   // Everything the child needs is made before the fork.
   std::vector<const char*> argv;
   if (command) {

@@ -9,13 +9,22 @@
 
 namespace host {
 
+// The shell a run without a command starts: the program $SHELL names, else /bin/sh. When $SHELL
+// is set but names nothing that can be run, the user is told why (`fallback`, lines for the
+// normal screen, each ended by '\n'); an unset or empty $SHELL goes to /bin/sh without a word.
+struct ShellChoice {
+  std::string path;
+  std::string fallback;  // empty when $SHELL's own program is the shell
+};
+ShellChoice ChooseShell();
+
 // The user's own shell in a pseudo-terminal of its own: the host reads what it writes and
 // writes it the user's keys. The pty's size follows the real terminal's (Resize, which also
 // sends the shell's foreground job SIGWINCH, as the kernel does on a size change).
 class ShellProcess {
  public:
-  // Starts `command` by /bin/sh -c, or with no command the shell $SHELL names (else /bin/sh),
-  // as an interactive shell in a new session whose controlling terminal is the pty. Null, with
+  // Starts `command` by /bin/sh -c, or with no command the shell ChooseShell gives, as an
+  // interactive shell in a new session whose controlling terminal is the pty. Null, with
   // error set, when it cannot be started.
   static std::unique_ptr<ShellProcess> Start(const std::optional<std::string>& command, TerminalSize size,
                                              std::string& error);
