@@ -41,6 +41,10 @@ constexpr uint32_t FocusReportsMode = 1004;
 constexpr uint32_t MetaSendsEscapeMode = 1036;
 constexpr uint32_t BracketedPasteMode = 2004;
 constexpr std::array<uint32_t, 3> ScreenModes = {47, 1047, 1049};
+// Modes a program sets that stay in the terminal after it, reset when the host gives the
+// terminal back: reverse video, the mouse's reports (X10, normal, highlight, button, any
+// motion) and their encodings (UTF-8, SGR, urxvt, SGR pixels), alternate scroll.
+constexpr std::array<uint32_t, 11> LeftModes = {5, 9, 1000, 1001, 1002, 1003, 1005, 1006, 1007, 1015, 1016};
 // CSI ? 47 goes out as 1047, which libvterm knows (it does not know 47); they differ only in
 // that 1047 clears the alternate screen as it leaves it.
 constexpr uint32_t PlainScreenMode = 1047;
@@ -476,6 +480,7 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   // xterm rejects a colon outside SGR, libvterm takes it for a semicolon.
   if (csi.separators.find(':') != std::string::npos && !sgr) return;
   if (csi.leader == 0 && csi.intermediates == "\"" && csi.final == 'p') return;  // DECSCL: 8-bit replies
+  if (csi.leader == '>' && csi.intermediates.empty() && (csi.final == 'm' || csi.final == 'n')) KeyModifiers(csi);
   if (csi.Plain() && csi.final == RepeatFinal) {
     for (uint32_t n = std::clamp(csi.Number(0, 1), 1u, MaxRepeat); n > 0 && !lastCharacter_.empty(); --n) {
       out.toTerminal += lastCharacter_;
@@ -577,6 +582,10 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
       continue;
     }
     if (mode == MetaSendsEscapeMode) continue;  // the host's key decoding relies on it
+    if (auto left = std::find(LeftModes.begin(), LeftModes.end(), mode); left != LeftModes.end()) {
+      size_t index = size_t(left - LeftModes.begin());
+      track(modesSet_[index], savedModesSet_[index]);
+    }
     // libvterm knows no saving and restoring of modes, and the host would not see what a
     // restore restored: the modes the host follows it saves itself and restores by a set or a
     // reset.
@@ -603,7 +612,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
       if (current != nullptr) {
         *current = value;
       } else {
-        SwitchScreen(value);
+        SwitchScreen(value, mode);
       }
       PrivateMode(value ? 'h' : 'l', mode == ScreenModes[0] ? PlainScreenMode : mode, out);
       continue;
@@ -650,9 +659,38 @@ void ShellOutputFilter::KittyKeyboard(const Csi& csi, Result& out) {
   }
 }
 
-void ShellOutputFilter::SwitchScreen(bool alternate) {
-  if (alternate && !alternateScreen_) alternateStack_ = {};  // a fresh alternate screen, with no flags
+void ShellOutputFilter::SwitchScreen(bool alternate, uint32_t mode) {
+  if (alternate && !alternateScreen_) {
+    alternateStack_ = {};  // a fresh alternate screen, with no flags
+    screenMode_ = uint16_t(mode == ScreenModes[0] ? PlainScreenMode : mode);
+  }
   alternateScreen_ = alternate;
+}
+
+// xterm's CSI > Pp ; Pv m gives a key modifier resource a value (modifyOtherKeys is resource
+// 4), CSI > Pp m puts back the terminal's own and CSI > Pp n turns it off.
+void ShellOutputFilter::KeyModifiers(const Csi& csi) {
+  uint32_t resource = csi.Number(0, 0);
+  if (resource >= keyModifiers_.size()) return;
+  uint32_t value = csi.final == 'm' ? csi.Number(1, 0) : 0;
+  keyModifiers_[resource] = uint8_t(std::min<uint32_t>(value, 255));
+}
+
+Terminal::ShellModes ShellOutputFilter::ModesLeft() const {
+  static_assert(LeftModes.size() == LeftModeCount);
+  Terminal::ShellModes modes;
+  auto add = [&](uint32_t mode) {
+    if (modes.privateModeCount < modes.privateModes.size()) modes.privateModes[modes.privateModeCount++] = uint16_t(mode);
+  };
+  if (keyModes_.cursorKeysApplication) add(CursorKeysMode);
+  for (size_t i = 0; i < LeftModes.size(); ++i) {
+    if (modesSet_[i]) add(LeftModes[i]);
+  }
+  modes.keyModifiers = keyModifiers_;
+  modes.keypadApplication = keyModes_.keypadApplication;
+  modes.alternateScreen = alternateScreen_ ? screenMode_ : 0;
+  modes.cursorHidden = !cursorVisible_;
+  return modes;
 }
 
 void ShellOutputFilter::Reset() {
@@ -661,6 +699,8 @@ void ShellOutputFilter::Reset() {
   focusReports_ = savedFocusReports_ = false;
   alternateScreen_ = false;
   cursorVisible_ = true;
+  modesSet_ = savedModesSet_ = {};
+  keyModifiers_ = {};
   saved_ = {};
   changed_ = {};  // libvterm resets them all with the terminal
   mainStack_ = {};

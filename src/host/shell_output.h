@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/shell_keys.h"
+#include "host/terminal.h"
 
 namespace host {
 
@@ -51,6 +52,8 @@ class ShellOutputFilter {
   bool BracketedPaste() const { return bracketedPaste_; }  // the shell asked for CSI ? 2004 h
   bool FocusReports() const { return focusReports_; }      // the shell asked for CSI ? 1004 h
   bool AlternateScreen() const { return alternateScreen_; }
+  // What the output so far has left set on the terminal that would outlast the shell there.
+  Terminal::ShellModes ModesLeft() const;
 
   // The kitty protocol's stack of flags, one per screen; a push onto a full one evicts the
   // oldest entry.
@@ -118,7 +121,8 @@ class ShellOutputFilter {
   void KittyKeyboard(const Csi& csi, Result& out);
   void Sgr(const Csi& csi, Result& out);
   KittyStack& Stack() { return alternateScreen_ ? alternateStack_ : mainStack_; }
-  void SwitchScreen(bool alternate);
+  void SwitchScreen(bool alternate, uint32_t mode);
+  void KeyModifiers(const Csi& csi);
   void PrivateMode(char final, uint32_t mode, Result& out);
   void CursorRestored(Result& out);
   void SoftReset(Result& out);
@@ -140,7 +144,13 @@ class ShellOutputFilter {
   bool bracketedPaste_ = false, savedBracketedPaste_ = false;
   bool focusReports_ = false, savedFocusReports_ = false;
   bool alternateScreen_ = false;
+  uint16_t screenMode_ = 0;  // the mode that entered the alternate screen, as it went out
   bool cursorVisible_ = true;
+  // The modes of ModesLeft's that reach the terminal (the mouse's reports, reverse video), set
+  // and as CSI ? Pm s saved them, and xterm's key modifier resources.
+  static constexpr size_t LeftModeCount = 11;
+  std::array<bool, LeftModeCount> modesSet_{}, savedModesSet_{};
+  std::array<uint8_t, Terminal::ShellModes::KeyModifierResources> keyModifiers_{};
   bool restoredVisible_ = false;  // what libvterm would bring back with its saved cursor
   // What the shell has changed since the last reset that a soft reset resets in terminals but
   // not in libvterm (0.1).

@@ -113,6 +113,11 @@ void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes) {
   bool wasOnAlternate = model_->OnAlternate();
   if (wasOnAlternate || privateModes) model_->Feed(bytes);
   if (!wasOnAlternate && model_->OnAlternate()) terminal_.PushKeyboardProtocolAgain();
+  // What the terminal now has of the shell's modes, for the host to reset on its way out.
+  if (Terminal::ShellModes modes = filter_.ModesLeft(); !(modes == modesLeft_)) {
+    terminal_.SetShellModes(modes);
+    modesLeft_ = modes;
+  }
 }
 
 void ShellPassthrough::ToShell(std::string bytes) {

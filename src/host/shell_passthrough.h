@@ -124,6 +124,7 @@ class ShellPassthrough : public StandInLink {
   bool finished_ = false;
   std::string held_;
   bool heldPrivateModes_ = false;
+  Terminal::ShellModes modesLeft_;  // as the terminal was last told them
   std::deque<Forward> forwards_;
   uint64_t nextTag_ = 1;
   ModifierChord chord_;

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -37,6 +38,7 @@ constexpr std::string_view BracketedPasteOn = "\x1b[?2004h";
 constexpr std::string_view BracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view FocusReportsOn = "\x1b[?1004h";
 constexpr std::string_view FocusReportsOff = "\x1b[?1004l";
+constexpr std::string_view KeypadNumeric = "\x1b>";  // DECKPNM
 
 // The input reports in force, as bits.
 constexpr int KeyboardProtocol = 1;
@@ -69,6 +71,13 @@ struct Terminal::State {
   volatile sig_atomic_t pcScreen = 0;
   volatile sig_atomic_t shellOnAlternate = 0;
   volatile sig_atomic_t redraw = 0;
+  // The shell's modes (ShellModes), as plain flags and numbers.
+  std::array<volatile sig_atomic_t, Terminal::ShellModes::MaxPrivateModes> shellPrivateModes{};
+  volatile sig_atomic_t shellPrivateModeCount = 0;
+  std::array<volatile sig_atomic_t, Terminal::ShellModes::KeyModifierResources> shellKeyModifiers{};
+  volatile sig_atomic_t shellKeypad = 0;
+  volatile sig_atomic_t shellScreen = 0;
+  volatile sig_atomic_t shellCursorHidden = 0;
   std::array<int, HandledSignals> signals{};
   std::array<struct sigaction, HandledSignals> previous{};
   size_t handled = 0;
@@ -82,11 +91,25 @@ std::atomic<Terminal::State*> live{nullptr};
 
 // Bytes gathered without allocating, as a signal handler may.
 struct SafeText {
-  std::array<char, 160> bytes{};
+  std::array<char, 512> bytes{};
   size_t size = 0;
   void Add(std::string_view s) {
     for (char c : s)
       if (size < bytes.size()) bytes[size++] = c;
+  }
+  void Add(long n) {
+    std::array<char, 20> digits{};
+    size_t count = 0;
+    do {
+      digits[count++] = char('0' + n % 10);
+      n /= 10;
+    } while (n > 0 && count < digits.size());
+    while (count > 0) Add(std::string_view(&digits[--count], 1));
+  }
+  void AddMode(long mode, char final) {  // CSI ? mode final
+    Add("\x1b[?");
+    Add(mode);
+    Add(std::string_view(&final, 1));
   }
 };
 
@@ -126,9 +149,26 @@ bool InForeground(const Terminal::State& s) {
 bool PcScreenShown(const Terminal::State& s) { return !s.overShell || s.pcScreen; }
 bool AlternateScreenOurs(const Terminal::State& s) { return PcScreenShown(s) && !s.shellOnAlternate; }
 
+// What the shell had set, set again when the terminal is retaken (after a suspend).
+void SetShellModesAgain(Terminal::State& s, SafeText& t) {
+  if (s.shellScreen) t.AddMode(s.shellScreen, 'h');
+  for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'h');
+  if (s.shellKeypad) t.Add("\x1b=");
+  for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
+    if (s.shellKeyModifiers[resource] == 0) continue;
+    t.Add("\x1b[>");
+    t.Add(long(resource));
+    t.Add(";");
+    t.Add(long(s.shellKeyModifiers[resource]));
+    t.Add("m");
+  }
+  if (s.shellCursorHidden && !PcScreenShown(s)) t.Add(HideCursor);
+}
+
 void Enter(Terminal::State& s) {
   tcsetattr(s.fd, TCSADRAIN, &s.raw);
   SafeText t;
+  SetShellModesAgain(s, t);
   if (AlternateScreenOurs(s)) {
     // Over a shell the protocol goes on the normal screen's stack too (Leave pops both).
     if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
@@ -147,21 +187,38 @@ void Enter(Terminal::State& s) {
 // The keyboard protocol is popped while still on the alternate screen, whose stack it was
 // pushed on; the terminal's modes come back last, after every byte is out, and the input that
 // is still pending goes with them (answers and reports meant for us, keys typed at the end).
+//
+// Over a shell, what its programs left set goes too: their key encodings with the host's, the
+// mouse reports and key modes, then their alternate screen (the PC's screen over it with it),
+// whose own stack of keyboard flags the host had pushed on, then the cursor they hid.
 void Leave(Terminal::State& s) {
   if (!s.entered) return;
   SafeText t;
   t.Add(CancelSequence);
   t.Add(EndSynchronizedUpdate);
   if (s.reports & KeyboardProtocol) t.Add(PopKeyboardFlags);
+  for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
+    if (s.shellKeyModifiers[resource] == 0) continue;
+    t.Add("\x1b[>");
+    t.Add(long(resource));
+    t.Add("m");  // back to the terminal's own setting
+  }
   if (s.reports & BracketedPaste) t.Add(BracketedPasteOff);
   if (s.reports & FocusReports) t.Add(FocusReportsOff);
   t.Add(RestoreMetaMode);
+  for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'l');
+  if (s.shellKeypad) t.Add(KeypadNumeric);
+  bool onAlternate = false;
   if (AlternateScreenOurs(s)) {
     t.Add(LeaveAlternateScreen);
-    // Over a shell the protocol was pushed on the normal screen's stack too.
-    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
+    onAlternate = true;
+  } else if (s.shellScreen) {
+    t.AddMode(s.shellScreen, 'l');
+    onAlternate = true;
   }
-  if (PcScreenShown(s)) t.Add(ShowCursor);
+  // Over a shell the protocol was pushed on the normal screen's stack too.
+  if (onAlternate && s.overShell && (s.reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
+  if (PcScreenShown(s) || s.shellCursorHidden) t.Add(ShowCursor);
   t.Add(ResetPen);
   Send(s.fd, t);
   tcsetattr(s.fd, TCSAFLUSH, &s.saved);
@@ -450,6 +507,20 @@ void Terminal::ShowShellScreen() {
   if (ours) t.Add(LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
   Send(state_->fd, t);
 }
+void Terminal::SetShellModes(const ShellModes& modes) {
+  SignalBlock block(AllHandledSet());
+  State& s = *state_;
+  s.shellPrivateModeCount = 0;
+  for (size_t i = 0; i < modes.privateModeCount && i < ShellModes::MaxPrivateModes; ++i) {
+    s.shellPrivateModes[i] = modes.privateModes[i];
+  }
+  s.shellPrivateModeCount = std::min<sig_atomic_t>(modes.privateModeCount, ShellModes::MaxPrivateModes);
+  for (size_t i = 0; i < s.shellKeyModifiers.size(); ++i) s.shellKeyModifiers[i] = modes.keyModifiers[i];
+  s.shellKeypad = modes.keypadApplication;
+  s.shellScreen = modes.alternateScreen;
+  s.shellCursorHidden = modes.cursorHidden;
+}
+
 void Terminal::EnableBracketedPaste() { EnableReport(BracketedPaste); }
 void Terminal::EnableFocusReports() { EnableReport(FocusReports); }
 bool Terminal::KeyboardProtocolPushed() const { return (state_->reports & KeyboardProtocol) != 0; }

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +85,25 @@ class Terminal {
   // otherwise the caller draws the shell's screen again.
   void ShowPcScreen(bool shellOnAlternate);
   void ShowShellScreen();
+
+  // What the shell's programs have left set on the terminal that would outlast them there (a
+  // full-screen program ended by the end key or a signal leaves its alternate screen, mouse
+  // reports and key encodings in force): reset when the terminal is given back, in the order
+  // the terminal needs (key encodings first, then the alternate screen, then the cursor).
+  struct ShellModes {
+    static constexpr size_t MaxPrivateModes = 16;
+    std::array<uint16_t, MaxPrivateModes> privateModes{};  // set; reset by CSI ? n l
+    uint8_t privateModeCount = 0;
+    static constexpr size_t KeyModifierResources = 8;
+    // xterm's key modifier resources (CSI > n ; v m; modifyOtherKeys is 4): v, 0 when not set.
+    std::array<uint8_t, KeyModifierResources> keyModifiers{};
+    bool keypadApplication = false;  // ESC =, until ESC >
+    uint16_t alternateScreen = 0;    // the mode the shell is on the alternate screen by (1047, 1049)
+    bool cursorHidden = false;
+    bool operator==(const ShellModes&) const = default;
+  };
+  // As the terminal has been sent them: the shell's output that went out so far.
+  void SetShellModes(const ShellModes& modes);
 
   // Before the terminal is given back at the end of the run (not on a signal), its input is
   // read, up to SettleTimeout, until owed is settled or the terminal hangs up. Only while owed

@@ -211,6 +211,49 @@ TEST(ShellOutputFilter, TracksTheModes) {
   EXPECT_EQ(result.toTerminal, "\x1b[?1h\x1b=\x1b[?1l\x1b>\x1b[?66h\x1b[!p");
 }
 
+// What the shell leaves set on the terminal, for the host to reset on every way out.
+TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
+  struct Left {
+    std::vector<uint16_t> privateModes;
+    uint8_t modifyOtherKeys = 0;
+    bool keypad = false;
+    uint16_t screen = 0;
+    bool cursorHidden = false;
+  };
+  struct LeftCase {
+    std::string output;
+    Left left;
+    const char* intent;
+  };
+  const std::vector<LeftCase> cases = {
+      {"hello\x1b[31m", {}, "text and colours leave nothing"},
+      {"\x1b[?1049h\x1b[?1h\x1b=\x1b[?1002;1006h\x1b[>4;2m\x1b[?25l", {{1, 1002, 1006}, 2, true, 1049, true},
+       "vim with the mouse on, in modifyOtherKeys"},
+      {"\x1b[?1000;1003;1015h\x1b[?5h", {{5, 1000, 1003, 1015}}, "every kind of mouse report, reverse video"},
+      {"\x1b[?1002h\x1b[?1002l\x1b[?1h\x1b[?1l", {}, "set and reset"},
+      {"\x1b[?47h", {{}, 0, false, 1047}, "rxvt's alternate screen, left as it went out"},
+      {"\x1b[?1049h\x1b[?1049l", {}, "the alternate screen left"},
+      {"\x1b[>4;2m\x1b[>4m", {}, "modifyOtherKeys put back"},
+      {"\x1b[>4;1m\x1b[>4n", {}, "modifyOtherKeys turned off"},
+      {"\x1b[>4;2:1m", {}, "one with a colon goes nowhere"},
+      {"\x1b[?1003h\x1b[?1003s\x1b[?1003l\x1b[?1003r", {{1003}}, "restored as saved"},
+      {"\x1b[?1006h\x1b[>4;2m\x1b[?1049h\x1b" "c", {}, "a reset resets them all"},
+  };
+  for (const LeftCase& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    filter.Filter(c.output, result);
+    Terminal::ShellModes left = filter.ModesLeft();
+    EXPECT_EQ(std::vector<uint16_t>(left.privateModes.begin(), left.privateModes.begin() + left.privateModeCount),
+              c.left.privateModes)
+        << c.intent;
+    EXPECT_EQ(left.keyModifiers[4], c.left.modifyOtherKeys) << c.intent;
+    EXPECT_EQ(left.keypadApplication, c.left.keypad) << c.intent;
+    EXPECT_EQ(left.alternateScreen, c.left.screen) << c.intent;
+    EXPECT_EQ(left.cursorHidden, c.left.cursorHidden) << c.intent;
+  }
+}
+
 TEST(ShellOutputFilter, KittyFlagsStack) {
   struct StackCase {
     std::string output;

@@ -157,6 +157,62 @@ TEST(Terminal, EveryEndingSignalGivesTheTerminalBackAndStillEndsTheProcess) {
   }
 }
 
+// Over a shell, what the shell's programs left set goes on every way out: vim ended by the end
+// key or a signal, with the mouse on and modifyOtherKeys, or with a pop-up drawn over it.
+TEST(Terminal, EveryWayOutResetsWhatTheShellLeftSet) {
+  constexpr int EndOfRun = 0;
+  struct Case {
+    int sig;
+    bool popup;
+    const char* intent;
+  };
+  const Case cases[] = {
+      {EndOfRun, false, "the end of the run (the end key)"},
+      {SIGTERM, false, "terminate"},
+      {SIGHUP, false, "hang-up"},
+      {SIGINT, false, "interrupt"},
+      {SIGSEGV, false, "a fault"},
+      {SIGHUP, true, "a hang-up during a pop-up over vim"},
+      {EndOfRun, true, "the end key during a pop-up over vim"},
+  };
+  host::Terminal::ShellModes vim;
+  vim.privateModes = {1, 1002, 1006};
+  vim.privateModeCount = 3;
+  vim.keyModifiers[4] = 2;
+  vim.keypadApplication = true;
+  vim.alternateScreen = 1049;
+  vim.cursorHidden = true;
+  // The host's keyboard flags and xterm's modifyOtherKeys first, then the modes, then vim's
+  // alternate screen, the host's flags on the normal screen's stack, and the cursor.
+  const std::string reset =
+      "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1006l\x1b>\x1b[?1049l\x1b[<u\x1b[?25h"
+      "\x1b[0m";
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.Ok());
+    int status = InChild([&] {
+      std::string error;
+      auto t = host::Terminal::Open(error, pty.Path(), true);
+      if (!t) _exit(98);
+      t->PushKeyboardProtocol();
+      t->Write("\x1b[?1049h");  // vim's output
+      t->PushKeyboardProtocolAgain();
+      t->SetShellModes(vim);
+      if (c.popup) t->ShowPcScreen(true);
+      if (c.sig != EndOfRun) raise(c.sig);
+      t.reset();
+      _exit(0);
+    });
+    EXPECT_TRUE(c.sig == EndOfRun ? WIFEXITED(status) : WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
+        << c.intent << " status " << status;
+    std::string sent = pty.Read();
+    std::string expected = "\x1b[?1036s\x1b[?1036h\x1b[>15u\x1b[?1049h\x1b[>15u" +
+                           std::string(c.popup ? "\x1b[?25l" : "") + reset;
+    EXPECT_EQ(sent, expected) << c.intent;
+    EXPECT_TRUE(pty.ModesAsAtStart()) << c.intent;
+  }
+}
+
 TEST(Terminal, ExitWithoutUnwindingStillGivesTheTerminalBack) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
