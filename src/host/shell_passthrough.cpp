@@ -199,8 +199,10 @@ void ShellPassthrough::EndPopup() {
   terminal_.ShowShellScreen();
   if (shellOnAlternate_) {
     terminal_.Write(model_->Repaint());
-  } else if (model_->CursorVisible()) {
-    terminal_.Write("\x1b[?25h");
+  } else {
+    // The cursor's visibility is the terminal's one for both screens, and the pop-up's own
+    // stays when the alternate screen is left: the shell's is said again, hidden or shown.
+    terminal_.Write(model_->CursorVisible() ? "\x1b[?25h" : "\x1b[?25l");
   }
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});

@@ -89,6 +89,51 @@ TEST(OverShell, AFullScreenProgramComesBackAsItWas) {
   ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
 }
 
+TEST(OverShell, TheShellsHiddenCursorStaysHiddenAfterThePopUp) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("printf \"\\033[?25l\"; echo HIDDEN");  // tput civis
+  ASSERT_TRUE(tmux.WaitFor("\nHIDDEN\n")) << tmux.Capture();
+  ASSERT_EQ(tmux.Format("#{cursor_flag}"), "0");
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("echo BACK");
+  ASSERT_TRUE(tmux.WaitFor("\nBACK\n")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0") << "the cursor as the shell left it";
+  s.Type("exit");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
+}
+
+// A full-screen program's modes (vim's with the mouse on) go with the session, whichever way
+// it ends, over the program and over a pop-up on it.
+TEST(OverShell, TheEndKeyOverAFullScreenProgramGivesTheTerminalBackAsItWas) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool popup : {false, true}) {
+    OverShell s;
+    Tmux& tmux = s.tmux;
+    ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+    s.Type("printf \"\\033[?1049h\\033[?1h\\033=\\033[?1002;1006h\\033[?25lFULL SCREEN\"; sleep 60");
+    ASSERT_TRUE(tmux.WaitFor("FULL SCREEN")) << tmux.Capture();
+    ASSERT_EQ(tmux.Format("#{alternate_on} #{keypad_cursor_flag} #{mouse_button_flag} #{mouse_sgr_flag}"),
+              "1 1 1 1");
+    if (popup) {
+      tmux.Send("C-]");
+      ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+    }
+    tmux.Send("C-]");
+    tmux.Send("'C-\\'");
+    ASSERT_TRUE(tmux.WaitFor("EXITED 131")) << tmux.Capture();
+    EXPECT_EQ(tmux.Format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag} #{mouse_button_flag} "
+                          "#{mouse_sgr_flag} #{cursor_flag}"),
+              "0 0 0 0 0 1")
+        << (popup ? "over a pop-up" : "over the program");
+  }
+}
+
 TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   OverShell s;
