@@ -37,7 +37,7 @@
 #include "platform/machine/machine.h"
 #include "platform/shell/shell.h"
 #include "resident/kernel/kernel_block.h"
-#include "resident/kernel/kernel_internal.h"
+#include "resident/kernel/swap_store.h"
 #include "start/start_program.h"
 
 namespace {

@@ -137,6 +137,7 @@ constexpr uint16_t SwapHandler = 0x0014;
 
 // --- INT 67h: AH; the status comes back in AH.
 namespace ems_fn {
+constexpr uint32_t PageBytes = 16384;  // a page, logical or in the frame
 constexpr uint8_t Ok = 0x00;
 constexpr uint8_t PageFrame = 0x41;
 constexpr uint8_t PageCounts = 0x42;

@@ -50,6 +50,15 @@ inline FarPtr HandlerAddress(const KernelBlock& b, uint16_t kernelSegment, Handl
   return {kernelSegment, b.handlers[int(h)]};
 }
 
+// DOS versions as the block keeps them (dosVersion): the major number high, the minor low.
+namespace dos_version {
+constexpr uint16_t Dos2 = 0x0200;
+constexpr uint16_t Dos3 = 0x0300;
+constexpr uint16_t Dos3_10 = 0x030A;
+constexpr uint16_t Dos5 = 0x0500;
+constexpr uint16_t Dos10 = 0x0A00;  // the OS/2 compatibility box
+}  // namespace dos_version
+
 // Where the critical-error flag of a DOS version is: the address, whether it is the flag at
 // all (where it is not located the InDOS byte stands in), and whether the version is 3 or later.
 struct CriticalErrorLocation {

@@ -213,8 +213,8 @@ struct KernelBlock {
   uint8_t swapModes;       // swap_mode bits; neither device bit: the two swap files
   uint32_t SwapSize;       // bytes of the SwapArea, even
   uint32_t remaining;      // bytes still to move in the current transfer
-  uint16_t emsPages;       // EMS: 16 KB pages; XMS: kilobytes of the block
-  uint16_t emsHandle;      // EMS handle or XMS block handle
+  uint16_t storeSize;      // EMS: 16 KB pages of the handle; XMS: kilobytes of the block
+  uint16_t storeHandle;    // the EMS handle, or the XMS block's handle
   FarPtr xmsEntry;
   drivers::XmsMoveRecord xmsMove;
   uint16_t pageFrame;

@@ -25,6 +25,10 @@ struct Kernel {
   // Where the flag is not located this is the InDOS byte again.
   uint8_t CriticalErrorByte() const { return m.memory().Byte(b().criticalErrorAddress); }
   FarPtr InstanceAddress() const { return At(uint16_t(offsetof(KernelBlock, instance))); }
+  // Where a field of the block lies in guest memory.
+  FarPtr AddressOf(const void* field) const {
+    return At(uint16_t(static_cast<const uint8_t*>(field) - reinterpret_cast<const uint8_t*>(&b())));
+  }
 };
 
 // The kernel's entry stubs, one routine each after the block: first the handler table's, in
@@ -47,10 +51,6 @@ constexpr uint16_t KernelBytes = EntryOffset(EntryCount);
 static_assert(KernelBytes % 2 == 0, "the SwapArea starts at an even offset, so its size is even");
 
 // A busy bit for the life of a scope: set, and cleared however the scope ends.
-// The swapping engine's exchange of the SwapArea with the stored copy: memory and store trade
-// their bytes. False only when an expanded-memory mapping failed and nothing was traded.
-bool ExchangeImage(Kernel k);
-
 class BusyBit {
  public:
   BusyBit(KernelBlock& b, uint16_t bit) : b_(b), bit_(bit) { b.BusyFlags = uint16_t(b.BusyFlags | bit); }
@@ -91,6 +91,9 @@ struct SequenceEnd {
 enum class Caller : uint8_t { Hotkey, Remote };
 SequenceEnd PopupSequence(Kernel k, Registers& r, Caller caller = Caller::Hotkey);
 
+// The kernel's break stubs (INT 1Bh, 23h) and its critical-error hook (INT 24h) in the vectors,
+// for the time of a pop-up and of each exchange.
+void SetPopupHandlers(Kernel k);
 bool NetworkGuard(Kernel k);
 void CriticalErrorHook(Kernel k, Registers& r);
 void DosCallFilter(Kernel k, Registers& r);
@@ -104,7 +107,8 @@ void ReleaseCopy(Kernel k);
 // The unload result is in the instance record either way.
 bool UnloadWithoutImage(Kernel k);
 
-// --- The swapping engine's part of the kernel (swap_engine.cpp).
+// --- The swapping engine's part of the kernel (swap_engine.cpp; the stores behind it are in
+// swap_store.h).
 // A byte 07h on standard output: the pop-up is refused.
 void RefusalBeep(Kernel k);
 bool SwapFileCheck(Kernel k);  // false: the pop-up is refused (the check has beeped)
@@ -121,5 +125,9 @@ void InitialSwapOut(Kernel k, Registers& r);
 void StayResidentSwapped(Kernel k, Registers& r);
 // The kernel's start: texts and settings of the engine's fields.
 void SwapFieldsStart(KernelBlock& b);
+// A text on the message row over what was there, kept in the block (swap_messages.cpp); and the
+// row put back as it was.
+void ShowSwapMessage(Kernel k, const char* text);
+void RestoreMessageRow(Kernel k);
 
 }  // namespace resident::detail

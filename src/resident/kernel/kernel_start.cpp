@@ -20,10 +20,6 @@ constexpr uint8_t MouseInt = 0x33;
 constexpr uint16_t MouseReset = 0x0000;
 constexpr uint16_t MousePresent = 0xFFFF;
 constexpr uint16_t Paragraph = 16;
-constexpr uint16_t Dos2 = 0x0200;
-constexpr uint16_t Dos3 = 0x0300;
-constexpr uint16_t Dos3_10 = 0x030A;
-constexpr uint16_t Dos5 = 0x0500;
 constexpr uint16_t Dos3InDosOffset = 0x019C;
 constexpr uint16_t Dos3OtherDistance = 0x01AA;
 
@@ -80,6 +76,7 @@ uint16_t ReserveKernel(const rt::Program& p) {
 }  // namespace
 
 CriticalErrorLocation LocateCriticalError(uint16_t version, FarPtr inDos) {
+  using namespace dos_version;
   CriticalErrorLocation where;
   auto at = [&](int delta) { return FarPtr{inDos.seg, uint16_t(inDos.off + delta)}; };
   if (version < Dos2) return where;

@@ -56,9 +56,7 @@ void TakeOverVectors(Kernel k) {
   if (b.UnloadRequested == 0) {
     for (int i = 0; i < PopupVectorCount; ++i) b.keptVectors[i] = GetVector(k.m, PopupInterrupts[i]);
   }
-  SetVector(k.m, CtrlBreakInt, HandlerAddress(b, k.segment, Handler::BreakStub));
-  SetVector(k.m, CtrlCInt, HandlerAddress(b, k.segment, Handler::BreakStub));
-  SetVector(k.m, CriticalErrorInt, k.At(EntryOffset(Entry::CriticalErrorHook)));
+  SetPopupHandlers(k);
 }
 
 void GiveBackVectors(Kernel k) {
@@ -94,6 +92,13 @@ void CallPopupProcedure(Kernel k, Registers& r) {
 }
 
 }  // namespace
+
+void SetPopupHandlers(Kernel k) {
+  KernelBlock& b = k.b();
+  SetVector(k.m, CtrlBreakInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CtrlCInt, HandlerAddress(b, k.segment, Handler::BreakStub));
+  SetVector(k.m, CriticalErrorInt, k.At(EntryOffset(Entry::CriticalErrorHook)));
+}
 
 PopupOutcome TryPopup(Kernel k, Registers& r) {
   KernelBlock& b = k.b();

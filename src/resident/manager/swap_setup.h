@@ -1,12 +1,13 @@
 #pragma once
-// The swapping engine's entries for the program and the manager.
+// The swapping engine's set-up, for the program and the manager.
 //
 // DetectXms asks the multiplex interrupt for an extended-memory driver at program start. At a
 // swapping install SetUpSwapping chooses the store (expanded memory first, extended memory
 // when that is allowed and expanded memory is missing or too small, the two swap files when
-// neither can be had), copies the SwapArea there through the kernel's InitialSwapOut, and the
-// manager then keeps only the PSP, the start-up stub and the kernel (StayResidentSwapped).
-// The kernel's own part, the exchanges around each pop-up, is in kernel_internal.h.
+// neither can be had), each store's own set-up (ems_setup.cpp, xms_setup.cpp, disk_setup.cpp)
+// takes it, the kernel's InitialSwapOut copies the SwapArea there, and the manager then keeps
+// only the PSP, the start-up stub and the kernel (StayResidentSwapped). The kernel's own part,
+// the exchanges around each pop-up, is in resident/kernel/swap_store.h.
 #include <cstdint>
 #include <string_view>
 
@@ -29,9 +30,5 @@ bool CanSwapToXms(Morvel& m, uint16_t paragraphs);
 // copy, fits beside swap file 1 (else the copy goes again). A device chosen whose first copy
 // fails ends the program with exit code 1 and does not return.
 bool SetUpSwapping(Morvel& m, FarPtr keptEnd, std::string_view swapFile1, std::string_view swapFile2);
-
-// The extended-memory block for an image of that many bytes: two places, the second one byte
-// past the first image, each of the image rounded up to an even count.
-uint16_t XmsBlockKb(uint32_t swapSize);
 
 }  // namespace resident

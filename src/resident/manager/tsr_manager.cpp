@@ -21,7 +21,6 @@ using machine::Registers;
 namespace {
 
 constexpr uint8_t TimerInt = 0x08;
-constexpr uint8_t Dos10 = 10;  // the OS/2 compatibility box: video, serial and printer are wrapped too
 constexpr int TimerPatchSteps = 100;
 constexpr uint8_t TimerSignature[] = {'S', 'K', 'B', 'I'};
 constexpr uint8_t TimerSequence[] = {0x8C, 0xCB, 0x3B, 0xC3};  // MOV BX,CS / CMP AX,BX
@@ -186,7 +185,8 @@ void InstallManager(Morvel& m) {
     rt::Halt(m, 1);  // the exit step removes the hooks already made
   };
   for (const HookRow& row : HookTable) make(row);
-  if ((b.dosVersion >> 8) >= Dos10) {
+  // In the OS/2 compatibility box video, serial and printer are wrapped too.
+  if (b.dosVersion >= dos_version::Dos10) {
     for (const HookRow& row : Dos10HookTable) make(row);
   }
   s.hooksInstalled = 1;
