@@ -4,22 +4,36 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
 namespace {
 
+// libvterm (0.1) holds no faint, overline nor concealed text, and reads what it does not know
+// of an SGR as other attributes (58;2;1;7;9, an underline colour, as bold, reverse and strike).
+// The model is fed each SGR as it can hold it: what it cannot goes nowhere (the underline
+// colour, 59), and faint, overline and conceal ride in the cell's font (SGR 10-19), whose
+// number is a set of these bits, a real font choice going nowhere instead. The font is
+// libvterm's to keep with the pen wherever the pen goes: saved with the cursor, put in cells,
+// reset.
+constexpr int FaintBit = 1, OverlineBit = 2, ConcealBit = 4;
+constexpr int SgrFirstFont = 10;
+
 // The SGR of a cell's (or the pen's) attributes and colours, from a reset.
 struct Rendition {
   bool bold = false, italic = false, blink = false, reverse = false, strike = false;
   int underline = 0;
+  int extra = 0;  // the font's bits
   VTermColor fg{}, bg{};
 
   bool operator==(const Rendition& o) const {
     return bold == o.bold && italic == o.italic && blink == o.blink && reverse == o.reverse &&
-           strike == o.strike && underline == o.underline && SameColour(fg, o.fg) && SameColour(bg, o.bg);
+           strike == o.strike && underline == o.underline && extra == o.extra && SameColour(fg, o.fg) &&
+           SameColour(bg, o.bg);
   }
   static bool SameColour(const VTermColor& a, const VTermColor& b) {
     if (a.type != b.type) return false;
@@ -50,15 +64,20 @@ void AppendColour(const VTermColor& c, bool background, std::string& out) {
 void AppendRendition(const Rendition& r, std::string& out) {
   out += "\x1b[0";
   if (r.bold) out += ";1";
+  if (r.extra & FaintBit) out += ";2";
   if (r.italic) out += ";3";
   if (r.underline == VTERM_UNDERLINE_DOUBLE) {
     out += ";21";
+  } else if (r.underline == VTERM_UNDERLINE_CURLY) {
+    out += ";4:3";
   } else if (r.underline != VTERM_UNDERLINE_OFF) {
     out += ";4";
   }
   if (r.blink) out += ";5";
   if (r.reverse) out += ";7";
+  if (r.extra & ConcealBit) out += ";8";
   if (r.strike) out += ";9";
+  if (r.extra & OverlineBit) out += ";53";
   AppendColour(r.fg, false, out);
   AppendColour(r.bg, true, out);
   out += "m";
@@ -72,6 +91,7 @@ Rendition RenditionOf(const VTermScreenCell& cell) {
   r.reverse = cell.attrs.reverse;
   r.strike = cell.attrs.strike;
   r.underline = int(cell.attrs.underline);
+  r.extra = int(cell.attrs.font);
   r.fg = cell.fg;
   r.bg = cell.bg;
   return r;
@@ -87,9 +107,64 @@ Rendition PenOf(const VTermState* state) {
   r.reverse = flag(VTERM_ATTR_REVERSE);
   r.strike = flag(VTERM_ATTR_STRIKE);
   if (vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &v)) r.underline = v.number;
+  if (vterm_state_get_penattr(state, VTERM_ATTR_FONT, &v)) r.extra = v.number;
   if (vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &v)) r.fg = v.color;
   if (vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &v)) r.bg = v.color;
   return r;
+}
+
+// An SGR's parameters (between CSI and m) as the model can hold them, given the font's bits
+// the pen has before it.
+std::string SgrForModel(std::string_view parameters, int extra) {
+  // The attributes, each with the values after it: those joined by colons, or 38/48/58's in
+  // the semicolon form (5;n, 2;r;g;b).
+  std::vector<std::string_view> fields;
+  std::string separators;
+  for (size_t start = 0, i = 0; i <= parameters.size(); ++i) {
+    if (i < parameters.size() && parameters[i] != ';' && parameters[i] != ':') continue;
+    fields.push_back(parameters.substr(start, i - start));
+    if (i < parameters.size()) separators += parameters[i];
+    start = i + 1;
+  }
+  auto number = [&](size_t i) {
+    int n = 0;
+    for (char digit : i < fields.size() ? fields[i] : std::string_view()) n = std::min(n * 10 + (digit - '0'), 1 << 20);
+    return n;
+  };
+  std::string out;
+  for (size_t from = 0; from < fields.size();) {
+    size_t to = from + 1;
+    while (to < fields.size() && separators[to - 1] == ':') ++to;
+    int attribute = number(from);
+    if (to == from + 1 && (attribute == 38 || attribute == 48 || attribute == 58) && to < fields.size()) {
+      int kind = number(to);
+      to = std::min(fields.size(), to + (kind == 5 ? 2 : kind == 2 ? 4 : 0));
+    }
+    bool held = true;
+    switch (attribute) {
+      case 0: extra = 0; break;
+      case 2: extra |= FaintBit; held = false; break;
+      case 22: extra &= ~FaintBit; break;  // and bold
+      case 8: extra |= ConcealBit; held = false; break;
+      case 28: extra &= ~ConcealBit; held = false; break;
+      case 53: extra |= OverlineBit; held = false; break;
+      case 55: extra &= ~OverlineBit; held = false; break;
+      case 58:
+      case 59: held = false; break;  // the underline colour
+      default: held = attribute < SgrFirstFont || attribute > SgrFirstFont + 9; break;
+    }
+    if (held) {
+      if (!out.empty()) out += ';';
+      for (size_t i = from; i < to; ++i) {
+        if (i > from) out += separators[i - 1];
+        out += fields[i].empty() && i == from ? std::string_view("0") : fields[i];
+      }
+    }
+    from = to;
+  }
+  if (!out.empty()) out += ';';
+  out += std::to_string(SgrFirstFont + extra);
+  return out;
 }
 
 int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -123,8 +198,26 @@ ShellScreen::ShellScreen(TerminalSize size) : vt_(vterm_new(size.rows, size.colu
 
 ShellScreen::~ShellScreen() { vterm_free(vt_); }
 
+// The filter in front sends each control sequence whole and plain (no control inside it, none
+// in a string), so an SGR is found by its bytes.
 void ShellScreen::Feed(std::string_view shellOutput) {
-  vterm_input_write(vt_, shellOutput.data(), shellOutput.size());
+  size_t fed = 0;
+  for (size_t at = shellOutput.find("\x1b[", 0); at != std::string_view::npos;
+       at = shellOutput.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < shellOutput.size() && ((shellOutput[end] >= '0' && shellOutput[end] <= '9') ||
+                                        shellOutput[end] == ';' || shellOutput[end] == ':')) {
+      ++end;
+    }
+    if (end == shellOutput.size() || shellOutput[end] != 'm') continue;
+    vterm_input_write(vt_, shellOutput.data() + fed, at - fed);
+    VTermValue font{};
+    vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FONT, &font);
+    std::string sgr = "\x1b[" + SgrForModel(shellOutput.substr(at + 2, end - at - 2), font.number) + "m";
+    vterm_input_write(vt_, sgr.data(), sgr.size());
+    fed = end + 1;
+  }
+  vterm_input_write(vt_, shellOutput.data() + fed, shellOutput.size() - fed);
 }
 
 void ShellScreen::Resize(TerminalSize size) {

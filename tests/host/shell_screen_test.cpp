@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -107,6 +108,39 @@ TEST(ShellScreen, ARepaintDrawsTheScreenTheShellLeft) {
     EXPECT_EQ(want.attrs.bold, got.attrs.bold);
     EXPECT_TRUE(SameColour(want.fg, got.fg, shell, repainted));
   }
+}
+
+// What libvterm cannot hold of a style is dropped, never read as other attributes; faint,
+// curly underline, overline and conceal come back.
+TEST(ShellScreen, ARepaintKeepsTheStylesItCanHoldAndDropsTheRest) {
+  struct StyleCase {
+    std::string output;  // on the alternate screen's first row
+    std::string repainted;
+    const char* intent;
+  };
+  const std::vector<StyleCase> cases = {
+      {"\x1b[58;2;1;7;9mx", "\x1b[0mx", "an underline colour is not bold, reverse and strike"},
+      {"\x1b[4;58;2;255;0;0mx", "\x1b[0;4mx", "nor does its 0 reset the underline before it"},
+      {"\x1b[58;5;196;3mx", "\x1b[0;3mx", "an indexed one, and what follows it stays"},
+      {"\x1b[58:2::1:7:9;1mx", "\x1b[0;1mx", "one in the colon form"},
+      {"\x1b[2mx", "\x1b[0;2mx", "faint"},
+      {"\x1b[1;2mx\x1b[22my", "\x1b[0;1;2mx\x1b[0my", "faint and bold, both ended by 22"},
+      {"\x1b[4:3mx\x1b[4:0my", "\x1b[0;4:3mx\x1b[0my", "a curly underline"},
+      {"\x1b[53mx\x1b[55my", "\x1b[0;53mx\x1b[0my", "overline"},
+      {"\x1b[8mx\x1b[28my", "\x1b[0;8mx\x1b[0my", "conceal"},
+      {"\x1b[2;53mx\x1b[my", "\x1b[0;2;53mx\x1b[0my", "a reset ends them"},
+      {"\x1b[12mx", "\x1b[0mx", "a font choice goes nowhere"},
+      {"\x1b[2m\x1b" "7\x1b[0m\x1b" "8x", "\x1b[0;2mx", "faint saved and restored with the cursor"},
+  };
+  for (const StyleCase& c : cases) {
+    ShellScreen model({20, 4});
+    model.Feed("\x1b[?1049h\x1b[H" + c.output);
+    std::string repaint = model.Repaint();
+    EXPECT_NE(repaint.find("\x1b[1H" + c.repainted), std::string::npos) << c.intent << ": " << repaint;
+  }
+  ShellScreen model({20, 4});
+  model.Feed("\x1b[?1049h\x1b[4:3;2;53m");
+  EXPECT_NE(model.Repaint().find("\x1b[0;2;4:3;53m\x1b[1;1H"), std::string::npos) << "the pen left set";
 }
 
 TEST(ShellScreen, KnowsWhichScreenTheShellIsOn) {
