@@ -29,7 +29,8 @@ winsize WindowSize(TerminalSize size) {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecShell(const std::vector<const char*>& argv) {
   // The signals the host handles or ignores come back to their defaults for the shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU, SIGTTIN}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU, SIGTTIN, SIGSEGV,
+                  SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     signal(sig, SIG_DFL);
   }
   sigset_t none;
@@ -79,12 +80,19 @@ std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::strin
   }
   winsize w = WindowSize(size);
   int master = -1;
+  // Every signal is held across the fork, so that none runs the host's handlers in the child
+  // before ExecShell has put the defaults back; the parent's mask comes back after it.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
   pid_t pid = forkpty(&master, nullptr, nullptr, &w);
+  if (pid == 0) ExecShell(argv);
+  int forkError = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
-    error = std::string("cannot make a pseudo-terminal for the shell: ") + std::strerror(errno);
+    error = std::string("cannot make a pseudo-terminal for the shell: ") + std::strerror(forkError);
     return nullptr;
   }
-  if (pid == 0) ExecShell(argv);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   return std::unique_ptr<ShellProcess>(new ShellProcess(master, pid));
