@@ -4,21 +4,13 @@
 #include "platform/machine/far_ptr.h"
 #include "platform/runtime/heap_state.h"
 #include "platform/runtime/strings.h"
+#include "resident/kernel/kernel_entries.h"
 
 namespace resident {
 
 using machine::FarPtr;
 
 #pragma pack(push, 1)
-// What the kernel publishes for the manager at start-up.
-struct KernelEntries {
-  FarPtr kernelBlock;
-  FarPtr stayResidentWhole;    // AL exit code, DX paragraphs to keep: INT 21h function 31h
-  FarPtr stayResidentSwapped;  // the swapping engine's; null while it has no device
-  FarPtr initialSwapOut;       // likewise
-  FarPtr swapAreaStart;
-};
-
 // The TSR manager's part of the program's data segment (all 0 at load). Its other state is in
 // the KernelBlock, reached through the pointer the kernel publishes here.
 struct ManagerState {

@@ -30,10 +30,10 @@
 // the procedure's call on the recorded stack.
 #include <cstdint>
 
-#include "datasegment/manager_state.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/program.h"
 #include "resident/kernel/kernel_block.h"
+#include "resident/kernel/kernel_entries.h"
 
 namespace resident {
 
