@@ -490,8 +490,15 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   if (csi.Plain() && (csi.final == 'r' || csi.final == 's')) {
     out.privateModes = true;  // the margins (libvterm takes CSI s for its left and right ones)
   }
+  if (csi.Plain() && csi.final == 'r') {
+    marginTop_ = uint16_t(csi.Number(0, 0));
+    marginBottom_ = uint16_t(csi.Number(1, 0));
+    if (marginTop_ == 0 && marginBottom_ != 0) marginTop_ = 1;
+  }
   bool softReset = csi.leader == 0 && csi.intermediates == "!" && csi.final == 'p';  // DECSTR
   if (softReset) {
+    marginTop_ = marginBottom_ = 0;
+    originMode_ = false;
     keyModes_ = {};  // the key modes to their defaults, the cursor shown
     changed_.cursorHidden = !cursorVisible_;
     cursorVisible_ = true;
@@ -625,6 +632,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
 void ShellOutputFilter::PrivateMode(char final, uint32_t mode, Result& out) {
   out.toTerminal += "\x1b[?" + std::to_string(mode) + final;
   if (mode == OriginMode || mode == LeftRightMarginMode) changed_.margins = true;
+  if (mode == OriginMode && (final == 'h' || final == 'l')) originMode_ = final == 'h';
   if (mode != SaveCursorMode && mode != ScreenModes[2]) return;
   if (final == 'h') restoredVisible_ = cursorVisible_;
   if (final == 'l') CursorRestored(out);
@@ -690,6 +698,9 @@ Terminal::ShellModes ShellOutputFilter::ModesLeft() const {
   modes.keypadApplication = keyModes_.keypadApplication;
   modes.alternateScreen = alternateScreen_ ? screenMode_ : 0;
   modes.cursorHidden = !cursorVisible_;
+  modes.marginTop = marginTop_;
+  modes.marginBottom = marginBottom_;
+  modes.originMode = originMode_;
   return modes;
 }
 
@@ -701,6 +712,8 @@ void ShellOutputFilter::Reset() {
   cursorVisible_ = true;
   modesSet_ = savedModesSet_ = {};
   keyModifiers_ = {};
+  marginTop_ = marginBottom_ = 0;
+  originMode_ = false;
   saved_ = {};
   changed_ = {};  // libvterm resets them all with the terminal
   mainStack_ = {};

@@ -145,6 +145,8 @@ class ShellOutputFilter {
   bool focusReports_ = false, savedFocusReports_ = false;
   bool alternateScreen_ = false;
   uint16_t screenMode_ = 0;  // the mode that entered the alternate screen, as it went out
+  uint16_t marginTop_ = 0, marginBottom_ = 0;  // as the last DECSTBM gave them; 0: none
+  bool originMode_ = false;
   bool cursorVisible_ = true;
   // The modes of ModesLeft's that reach the terminal (the mouse's reports, reverse video), set
   // and as CSI ? Pm s saved them, and xterm's key modifier resources.

@@ -198,7 +198,7 @@ void ShellPassthrough::EndPopup() {
   popupShown_ = false;
   terminal_.ShowShellScreen();
   if (shellOnAlternate_) {
-    terminal_.Write(model_->Repaint());
+    terminal_.Write(model_->Repaint({modesLeft_.marginTop, modesLeft_.marginBottom, modesLeft_.originMode}));
   } else {
     // The cursor's visibility is the terminal's one for both screens, and the pop-up's own
     // stays when the alternate screen is left: the shell's is said again, hidden or shown.

@@ -226,7 +226,7 @@ void ShellScreen::Resize(TerminalSize size) {
   vterm_set_size(vt_, size.rows, size.columns);
 }
 
-std::string ShellScreen::Repaint() const {
+std::string ShellScreen::Repaint(ShellRegion region) const {
   // One update, from a cleared screen: the rest of each row is left as the clear made it.
   std::string out = "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J";
   const Rendition plain;
@@ -261,7 +261,15 @@ std::string ShellScreen::Repaint() const {
   VTermPos cursor{};
   vterm_state_get_cursorpos(state, &cursor);
   AppendRendition(PenOf(state), out);
-  out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
+  if (region.top != 0) {
+    out += "\x1b[" + std::to_string(region.top) + (region.bottom != 0 ? ";" + std::to_string(region.bottom) : "") + "r";
+  }
+  int row = cursor.row + 1;
+  if (region.origin) {
+    out += "\x1b[?6h";  // where CUP counts from the top margin
+    if (region.top != 0) row -= region.top - 1;
+  }
+  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.col + 1) + "H";
   if (props_.cursorVisible) out += "\x1b[?25h";
   out += "\x1b[?2026l";
   return out;

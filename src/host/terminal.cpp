@@ -39,6 +39,12 @@ constexpr std::string_view BracketedPasteOff = "\x1b[?2004l";
 constexpr std::string_view FocusReportsOn = "\x1b[?1004h";
 constexpr std::string_view FocusReportsOff = "\x1b[?1004l";
 constexpr std::string_view KeypadNumeric = "\x1b>";  // DECKPNM
+// Origin mode off and the margins the whole screen, as the PC's screen is drawn; both move the
+// cursor to the top left.
+constexpr std::string_view HostRegion = "\x1b[?6l\x1b[r";
+constexpr std::string_view SaveCursor = "\x1b" "7";
+constexpr std::string_view RestoreCursor = "\x1b" "8";
+constexpr std::string_view OriginModeOn = "\x1b[?6h";
 
 // The input reports in force, as bits.
 constexpr int KeyboardProtocol = 1;
@@ -78,6 +84,7 @@ struct Terminal::State {
   volatile sig_atomic_t shellKeypad = 0;
   volatile sig_atomic_t shellScreen = 0;
   volatile sig_atomic_t shellCursorHidden = 0;
+  volatile sig_atomic_t shellMarginTop = 0, shellMarginBottom = 0, shellOriginMode = 0;
   std::array<int, HandledSignals> signals{};
   std::array<struct sigaction, HandledSignals> previous{};
   size_t handled = 0;
@@ -105,6 +112,15 @@ struct SafeText {
       n /= 10;
     } while (n > 0 && count < digits.size());
     while (count > 0) Add(std::string_view(&digits[--count], 1));
+  }
+  void AddMargins(long top, long bottom) {  // CSI top ; bottom r
+    Add("\x1b[");
+    Add(top);
+    if (bottom != 0) {
+      Add(";");
+      Add(bottom);
+    }
+    Add("r");
   }
   void AddMode(long mode, char final) {  // CSI ? mode final
     Add("\x1b[?");
@@ -208,6 +224,12 @@ void Leave(Terminal::State& s) {
   t.Add(RestoreMetaMode);
   for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'l');
   if (s.shellKeypad) t.Add(KeypadNumeric);
+  // The shell's margins and origin mode: on the normal screen the cursor stays where it is.
+  bool region = s.shellMarginTop != 0 || s.shellOriginMode;
+  bool shellOnNormal = !AlternateScreenOurs(s) && !s.shellScreen;
+  if (region && shellOnNormal) t.Add(SaveCursor);
+  if (region) t.Add(HostRegion);
+  if (region && shellOnNormal) t.Add(RestoreCursor);
   bool onAlternate = false;
   if (AlternateScreenOurs(s)) {
     t.Add(LeaveAlternateScreen);
@@ -490,6 +512,7 @@ void Terminal::ShowPcScreen(bool shellOnAlternate) {
   if (!shellOnAlternate) t.Add(EnterAlternateScreen);
   if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
   t.Add(HideCursor);
+  if (state_->shellMarginTop != 0 || state_->shellOriginMode) t.Add(HostRegion);
   Send(state_->fd, t);
 }
 
@@ -504,6 +527,10 @@ void Terminal::ShowShellScreen() {
   t.Add(EndSynchronizedUpdate);
   if (ours && (state_->reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
   t.Add(ResetPen);
+  // The shell's margins and origin mode again, before the cursor is put back (the caller's
+  // repaint does it over the shell's alternate screen).
+  if (ours && state_->shellMarginTop != 0) t.AddMargins(state_->shellMarginTop, state_->shellMarginBottom);
+  if (ours && state_->shellOriginMode) t.Add(OriginModeOn);
   if (ours) t.Add(LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
   Send(state_->fd, t);
 }
@@ -519,6 +546,9 @@ void Terminal::SetShellModes(const ShellModes& modes) {
   s.shellKeypad = modes.keypadApplication;
   s.shellScreen = modes.alternateScreen;
   s.shellCursorHidden = modes.cursorHidden;
+  s.shellMarginTop = modes.marginTop;
+  s.shellMarginBottom = modes.marginBottom;
+  s.shellOriginMode = modes.originMode;
 }
 
 void Terminal::EnableBracketedPaste() { EnableReport(BracketedPaste); }

@@ -100,6 +100,10 @@ class Terminal {
     bool keypadApplication = false;  // ESC =, until ESC >
     uint16_t alternateScreen = 0;    // the mode the shell is on the alternate screen by (1047, 1049)
     bool cursorHidden = false;
+    // The margins the shell set (CSI top ; bottom r; 0: none set, bottom 0: the last row) and
+    // origin mode, which would move and cut the PC's screen: the host's own while it is shown.
+    uint16_t marginTop = 0, marginBottom = 0;
+    bool originMode = false;
     bool operator==(const ShellModes&) const = default;
   };
   // As the terminal has been sent them: the shell's output that went out so far.

@@ -134,6 +134,30 @@ TEST(OverShell, TheEndKeyOverAFullScreenProgramGivesTheTerminalBackAsItWas) {
   }
 }
 
+// A program with origin mode and a scroll region of its own: the pop-up is drawn where it is
+// over the plain shell, whole, and the program's region comes back with its screen.
+TEST(OverShell, APopUpOverAProgramsScrollRegionIsDrawnWholeInItsPlace) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  std::string plain = tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+
+  s.Type("printf \"\\033[?1049h\\033[H\\033[2J\\033[5;20r\\033[?6hTOP\"; sleep 60");
+  ASSERT_TRUE(tmux.WaitFor("TOP")) << tmux.Capture();
+  std::string program = tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitForScreen(plain)) << "the pop-up as over the plain shell:\n" << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(program)) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{scroll_region_upper} #{scroll_region_lower} #{cursor_y}"), "4 19 4");
+}
+
 TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   OverShell s;

@@ -219,6 +219,8 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
     bool keypad = false;
     uint16_t screen = 0;
     bool cursorHidden = false;
+    uint16_t marginTop = 0, marginBottom = 0;
+    bool originMode = false;
   };
   struct LeftCase {
     std::string output;
@@ -238,6 +240,10 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
       {"\x1b[>4;2:1m", {}, "one with a colon goes nowhere"},
       {"\x1b[?1003h\x1b[?1003s\x1b[?1003l\x1b[?1003r", {{1003}}, "restored as saved"},
       {"\x1b[?1006h\x1b[>4;2m\x1b[?1049h\x1b" "c", {}, "a reset resets them all"},
+      {"\x1b[5;20r\x1b[?6h", {{}, 0, false, 0, false, 5, 20, true}, "margins and origin mode"},
+      {"\x1b[;20r", {{}, 0, false, 0, false, 1, 20}, "margins from the top"},
+      {"\x1b[5;20r\x1b[r\x1b[?6h\x1b[?6l", {}, "margins and origin mode put back"},
+      {"\x1b[5;20r\x1b[?6h\x1b[!p", {}, "a soft reset resets them"},
   };
   for (const LeftCase& c : cases) {
     ShellOutputFilter filter;
@@ -251,6 +257,9 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
     EXPECT_EQ(left.keypadApplication, c.left.keypad) << c.intent;
     EXPECT_EQ(left.alternateScreen, c.left.screen) << c.intent;
     EXPECT_EQ(left.cursorHidden, c.left.cursorHidden) << c.intent;
+    EXPECT_EQ(left.marginTop, c.left.marginTop) << c.intent;
+    EXPECT_EQ(left.marginBottom, c.left.marginBottom) << c.intent;
+    EXPECT_EQ(left.originMode, c.left.originMode) << c.intent;
   }
 }
 

@@ -143,6 +143,17 @@ TEST(ShellScreen, ARepaintKeepsTheStylesItCanHoldAndDropsTheRest) {
   EXPECT_NE(model.Repaint().find("\x1b[0;2;4:3;53m\x1b[1;1H"), std::string::npos) << "the pen left set";
 }
 
+// The repaint draws over the whole screen and then gives the shell its margins and origin mode
+// back, the cursor where the shell had it (counted from the top margin in origin mode).
+TEST(ShellScreen, ARepaintPutsBackTheShellsMarginsAndOriginMode) {
+  ShellScreen model({20, 24});
+  model.Feed("\x1b[?1049h\x1b[5;20r\x1b[?6h\x1b[6;3Hx");  // row 10 of the screen
+  std::string repaint = model.Repaint({5, 20, true});
+  EXPECT_NE(repaint.find("\x1b[10H\x1b[0m  x"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("m\x1b[5;20r\x1b[?6h\x1b[6;4H"), std::string::npos) << repaint;
+  EXPECT_NE(model.Repaint({5, 0, false}).find("m\x1b[5r\x1b[10;4H"), std::string::npos) << "margins alone";
+}
+
 TEST(ShellScreen, KnowsWhichScreenTheShellIsOn) {
   ShellScreen model({80, 24});
   EXPECT_FALSE(model.OnAlternate());

@@ -213,6 +213,26 @@ TEST(Terminal, EveryWayOutResetsWhatTheShellLeftSet) {
   }
 }
 
+// The PC's screen is drawn with the whole screen as its margins and origin mode off, and the
+// shell's are put back before the terminal puts the shell's cursor back.
+TEST(Terminal, APopUpDrawsOverTheShellsMarginsAndPutsThemBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  std::string error;
+  auto t = host::Terminal::Open(error, pty.Path(), true);
+  ASSERT_TRUE(t) << error;
+  pty.Read();
+  host::Terminal::ShellModes modes;
+  modes.marginTop = 5;
+  modes.marginBottom = 20;
+  modes.originMode = true;
+  t->SetShellModes(modes);
+  t->ShowPcScreen(false);
+  EXPECT_EQ(pty.Read(), "\x1b[?1049h\x1b[?25l\x1b[?6l\x1b[r");
+  t->ShowShellScreen();
+  EXPECT_EQ(pty.Read(), "\x18\x1b[?2026l\x1b[0m\x1b[5;20r\x1b[?6h\x1b[?1049l");
+}
+
 TEST(Terminal, ExitWithoutUnwindingStillGivesTheTerminalBack) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
