@@ -158,6 +158,23 @@ TEST(OverShell, APopUpOverAProgramsScrollRegionIsDrawnWholeInItsPlace) {
   EXPECT_EQ(tmux.Format("#{scroll_region_upper} #{scroll_region_lower} #{cursor_y}"), "4 19 4");
 }
 
+// rxvt's alternate screen (mode 47) comes back as the program left it, and a character the
+// program wrote half of before the pop-up and half during it comes whole after it.
+TEST(OverShell, RxvtsAlternateScreenAndACharacterSplitByThePopUpComeBack) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("printf \"\\033[?47h\\033[H\\033[2JRXVT \\342\\202\"; sleep 2; printf \"\\254 AFTER\"; sleep 60");
+  ASSERT_TRUE(tmux.WaitFor("RXVT")) << tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  ::sleep(3);
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitFor("RXVT \xe2\x82\xac AFTER")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
+}
+
 TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   OverShell s;

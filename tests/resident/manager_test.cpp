@@ -226,12 +226,7 @@ TEST(TsrManager, TheKeyServiceHookAnswersBothQueriesOnlyWhileRegistered) {
   RunManager(pc, [](Morvel& m) {
     auto& mem = m.memory();
     FarPtr self{m.data().manager.kernel.kernelBlock.seg, uint16_t(offsetof(resident::KernelBlock, instance))};
-    auto ask = [&](uint16_t ax) {
-      Registers r;
-      r.ax = ax;
-      m.machine().Interrupt(0x16, r);
-      return r;
-    };
+    auto ask = [&](uint16_t ax) { return CallInterrupt(m.machine(), 0x16, ax); };
     EXPECT_EQ(ask(0xF0F0).ax, 0xF0F0) << "not registered: the BIOS leaves it";
     EXPECT_EQ(ask(0xE0E0).ax, 0xE0E0);
     resident::RegisterInstance(m, "Morvel", {});

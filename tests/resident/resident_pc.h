@@ -43,6 +43,18 @@ constexpr int Columns = 80;
 constexpr int Rows = 25;
 constexpr uint16_t ColourText = 0xB800;
 
+// An interrupt called with these registers, as a program calls it: the registers it gives back.
+inline Registers CallInterrupt(Machine& m, uint8_t interrupt, Registers r) {
+  m.Interrupt(interrupt, r);
+  return r;
+}
+// The same with AX alone set.
+inline Registers CallInterrupt(Machine& m, uint8_t interrupt, uint16_t ax) {
+  Registers r;
+  r.ax = ax;
+  return CallInterrupt(m, interrupt, r);
+}
+
 class TestHost : public machine::HostLink {
  public:
   struct Item {
@@ -177,9 +189,7 @@ struct ResidentPc {
 
   // The newest registered copy, as the instance query finds it; null when none answers.
   FarPtr NewestRecord() {
-    Registers r;
-    r.ax = 0xF0F0;
-    m.Interrupt(0x16, r);
+    Registers r = CallInterrupt(m, 0x16, 0xF0F0);
     return r.ax == 0x0F0F ? FarPtr{r.es, r.di} : FarPtr{};
   }
   resident::KernelBlock& Kernel() {

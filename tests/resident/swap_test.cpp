@@ -54,11 +54,7 @@ dos::ProgramImage Filler(FillerLog& log) {
       take = Dos(m, take);
       if (!take.Carry()) fill(FarPtr{take.ax, 0}.Linear(), FarPtr{uint16_t(take.ax + most.bx), 0}.Linear());
     }
-    for (;;) {
-      Registers k;
-      k.ah(0x00);
-      m.Interrupt(0x16, k);
-      if ((k.ax >> 8) == 0x1E) break;
+    while ((CallInterrupt(m, 0x16, 0x0000).ax >> 8) != 0x1E) {
     }
     log.done = true;
     rt::Halt(p, 0);
@@ -885,9 +881,7 @@ TEST(SwappingTsr, TheSwapMessagesShowOnRow24InTextModesOnly) {
       return std::vector<uint8_t>(at, at + 0x20000);
     };
     pc.host.Then([&](Machine& m) {
-      Registers mode;
-      mode.ax = c.mode;
-      m.Interrupt(0x10, mode);
+      CallInterrupt(m, 0x10, c.mode);
       if (c.mode == 0x03) {
         const std::string bottom = "C:\\> the prompt on the last row";
         for (size_t i = 0; i < bottom.size(); ++i) {

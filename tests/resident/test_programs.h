@@ -29,7 +29,9 @@ using Plain = dos_test::TestProgram<dos_test::NoData>;
 
 using resident::dos_call::GetVector;
 using resident::dos_call::SetVector;
-inline Registers Dos(Machine& m, const Registers& r) { return resident::dos_call::Call(m, r); }
+inline Registers Dos(Machine& m, const Registers& r) {
+  return CallInterrupt(m, 0x21, r);
+}
 inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) { return resident::dos_call::Function(m, ah, al); }
 // Function 31h keeping the program's whole block.
 [[noreturn]] inline void KeepWholeBlock(const rt::Program& p, uint8_t code = 0) {
@@ -130,12 +132,8 @@ inline dos::ProgramImage Waiter(WaiterLog& log) {
     log.childExitAfter = DosFn(m, 0x4D).ax;
     log.mainAfter = own;
     log.keys.push_back(r.ax);
-    while ((log.keys.back() >> 8) != 0x1E) {
-      Registers k;
-      k.ah(log.function);
-      m.Interrupt(0x16, k);
-      log.keys.push_back(k.ax);
-    }
+    while ((log.keys.back() >> 8) != 0x1E)
+      log.keys.push_back(CallInterrupt(m, 0x16, uint16_t(log.function << 8)).ax);
     log.breakPendingAtEnd = m.memory().Byte({dos::DataSegment, offsetof(dos::DosData, breakPending)});
     Registers out;
     out.ah(0x02);
@@ -349,11 +347,7 @@ struct PopTestLog {
 };
 
 inline void WaitForEscape(Machine& m) {
-  for (;;) {
-    Registers k;
-    k.ah(0x00);
-    m.Interrupt(0x16, k);
-    if (k.al() == 0x1B) return;
+  while (CallInterrupt(m, 0x16, 0x0000).al() != 0x1B) {
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/machine/machine.h"
+#include "platform/runtime/interrupts.h"
 
 namespace resident::dos_call {
 
@@ -12,28 +13,10 @@ using machine::FarPtr;
 using machine::Machine;
 using machine::Registers;
 
-constexpr uint8_t DosInt = 0x21;
-
-namespace fn {
-constexpr uint8_t DisplayChar = 0x02;
-constexpr uint8_t SetDta = 0x1A;
-constexpr uint8_t SetVector = 0x25;
-constexpr uint8_t GetDta = 0x2F;
-constexpr uint8_t Version = 0x30;
-constexpr uint8_t Keep = 0x31;
-constexpr uint8_t BreakState = 0x33;
-constexpr uint8_t InDosAddress = 0x34;
-constexpr uint8_t GetVector = 0x35;
-constexpr uint8_t Close = 0x3E;
-constexpr uint8_t Write = 0x40;
-constexpr uint8_t FreeMemory = 0x49;
-constexpr uint8_t SetPsp = 0x50;
-constexpr uint8_t GetPsp = 0x51;
-constexpr uint8_t Bindery = 0xE3;
-}  // namespace fn
+namespace fn = rt::dos_fn;
 
 inline Registers Call(Machine& m, Registers r) {
-  m.Interrupt(DosInt, r);
+  m.Interrupt(rt::DosInt, r);
   return r;
 }
 
@@ -80,12 +63,14 @@ inline void SetDta(Machine& m, FarPtr dta) {
   Call(m, r);
 }
 
-inline uint8_t BreakState(Machine& m) { return Function(m, fn::BreakState, 0x00).dl(); }
+inline uint8_t BreakState(Machine& m) {
+  return Function(m, fn::BreakState, fn::GetBreak).dl();
+}
 
 inline void SetBreakState(Machine& m, uint8_t on) {
   Registers r;
   r.ah(fn::BreakState);
-  r.al(0x01);
+  r.al(fn::SetBreak);
   r.dl(on);
   Call(m, r);
 }

@@ -3,6 +3,7 @@
 // the handler that was in place when the kernel started; "jumping" to it hands the caller's
 // registers over and lets its answer go straight back, "calling" it keeps the handler going.
 #include "platform/bios/bda.h"
+#include "platform/runtime/interrupts.h"
 #include "resident/kernel/kernel_internal.h"
 
 namespace resident::detail {
@@ -16,11 +17,7 @@ constexpr uint16_t PicCommand = 0x20;
 constexpr uint8_t EndOfInterrupt = 0x20;
 constexpr uint8_t ShiftBits = 0x0F;  // right Shift, left Shift, Ctrl, Alt
 
-constexpr uint8_t ReadKey = 0x00;
-constexpr uint8_t ReadEnhancedKey = 0x10;
-constexpr uint8_t CheckOffset = 0x01;  // 01h checks for what 00h reads, 11h for 10h
-constexpr uint16_t InstanceQuery = 0xF0F0;
-constexpr uint16_t InstanceQueryByArea = 0xE0E0;
+constexpr uint8_t CheckOffset = rt::key_fn::Check - rt::key_fn::Read;  // a read's check is its number + 1
 
 // The key goes no further: the keyboard is acknowledged as an XT's BIOS would, and the
 // interrupt controller gets its end of interrupt.
@@ -37,11 +34,11 @@ bool AnswerInstanceQuery(Kernel k, Registers& r) {
   if (!record.active) return false;
   FarPtr at = k.InstanceAddress();
   if (r.ax == InstanceQuery) {
-    r.ax = uint16_t(~InstanceQuery);
+    r.ax = InstanceAnswer(InstanceQuery);
     r.es = at.seg;
     r.di = at.off;
   } else {
-    r.ax = uint16_t(~InstanceQueryByArea);
+    r.ax = InstanceAnswer(InstanceQueryByArea);
     k.m.memory().SetFar(bios::bda::InterApplication, at);
   }
   record.previous = {};
@@ -139,7 +136,7 @@ void KeyServiceHook(Kernel k, Registers& r) {
   const Registers request = r;
   uint8_t function = r.ah();
   // A wait becomes polls, and a pending pop-up starts between two of them.
-  if (function == ReadKey || (function == ReadEnhancedKey && b.enhancedKeyboard)) {
+  if (function == rt::key_fn::Read || (function == rt::key_fn::ReadEnhanced && b.enhancedKeyboard)) {
     for (;;) {
       Registers poll = request;
       poll.ah(uint8_t(function + CheckOffset));

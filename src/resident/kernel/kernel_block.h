@@ -2,11 +2,15 @@
 // The resident kernel's state: one block of guest memory at the start of its segment, inside
 // the program's code area (see kernel.h for where). Every handler reaches its state here and
 // nowhere else, so the block is what stays of the kernel while the program image is out.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/drivers/xms.h"
 #include "platform/machine/far_ptr.h"
+#include "platform/runtime/interrupts.h"
+#include "platform/runtime/runtime_state.h"
 #include "platform/runtime/strings.h"
 
 namespace resident {
@@ -40,24 +44,51 @@ constexpr uint16_t Popup = 0x0800;
 
 // The interrupts whose handlers the kernel chains to, in the order of its previous vectors.
 enum class Chained : uint8_t { Int05, Int08, Int09, Int10, Int13, Int14, Int16, Int17, Int25, Int26, Int28 };
-constexpr uint8_t ChainedInterrupts[] = {0x05, 0x08, 0x09, 0x10, 0x13, 0x14, 0x16, 0x17, 0x25, 0x26, 0x28};
+constexpr uint8_t ChainedInterrupts[] = {
+    rt::PrintScreenInt, rt::TimerInt,   rt::KeyboardIrqInt,  rt::VideoInt,         rt::DiskInt, rt::SerialInt,
+    rt::KeyboardInt,    rt::PrinterInt, rt::AbsoluteReadInt, rt::AbsoluteWriteInt, rt::IdleInt};
 constexpr int ChainedCount = int(sizeof ChainedInterrupts);
+constexpr uint8_t ChainedInterrupt(Chained c) {
+  return ChainedInterrupts[int(c)];
+}
+static_assert(ChainedCount == int(Chained::Int28) + 1, "one number for each chained interrupt");
+static_assert(ChainedInterrupt(Chained::Int05) == 0x05 && ChainedInterrupt(Chained::Int08) == 0x08 &&
+                  ChainedInterrupt(Chained::Int09) == 0x09 && ChainedInterrupt(Chained::Int10) == 0x10 &&
+                  ChainedInterrupt(Chained::Int13) == 0x13 && ChainedInterrupt(Chained::Int14) == 0x14 &&
+                  ChainedInterrupt(Chained::Int16) == 0x16 && ChainedInterrupt(Chained::Int17) == 0x17 &&
+                  ChainedInterrupt(Chained::Int25) == 0x25 && ChainedInterrupt(Chained::Int26) == 0x26 &&
+                  ChainedInterrupt(Chained::Int28) == 0x28,
+              "each Chained value names the interrupt at its place in ChainedInterrupts");
 
 // The run-time's vectors, captured at start and set again for the time of each pop-up: the
-// arithmetic and floating-point ones and the break handling (INT 3Fh, the overlay manager's, is
-// captured by the first EnablePopups).
-constexpr uint8_t RuntimeInterrupts[] = {0x02, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39,
-                                         0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x75};
-constexpr int RuntimeCount = int(sizeof RuntimeInterrupts);
-constexpr uint8_t OverlayInterrupt = 0x3F;
+// arithmetic ones, the NMI, the floating-point emulator's and the coprocessor's (INT 3Fh, the
+// overlay manager's, is captured by the first EnablePopups).
+constexpr auto RuntimeInterrupts =
+    rt::VectorList(std::array{rt::NmiInt}, rt::EmulatorInts, std::array{rt::CoprocessorInt});
+constexpr int RuntimeCount = int(RuntimeInterrupts.size());
 
 // What the foreground has in the vectors a pop-up sets for its own time (the break and
 // critical-error vectors, the overlay vector, the run-time's vectors), and in INT 00h, which
 // the run-time's end sets back when the program ends inside the pop-up: kept at its start and
 // given back at its end.
-constexpr uint8_t PopupInterrupts[] = {0x1B, 0x23, 0x24, 0x3F, 0x00, 0x02, 0x34, 0x35, 0x36,
-                                       0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x75};
-constexpr int PopupVectorCount = int(sizeof PopupInterrupts);
+constexpr auto PopupInterrupts = rt::VectorList(
+    std::array{rt::CtrlBreakInt, rt::CtrlCInt, rt::CriticalErrorInt, rt::OverlayInt, rt::DivideErrorInt},
+    RuntimeInterrupts);
+constexpr int PopupVectorCount = int(PopupInterrupts.size());
+// Whatever vector the run-time's end sets back, a pop-up that ends inside keeps the
+// foreground's in it, and no other.
+static_assert(std::is_permutation(PopupInterrupts.begin(), PopupInterrupts.end(),
+                                  rt::SavedVectorNumbers.begin(), rt::SavedVectorNumbers.end()),
+              "a pop-up keeps the vectors the run-time sets back");
+
+// The instance query of the copies, on INT 16h: AX the query, answered with AX its complement
+// (by the first way ES:DI the newest copy's record, by the second the BIOS's inter-application
+// area).
+constexpr uint16_t InstanceQuery = 0xF0F0;
+constexpr uint16_t InstanceQueryByArea = 0xE0E0;
+constexpr uint16_t InstanceAnswer(uint16_t query) {
+  return uint16_t(~query);
+}
 
 // The handler table: where in the kernel each handler the manager installs lives.
 enum class Handler : uint8_t {

@@ -4,6 +4,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/dos/psp.h"
+#include "platform/runtime/interrupts.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/kernel_internal.h"
 
@@ -16,9 +17,6 @@ using machine::Registers;
 
 namespace {
 
-constexpr uint8_t MouseInt = 0x33;
-constexpr uint16_t MouseReset = 0x0000;
-constexpr uint16_t MousePresent = 0xFFFF;
 constexpr uint16_t Paragraph = 16;
 constexpr uint16_t Dos3InDosOffset = 0x019C;
 constexpr uint16_t Dos3OtherDistance = 0x01AA;
@@ -115,11 +113,11 @@ void KernelStart(const rt::Program& p, KernelEntries& published) {
   Kernel k{m, segment};
 
   b.NetworkAtStart = detail::NetworkGuard(k) ? 1 : 0;
-  if (!dos_call::GetVector(m, MouseInt).IsNull()) {
+  if (!dos_call::GetVector(m, rt::MouseInt).IsNull()) {
     Registers reset;
-    reset.ax = MouseReset;
-    m.Interrupt(MouseInt, reset);
-    b.mousePresent = reset.ax == MousePresent;
+    reset.ax = rt::mouse_fn::Reset;
+    m.Interrupt(rt::MouseInt, reset);
+    b.mousePresent = reset.ax == rt::mouse_fn::Present;
   }
   b.programDta = dos_call::Dta(m);
   b.programPsp = p.psp();
@@ -128,9 +126,9 @@ void KernelStart(const rt::Program& p, KernelEntries& published) {
 
   for (int i = 0; i < ChainedCount; ++i) b.previousVectors[i] = dos_call::GetVector(m, ChainedInterrupts[i]);
   for (int i = 0; i < RuntimeCount; ++i) b.runtimeVectors[i] = dos_call::GetVector(m, RuntimeInterrupts[i]);
-  Registers version = dos_call::Function(m, dos_call::fn::Version);
+  Registers version = dos_call::Function(m, rt::dos_fn::Version);
   b.dosVersion = uint16_t(version.al() << 8 | version.ah());
-  Registers inDos = dos_call::Function(m, dos_call::fn::InDosAddress);
+  Registers inDos = dos_call::Function(m, rt::dos_fn::InDosAddress);
   b.inDosAddress = {inDos.es, inDos.bx};
 
   CriticalErrorLocation where = LocateCriticalError(b.dosVersion, b.inDosAddress);

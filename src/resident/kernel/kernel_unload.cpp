@@ -1,13 +1,13 @@
 // What of an unload the kept part of a copy does from its KernelBlock alone: the test that its
 // hooks are still first, taking them out, unlinking its instance record, closing its handles;
 // and so the whole unload, when the program image cannot be brought in to do it.
+#include "platform/runtime/interrupts.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/kernel_internal.h"
 
 namespace resident {
 
 namespace {
-constexpr uint8_t PrintScreenInt = 0x05;  // others may hook it after the copy without harm
 constexpr uint16_t CopyHandleCount = 20;
 }  // namespace
 
@@ -17,7 +17,8 @@ bool HooksInForce(machine::Machine& m, const KernelBlock& b, bool inSnapshot) {
     const HookRecord& h = b.hooks[index - 1];
     if (!h.inUse) continue;
     FarPtr current = inSnapshot ? b.IvtSnapshot[h.interrupt] : dos_call::GetVector(m, h.interrupt);
-    if (h.interrupt != PrintScreenInt && !(current == h.handler) && !seen[h.interrupt]) return false;
+    // Others may hook print screen after the copy without harm.
+    if (h.interrupt != rt::PrintScreenInt && !(current == h.handler) && !seen[h.interrupt]) return false;
     seen[h.interrupt] = true;
   }
   return true;

@@ -1,6 +1,9 @@
 // The pop-up: whether it may start, the sequence that switches DOS's state over to the program
 // and back, the handlers it installs for its own time, the remote entry and the release.
 #include "platform/dos/programs.h"
+#include "platform/dos/psp.h"
+#include "platform/runtime/interrupts.h"
+#include "platform/runtime/io_error.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/kernel_internal.h"
 
@@ -10,19 +13,14 @@ namespace {
 
 using dos_call::GetVector;
 using dos_call::SetVector;
+using rt::CriticalErrorInt;
+using rt::CtrlBreakInt;
+using rt::CtrlCInt;
+using rt::DosInt;
+namespace critical = rt::critical;
+namespace mouse_fn = rt::mouse_fn;
 
-constexpr uint8_t CtrlBreakInt = 0x1B;
-constexpr uint8_t CtrlCInt = 0x23;
-constexpr uint8_t CriticalErrorInt = 0x24;
-constexpr uint8_t MouseInt = 0x33;
-constexpr uint16_t MouseShow = 0x0001;
-constexpr uint16_t MouseHide = 0x0002;
 constexpr uint8_t Dos2Busy = 0xFF;  // DOS 2 keeps its own stack for the PSP calls while this is set
-constexpr uint8_t CriticalBase = 150;
-constexpr uint8_t CriticalCodeMask = 0x1F;
-constexpr uint8_t AnswerFail = 3;
-constexpr uint8_t AnswerIgnore = 0;
-constexpr uint16_t EnvironmentWord = 0x2C;  // in the PSP
 constexpr uint8_t BinderyAccessLevel = 0x46;
 constexpr uint16_t AccessLevelReply = 5;
 
@@ -46,7 +44,7 @@ void SelectRequestedSlot(KernelBlock& b) {
 void Mouse(Kernel k, uint16_t function) {
   Registers r;
   r.ax = function;
-  k.m.Interrupt(MouseInt, r);
+  k.m.Interrupt(rt::MouseInt, r);
 }
 
 // Conventional mode: what the foreground had in the vectors the pop-up takes over, kept, and
@@ -155,23 +153,23 @@ SequenceEnd PopupSequence(Kernel k, Registers& r, Caller caller) {
     r.ss = slot.stack.seg;
     r.sp = slot.stack.off;
 
-    b.savedInt21 = GetVector(m, dos_call::DosInt);
+    b.savedInt21 = GetVector(m, DosInt);
     b.savedBreakState = dos_call::BreakState(m);
     dos_call::SetBreakState(m, 0);
     for (int i = 0; i < RuntimeCount; ++i) SetVector(m, RuntimeInterrupts[i], b.runtimeVectors[i]);
-    SetVector(m, OverlayInterrupt, b.overlayVector);
-    SetVector(m, dos_call::DosInt, k.At(EntryOffset(Entry::DosCallFilter)));
+    SetVector(m, rt::OverlayInt, b.overlayVector);
+    SetVector(m, DosInt, k.At(EntryOffset(Entry::DosCallFilter)));
     b.savedDta = dos_call::Dta(m);
     dos_call::SetDta(m, b.programDta);
 
     r.ds = b.programDataSegment;
     b.resumeStack = {r.ss, r.sp};
     b.resumePoint = k.At(EntryOffset(Entry::ResumePoint));
-    if (b.mousePresent) Mouse(k, MouseHide);
+    if (b.mousePresent) Mouse(k, mouse_fn::Hide);
 
     CallPopupProcedure(k, r);
 
-    SetVector(m, dos_call::DosInt, b.savedInt21);
+    SetVector(m, DosInt, b.savedInt21);
     r.ss = k.segment;
     r.sp = b.kernelStackPointer;
     if (b.SwapActive) {
@@ -179,7 +177,7 @@ SequenceEnd PopupSequence(Kernel k, Registers& r, Caller caller) {
     } else {
       GiveBackVectors(k);
     }
-    if (b.mousePresent) Mouse(k, MouseShow);
+    if (b.mousePresent) Mouse(k, mouse_fn::Show);
     dos_call::SetDta(m, b.savedDta);
     dos_call::SetBreakState(m, b.savedBreakState);
   }
@@ -203,7 +201,7 @@ bool NetworkGuard(Kernel k) {
   b.networkRequest = {1, BinderyAccessLevel};
   b.networkReply = {AccessLevelReply, 0, {0, 0, 0, 0}};
   Registers r;
-  r.ah(dos_call::fn::Bindery);
+  r.ah(rt::dos_fn::Bindery);
   r.ds = r.es = k.segment;
   r.si = uint16_t(offsetof(KernelBlock, networkRequest));
   r.di = uint16_t(offsetof(KernelBlock, networkReply));
@@ -215,8 +213,9 @@ bool NetworkGuard(Kernel k) {
 
 void CriticalErrorHook(Kernel k, Registers& r) {
   KernelBlock& b = k.b();
-  b.criticalErrorCode = uint8_t((r.di & CriticalCodeMask) + CriticalBase);
-  r.al(b.dos3OrLater ? AnswerFail : AnswerIgnore);
+  // As the run-time's error number: the run-time's own DOS calls take it for one.
+  b.criticalErrorCode = uint8_t((r.di & critical::CodeMask) + rt::io::CriticalBase);
+  r.al(b.dos3OrLater ? critical::Fail : critical::Ignore);
 }
 
 void DosCallFilter(Kernel k, Registers& r) {
@@ -250,7 +249,7 @@ void RemoteEntry(Kernel k, Registers& r) {
 
 void StayResidentWhole(Kernel k, Registers& r) {
   Registers keep;
-  keep.ah(dos_call::fn::Keep);
+  keep.ah(rt::dos_fn::Keep);
   keep.al(r.al());
   keep.dx = r.dx;
   dos_call::Call(k.m, keep);
@@ -259,7 +258,7 @@ void StayResidentWhole(Kernel k, Registers& r) {
 void ReleaseCopy(Kernel k) {
   KernelBlock& b = k.b();
   uint16_t psp = b.programPsp;
-  uint16_t environment = k.m.memory().Word({psp, EnvironmentWord});
+  uint16_t environment = k.m.memory().At<dos::Psp>({psp, 0}).environment;
   dos_call::FreeBlock(k.m, environment);
   ReleaseSwapStorage(k);
   dos_call::FreeBlock(k.m, psp);

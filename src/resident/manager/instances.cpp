@@ -4,20 +4,15 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/bios/bda.h"
 #include "datasegment/manager_state.h"
-#include "resident/manager/tsr_manager.h"
 #include "datasegment/morvel.h"
+#include "platform/bios/bda.h"
+#include "platform/runtime/interrupts.h"
+#include "resident/manager/tsr_manager.h"
 
 namespace resident {
 
 namespace {
-
-constexpr uint8_t KeyServiceInt = 0x16;
-constexpr uint16_t InstanceQuery = 0xF0F0;
-constexpr uint16_t InstanceAnswer = 0x0F0F;
-constexpr uint16_t InstanceQueryByArea = 0xE0E0;
-constexpr uint16_t InstanceAnswerByArea = 0x1F1F;
 
 FarPtr SelfAddress(Morvel& m) {
   return {m.data().manager.kernel.kernelBlock.seg, uint16_t(offsetof(KernelBlock, instance))};
@@ -86,15 +81,15 @@ FarPtr LocateInstances(Morvel& m) {
   query.ax = InstanceQuery;
   query.es = 0;
   query.di = 0;
-  m.machine().Interrupt(KeyServiceInt, query);
+  m.machine().Interrupt(rt::KeyboardInt, query);
   FarPtr head;
-  if (query.ax == InstanceAnswer) {
+  if (query.ax == InstanceAnswer(InstanceQuery)) {
     head = {query.es, query.di};
     if (head.IsNull()) {
       machine::Registers byArea;
       byArea.ax = InstanceQueryByArea;
-      m.machine().Interrupt(KeyServiceInt, byArea);
-      if (byArea.ax == InstanceAnswerByArea) head = mem.Far(bios::bda::InterApplication);
+      m.machine().Interrupt(rt::KeyboardInt, byArea);
+      if (byArea.ax == InstanceAnswer(InstanceQueryByArea)) head = mem.Far(bios::bda::InterApplication);
     }
   }
   mem.SetFar(bios::bda::InterApplication, remembered);

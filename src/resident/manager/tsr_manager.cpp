@@ -3,14 +3,15 @@
 
 #include <cstring>
 
+#include "datasegment/manager_state.h"
+#include "datasegment/morvel.h"
 #include "platform/machine/fault.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/heap.h"
+#include "platform/runtime/interrupts.h"
 #include "platform/runtime/runtime_state.h"
 #include "resident/kernel/dos_calls.h"
-#include "datasegment/manager_state.h"
 #include "resident/manager/swap_setup.h"
-#include "datasegment/morvel.h"
 
 namespace resident {
 
@@ -20,7 +21,6 @@ using machine::Registers;
 
 namespace {
 
-constexpr uint8_t TimerInt = 0x08;
 constexpr int TimerPatchSteps = 100;
 constexpr uint8_t TimerSignature[] = {'S', 'K', 'B', 'I'};
 constexpr uint8_t TimerSequence[] = {0x8C, 0xCB, 0x3B, 0xC3};  // MOV BX,CS / CMP AX,BX
@@ -31,17 +31,19 @@ constexpr std::string_view CannotInstall = "Unable to install TSR manager\r\n";
 
 struct HookRow {
   int index;
-  uint8_t interrupt;
+  Chained interrupt;
   Handler handler;
 };
-// In the order they are made; the last three only under DOS 10 and later.
+// In the order they are made; the second table's only under DOS 10 and later.
 constexpr HookRow HookTable[] = {
-    {1, 0x05, Handler::Wrapper05}, {2, 0x08, Handler::TimerHook}, {3, 0x09, Handler::KeyboardHook},
-    {5, 0x13, Handler::Wrapper13}, {7, 0x16, Handler::KeyServiceHook}, {9, 0x25, Handler::Wrapper25},
-    {10, 0x26, Handler::Wrapper26}, {11, 0x28, Handler::IdleHook},
+    {1, Chained::Int05, Handler::Wrapper05},      {2, Chained::Int08, Handler::TimerHook},
+    {3, Chained::Int09, Handler::KeyboardHook},   {5, Chained::Int13, Handler::Wrapper13},
+    {7, Chained::Int16, Handler::KeyServiceHook}, {9, Chained::Int25, Handler::Wrapper25},
+    {10, Chained::Int26, Handler::Wrapper26},     {11, Chained::Int28, Handler::IdleHook},
 };
-constexpr HookRow Dos10HookTable[] = {
-    {4, 0x10, Handler::Wrapper10}, {6, 0x14, Handler::Wrapper14}, {8, 0x17, Handler::Wrapper17}};
+constexpr HookRow Dos10HookTable[] = {{4, Chained::Int10, Handler::Wrapper10},
+                                      {6, Chained::Int14, Handler::Wrapper14},
+                                      {8, Chained::Int17, Handler::Wrapper17}};
 
 ManagerState& State(Morvel& m) { return m.data().manager; }
 uint16_t KernelSegment(Morvel& m) { return State(m).kernel.kernelBlock.seg; }
@@ -135,7 +137,7 @@ void TimerPatch(Morvel& m) {
   ManagerState& s = State(m);
   machine::Machine& mach = m.machine();
   auto& mem = m.memory();
-  FarPtr handler = GetVector(mach, TimerInt);
+  FarPtr handler = GetVector(mach, rt::TimerInt);
   auto byteAt = [&](int delta) { return mem.Byte({handler.seg, uint16_t(handler.off + delta)}); };
   for (int i = 0; i < 4; ++i) {
     if (byteAt(i - 4) != TimerSignature[i]) return;
@@ -180,7 +182,8 @@ void InstallManager(Morvel& m) {
 
   TimerPatch(m);
   auto make = [&](const HookRow& row) {
-    if (HookVector(m, row.index, row.interrupt, HandlerAddress(b, KernelSegment(m), row.handler))) return;
+    FarPtr handler = HandlerAddress(b, KernelSegment(m), row.handler);
+    if (HookVector(m, row.index, ChainedInterrupt(row.interrupt), handler)) return;
     dos_call::WriteStdout(m.machine(), CannotInstall);
     rt::Halt(m, 1);  // the exit step removes the hooks already made
   };
@@ -263,7 +266,7 @@ void EnablePopups(Morvel& m) {
   KernelBlock& b = Kernel(m);
   b.PopupsEnabled = 1;
   if (!s.overlayCaptured) {
-    b.overlayVector = GetVector(m.machine(), OverlayInterrupt);
+    b.overlayVector = GetVector(m.machine(), rt::OverlayInt);
     s.overlayCaptured = 1;
   }
   RecordResumeState(m);
