@@ -75,8 +75,8 @@ constexpr auto PopupInterrupts = rt::VectorList(
     std::array{rt::CtrlBreakInt, rt::CtrlCInt, rt::CriticalErrorInt, rt::OverlayInt, rt::DivideErrorInt},
     RuntimeInterrupts);
 constexpr int PopupVectorCount = int(PopupInterrupts.size());
-// Whatever vector the run-time's end sets back, a pop-up that ends inside keeps the
-// foreground's in it, and no other.
+// The run-time's end sets back every vector it took over at start: a pop-up keeps the
+// foreground's in each of those, and in no other.
 static_assert(std::is_permutation(PopupInterrupts.begin(), PopupInterrupts.end(),
                                   rt::SavedVectorNumbers.begin(), rt::SavedVectorNumbers.end()),
               "a pop-up keeps the vectors the run-time sets back");

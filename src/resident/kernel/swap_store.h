@@ -2,7 +2,7 @@
 // The stores a swapped-out image waits in while no pop-up runs: expanded memory
 // (ems_store.cpp), an extended-memory block with two places (xms_store.cpp), or the two swap
 // files (disk_store.cpp). Each is the same few procedures over the store's fields of the
-// KernelBlock; which store a copy has is its swapModes, read in StoreOf and nowhere else.
+// KernelBlock; which store a copy has, its swapModes say, read for that in StoreOf alone.
 #include <cstdint>
 
 #include "resident/kernel/kernel_internal.h"
