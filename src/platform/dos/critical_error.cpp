@@ -13,8 +13,6 @@ using machine::Registers;
 constexpr uint8_t ReadSectors = 0x02;
 constexpr uint8_t WriteSectors = 0x03;
 constexpr uint8_t FirstHardDisk = 0x80;
-constexpr uint8_t DisplayChar = 0x02;
-constexpr uint8_t RawInput = 0x07;
 
 // INT 24h's AH.
 constexpr uint8_t WriteOperation = 0x01;
@@ -172,7 +170,7 @@ void Kernel::DefaultCriticalHandler(Registers& r) {
   auto say = [this](std::string_view text) {
     for (char c : text) {
       Registers out;
-      out.ah(DisplayChar);
+      out.ah(uint8_t(DosFunction::WriteChar));
       out.dl(uint8_t(c));
       m_.Interrupt(DosInt, out);
     }
@@ -180,7 +178,7 @@ void Kernel::DefaultCriticalHandler(Registers& r) {
   say(message);
   for (;;) {
     Registers in;
-    in.ah(RawInput);
+    in.ah(uint8_t(DosFunction::ReadKeyRaw));
     m_.Interrupt(DosInt, in);
     char key = char(in.al() >= 'a' && in.al() <= 'z' ? in.al() - 'a' + 'A' : in.al());
     CriticalAnswer answer;

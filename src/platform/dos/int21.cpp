@@ -23,10 +23,28 @@ constexpr uint16_t FixedDisk = 0x0001;
 constexpr uint16_t NoSpace = 0xFFFF;
 constexpr size_t DirectoryAnswerBytes = 64;
 
-bool LeavesInDos(uint8_t fn) { return fn == 0x33 || fn == 0x50 || fn == 0x51 || fn == 0x62; }
-bool IsFileService(uint8_t fn) {
-  return (fn >= 0x36 && fn <= 0x44) || fn == 0x47 || fn == 0x4E || fn == 0x4F || fn == 0x56 || fn == 0x57 ||
-         fn == 0x68 || fn == DropFunction;
+// The functions that need none of DOS's stacks: InDOS stays as it is, so that a hook may call
+// them while DOS is busy.
+bool LeavesInDos(DosFunction fn) {
+  using enum DosFunction;
+  return fn == BreakState || fn == SetPsp || fn == GetPsp || fn == GetPspDos3;
+}
+// The functions that poll the machine once while InDOS is set: free space to IOCTL (the numbers
+// between them included) and the other services of drive C: and of handles.
+bool IsFileService(DosFunction fn) {
+  using enum DosFunction;
+  return (fn >= FreeSpace && fn <= Ioctl) || fn == CurrentDirectory || fn == FindFirst || fn == FindNext ||
+         fn == Rename || fn == FileTime || fn == Commit || fn == Drop;
+}
+// With BREAK ON, every function past the console's (01h-0Ch, which keep their own rules) acts on
+// a Ctrl-Break that INT 1Bh noted.
+bool ChecksBreakOn(DosFunction fn) {
+  return fn > DosFunction::FlushThenInput;
+}
+// The input functions that 0Ch goes on to after emptying the keyboard buffer.
+bool IsInputFunction(DosFunction fn) {
+  using enum DosFunction;
+  return fn == ReadKeyWithEcho || fn == DirectConsole || fn == ReadKeyRaw || fn == ReadKey || fn == ReadLine;
 }
 bool HasCommit(const DosData& d) {
   return d.versionMajor > 3 || (d.versionMajor == 3 && d.versionMinor >= 30);
@@ -174,27 +192,18 @@ void Dispatch(Kernel& k, Registers& r) {
   machine::Machine& m = k.machine();
   DosData& d = k.data();
   uint16_t largest = 0;
-  switch (r.ah()) {
-    case 0x00:  // end the program
-      k.Terminate(0, ExitType::Normal);
-    case 0x01:  // read a key, with echo
-      r.al(k.ReadCharWithEcho());
-      break;
-    case 0x02:  // write a character
+  switch (DosFunction(r.ah())) {
+    case DosFunction::Terminate: k.Terminate(0, ExitType::Normal);
+    case DosFunction::ReadKeyWithEcho: r.al(k.ReadCharWithEcho()); break;
+    case DosFunction::WriteChar:
       k.CheckBreakPending();
       k.WriteChar(r.dl());
       r.al(r.dl());
       break;
-    case 0x03:  // read from AUX
-      r.al(k.AuxInput());
-      break;
-    case 0x04:  // write to AUX
-      k.AuxOutput(r.dl());
-      break;
-    case 0x05:  // write to the printer
-      k.PrinterOutput(r.dl());
-      break;
-    case 0x06:  // direct console input (DL = FFh) or output
+    case DosFunction::AuxInput: r.al(k.AuxInput()); break;
+    case DosFunction::AuxOutput: k.AuxOutput(r.dl()); break;
+    case DosFunction::PrinterOutput: k.PrinterOutput(r.dl()); break;
+    case DosFunction::DirectConsole:
       if (r.dl() == DirectInputRequest) {
         auto ch = k.DirectInput();
         r.al(ch.value_or(0));
@@ -204,78 +213,58 @@ void Dispatch(Kernel& k, Registers& r) {
         r.al(r.dl());
       }
       break;
-    case 0x07:  // read a key, no echo, no Ctrl-C check
-      r.al(k.ReadChar(false));
-      break;
-    case 0x08:  // read a key, no echo
-      r.al(k.ReadChar(true));
-      break;
-    case 0x09:  // write a text that ends in "$"
+    case DosFunction::ReadKeyRaw: r.al(k.ReadChar(false)); break;
+    case DosFunction::ReadKey: r.al(k.ReadChar(true)); break;
+    case DosFunction::WriteDollarText:  // write a text that ends in "$"
       k.CheckBreakPending();
       k.WriteDollarText({r.ds, r.dx});
       r.al('$');
       break;
-    case 0x0A:  // read a line
-      k.ReadLine({r.ds, r.dx});
-      break;
-    case 0x0B:  // is a key waiting?
+    case DosFunction::ReadLine: k.ReadLine({r.ds, r.dx}); break;
+    case DosFunction::InputStatus:  // is a key waiting?
       r.al(k.InputReady() ? Ready : 0);
       break;
-    case 0x0C: {  // empty the keyboard buffer, then the input function in AL
+    case DosFunction::FlushThenInput: {  // empty the keyboard buffer, then the input function in AL
       k.FlushInput();
       uint8_t then = r.al();
-      if (then == 0x01 || then == 0x06 || then == 0x07 || then == 0x08 || then == 0x0A) {
+      if (IsInputFunction(DosFunction(then))) {
         r.ah(then);
         Dispatch(k, r);
       }
       break;
     }
-    case 0x0D:  // reset the disks: nothing is held back, every write went to the host at once
+    case DosFunction::ResetDisks:  // nothing is held back: every write went to the host at once
       break;
-    case 0x0E:  // select a drive
+    case DosFunction::SelectDrive:
       k.SelectDrive(r.dl());
       r.al(LastDrive);
       break;
-    case 0x19:  // the current drive
-      r.al(d.currentDrive);
-      break;
-    case 0x1A:  // set the disk transfer address
-      d.dta = {r.ds, r.dx};
-      break;
-    case 0x25:  // set an interrupt vector
-      m.SetVector(r.al(), {r.ds, r.dx});
-      break;
-    case 0x2A:  // get the date
-      GetDate(k, r);
-      break;
-    case 0x2B:  // set the date
+    case DosFunction::CurrentDrive: r.al(d.currentDrive); break;
+    case DosFunction::SetDta: d.dta = {r.ds, r.dx}; break;
+    case DosFunction::SetVector: m.SetVector(r.al(), {r.ds, r.dx}); break;
+    case DosFunction::GetDate: GetDate(k, r); break;
+    case DosFunction::SetDate:
       r.al(k.SetToday({r.cx, r.dh(), r.dl()}) == Error::None ? 0 : DateRefused);
       break;
-    case 0x2C:  // get the time
-      GetTime(k, r);
-      break;
-    case 0x2F:  // get the disk transfer address
+    case DosFunction::GetTime: GetTime(k, r); break;
+    case DosFunction::GetDta:
       r.es = d.dta.seg;
       r.bx = d.dta.off;
       break;
-    case 0x30:  // get the DOS version
-      GetVersion(k, r);
-      break;
-    case 0x31:  // end the program and keep it resident
+    case DosFunction::GetVersion: GetVersion(k, r); break;
+    case DosFunction::Keep:  // end the program and keep it resident
       k.Terminate(r.al(), ExitType::Resident, r.dx);
-    case 0x33:  // Ctrl-Break checking, the boot drive, the true version
+    case DosFunction::BreakState:  // Ctrl-Break checking, the boot drive, the true version
       BreakState(k, r, d.versionMajor);
       break;
-    case 0x34:  // where the InDOS flag is
-      GetInDosAddress(r);
-      break;
-    case 0x35: {  // get an interrupt vector
+    case DosFunction::InDosAddress: GetInDosAddress(r); break;
+    case DosFunction::GetVector: {
       FarPtr v = m.Vector(r.al());
       r.es = v.seg;
       r.bx = v.off;
       break;
     }
-    case 0x36: {  // free disk space
+    case DosFunction::FreeSpace: {
       auto space = k.DiskFree(r.dl());
       if (!space.ok()) {
         r.ax = NoSpace;
@@ -287,34 +276,28 @@ void Dispatch(Kernel& k, Registers& r) {
       r.dx = space.value.totalClusters;
       break;
     }
-    case 0x3B:  // change the current directory
-      Answer(k, r, k.ChangeDirectory(Text(k, r.ds, r.dx)));
-      break;
-    case 0x3C:  // create a file
+    case DosFunction::ChangeDirectory: Answer(k, r, k.ChangeDirectory(Text(k, r.ds, r.dx))); break;
+    case DosFunction::Create:
       Answer(k, r, k.Create(Text(k, r.ds, r.dx), r.cx), [&](uint16_t h) { r.ax = h; });
       break;
-    case 0x3D:  // open a file
+    case DosFunction::Open:
       Answer(k, r, k.Open(Text(k, r.ds, r.dx), r.al()), [&](uint16_t h) { r.ax = h; });
       break;
-    case 0x3E:  // close a handle
-      Answer(k, r, k.Close(r.bx));
-      break;
-    case 0x3F:  // read from a handle
+    case DosFunction::Close: Answer(k, r, k.Close(r.bx)); break;
+    case DosFunction::Read:
       Answer(k, r, k.Read(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; });
       break;
-    case 0x40:  // write to a handle
+    case DosFunction::Write:
       Answer(k, r, k.Write(r.bx, {r.ds, r.dx}, r.cx), [&](uint16_t n) { r.ax = n; });
       break;
-    case 0x41:  // delete a file
-      Answer(k, r, k.Delete(Text(k, r.ds, r.dx)));
-      break;
-    case 0x42:  // move a handle's file pointer
+    case DosFunction::Delete: Answer(k, r, k.Delete(Text(k, r.ds, r.dx))); break;
+    case DosFunction::Seek:  // move a handle's file pointer
       Answer(k, r, k.Seek(r.bx, int32_t(uint32_t(r.cx) << 16 | r.dx), r.al()), [&](uint32_t at) {
         r.dx = uint16_t(at >> 16);
         r.ax = uint16_t(at);
       });
       break;
-    case 0x43:  // get (AL = 00h) or set (01h) a file's attributes
+    case DosFunction::Attributes:  // get (AL = 00h) or set (01h) a file's attributes
       if (r.al() == 0x00) {
         Answer(k, r, k.GetAttributes(Text(k, r.ds, r.dx)), [&](uint16_t a) { r.cx = a; r.ax = a; });
       } else if (r.al() == 0x01) {
@@ -323,84 +306,63 @@ void Dispatch(Kernel& k, Registers& r) {
         Fail(k, r, Error::InvalidFunction);
       }
       break;
-    case 0x44:  // device control (IOCTL)
-      Ioctl(k, r);
-      break;
-    case 0x47:  // the current directory
+    case DosFunction::Ioctl: Ioctl(k, r); break;
+    case DosFunction::CurrentDirectory:
       Answer(k, r, k.CurrentDirectory(r.dl()), [&](const std::string& dir) {
         for (size_t i = 0; i < DirectoryAnswerBytes; ++i) {
           m.memory().SetByte(FarPtr{r.ds, uint16_t(r.si + i)}, i < dir.size() ? uint8_t(dir[i]) : 0);
         }
       });
       break;
-    case 0x48:  // allocate memory
+    case DosFunction::Allocate:
       Answer(k, r, k.AllocateMemory(r.bx, largest), [&](uint16_t seg) { r.ax = seg; });
       if (r.Carry() && r.ax == Code(Error::InsufficientMemory)) r.bx = largest;
       break;
-    case 0x49:  // free memory
-      Answer(k, r, k.FreeMemory(r.es));
-      break;
-    case 0x4A:  // resize a memory block
+    case DosFunction::Free: Answer(k, r, k.FreeMemory(r.es)); break;
+    case DosFunction::Resize:
       Answer(k, r, k.ResizeMemory(r.es, r.bx, largest));
       if (r.Carry() && r.ax == Code(Error::InsufficientMemory)) r.bx = largest;
       break;
-    case 0x4B:  // load and run a program (AL = 00h)
+    case DosFunction::Exec:  // load and run a program (AL = 00h)
       if (r.al() != 0x00) {
         Fail(k, r, Error::InvalidFunction);
         break;
       }
       Answer(k, r, k.Exec(Text(k, r.ds, r.dx), m.memory().At<ExecBlock>({r.es, r.bx})));
       break;
-    case 0x4C:  // end the program with an exit code
-      k.Terminate(r.al(), ExitType::Normal);
-    case 0x4D:  // the exit code of the program that ended
-      r.ax = k.TakeChildExit();
-      break;
-    case 0x4E:  // find the first entry a path names, into the DTA
+    case DosFunction::Exit: k.Terminate(r.al(), ExitType::Normal);
+    case DosFunction::ChildExit: r.ax = k.TakeChildExit(); break;
+    case DosFunction::FindFirst:  // find the first entry a path names, into the DTA
       Answer(k, r, k.FindFirst(Text(k, r.ds, r.dx), r.cl()));
       break;
-    case 0x4F:  // find the next
-      Answer(k, r, k.FindNext());
-      break;
-    case 0x50:  // set the current PSP
-      d.currentPsp = r.bx;
-      break;
-    case 0x51:  // get the current PSP
-    case 0x62:  // the same, under its DOS 3 number
-      r.bx = d.currentPsp;
-      break;
-    case 0x52: {  // the list of lists, the first memory control block's segment in the word before
+    case DosFunction::FindNext: Answer(k, r, k.FindNext()); break;
+    case DosFunction::SetPsp: d.currentPsp = r.bx; break;
+    case DosFunction::GetPsp:
+    case DosFunction::GetPspDos3: r.bx = d.currentPsp; break;
+    case DosFunction::ListOfLists: {  // the first memory control block's segment in the word before
       FarPtr lists = k.ListOfListsAddress();
       r.es = lists.seg;
       r.bx = lists.off;
       break;
     }
-    case 0x56:  // rename a file
-      Answer(k, r, k.Rename(Text(k, r.ds, r.dx), Text(k, r.es, r.di)));
-      break;
-    case 0x57:  // a file's date and time
-      FileDateTime(k, r);
-      break;
-    case 0x59:  // the extended error
-      GetExtendedError(k, r);
-      break;
-    case 0x60:  // the canonical name of a path, into ES:DI
+    case DosFunction::Rename: Answer(k, r, k.Rename(Text(k, r.ds, r.dx), Text(k, r.es, r.di))); break;
+    case DosFunction::FileTime: FileDateTime(k, r); break;
+    case DosFunction::ExtendedError: GetExtendedError(k, r); break;
+    case DosFunction::Truename:  // the canonical name of a path, into ES:DI
       Answer(k, r, k.Truename(Text(k, r.ds, r.si)), [&](const std::string& name) {
         for (size_t i = 0; i <= name.size(); ++i) {
           m.memory().SetByte(FarPtr{r.es, uint16_t(r.di + i)}, i < name.size() ? uint8_t(name[i]) : 0);
         }
       });
       break;
-    case 0x68:  // commit a file: its data reaches the disk (from DOS 3.30)
+    case DosFunction::Commit:  // a file's data reaches the disk
       if (!HasCommit(d)) {
         r.al(0);
         break;
       }
       Answer(k, r, k.Commit(r.bx));
       break;
-    case DropFunction:  // this DOS's own: close a handle, dropping the file a create was making
-      Answer(k, r, k.Drop(r.bx));
-      break;
+    case DosFunction::Drop: Answer(k, r, k.Drop(r.bx)); break;
     default:  // as DOS answers a function it does not have
       r.al(0);
       break;
@@ -411,14 +373,14 @@ void Dispatch(Kernel& k, Registers& r) {
 
 void Kernel::Int21(Registers& r) {
   m_.Sti();
-  uint8_t fn = r.ah();
+  auto fn = DosFunction(r.ah());
   if (LeavesInDos(fn)) {
     Dispatch(*this, r);
     return;
   }
   InDosScope busy(*this);
   if (CurrentPsp() != 0) PspAt(CurrentPsp()).savedStack = {r.ss, r.sp};
-  if (data().breakChecking && fn > 0x0C) CheckBreakPending();
+  if (data().breakChecking && ChecksBreakOn(fn)) CheckBreakPending();
   if (IsFileService(fn)) m_.ServicePoll();
   Dispatch(*this, r);
 }

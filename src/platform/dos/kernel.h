@@ -9,7 +9,7 @@
 // 48h-4Ah memory; 4B00h exec; 4Ch exit; 4Dh exit code; 4Eh/4Fh find first/next; 50h/51h/62h
 // current PSP; 52h list of lists; 56h rename; 5700h/5701h file date and time; 59h extended
 // error; 60h canonical name; 68h commit (from DOS 3.30). Any other function returns AL = 0 and
-// changes nothing else, as DOS does, but for this DOS's own 6Fh (DropFunction).
+// changes nothing else, as DOS does, but for this DOS's own 6Fh (DosFunction::Drop).
 //
 // Files made anew: a create (3Ch) writes the file beside its place, and the close (or a commit)
 // puts it there whole, over the file that stood there; until then that file is untouched, and a

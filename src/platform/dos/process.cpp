@@ -12,8 +12,7 @@ namespace {
 
 using machine::FarPtr;
 using machine::Registers;
-constexpr uint16_t ExecFn = 0x4B00;
-constexpr uint8_t ChildExitFn = 0x4D;
+constexpr uint8_t LoadAndRun = 0x00;           // function 4Bh's AL
 constexpr uint16_t MinResidentParagraphs = 6;  // DOS keeps at least the PSP's first 96 bytes
 constexpr uint32_t MaxEnvironmentBytes = 0x8000;
 constexpr uint16_t ProgramPathCount = 1;  // the word between the strings and the program's path
@@ -238,7 +237,8 @@ ExecResult Kernel::HostExec(std::string_view path, std::string_view tail) {
   d.execBlock = ExecBlock{};
   d.execBlock.tail = {DataSegment, uint16_t(offsetof(DosData, execTail))};
   Registers r;
-  r.ax = ExecFn;
+  r.ah(uint8_t(DosFunction::Exec));
+  r.al(LoadAndRun);
   r.ds = DataSegment;
   r.dx = uint16_t(offsetof(DosData, execName));
   r.es = DataSegment;
@@ -246,7 +246,7 @@ ExecResult Kernel::HostExec(std::string_view path, std::string_view tail) {
   m_.Interrupt(DosInt, r);
   if (r.Carry()) return {r.ax, 0, ExitType::Normal};
   Registers exit;
-  exit.ah(ChildExitFn);
+  exit.ah(uint8_t(DosFunction::ChildExit));
   m_.Interrupt(DosInt, exit);
   return {0, exit.al(), ExitType(exit.ah())};
 }
