@@ -10,33 +10,15 @@ namespace shell {
 
 namespace {
 
+using dos::DosFunction;
 using dos::Error;
 using machine::Registers;
 
-constexpr uint8_t DisplayChar = 0x02;
-constexpr uint8_t ReadLineFn = 0x0A;
-constexpr uint8_t SetDtaFn = 0x1A;
-constexpr uint8_t VersionFn = 0x30;
-constexpr uint8_t FreeSpaceFn = 0x36;
-constexpr uint8_t ChangeDirFn = 0x3B;
-constexpr uint8_t CreateFn = 0x3C;
-constexpr uint8_t OpenFn = 0x3D;
-constexpr uint8_t CloseFn = 0x3E;
-constexpr uint8_t ReadFn = 0x3F;
-constexpr uint8_t WriteFn = 0x40;
-constexpr uint8_t DeleteFn = 0x41;
-constexpr uint16_t DeviceInfoFn = 0x4400;
-constexpr uint8_t CurrentDirFn = 0x47;
-constexpr uint8_t AllocateFn = 0x48;
-constexpr uint16_t ExecFn = 0x4B00;
-constexpr uint8_t ChildExitFn = 0x4D;
-constexpr uint8_t FindFirstFn = 0x4E;
-constexpr uint8_t FindNextFn = 0x4F;
-constexpr uint8_t ListOfListsFn = 0x52;
-constexpr uint8_t RenameFn = 0x56;
-constexpr uint16_t GetFileTimeFn = 0x5700;
-constexpr uint16_t SetFileTimeFn = 0x5701;
-constexpr uint8_t TruenameFn = 0x60;
+// The sub-functions asked for, in AL.
+constexpr uint8_t LoadAndRun = 0x00;         // of 4Bh
+constexpr uint8_t DeviceInformation = 0x00;  // of 44h
+constexpr uint8_t GetTime = 0x00;            // of 57h
+constexpr uint8_t SetTime = 0x01;
 
 constexpr uint16_t StandardOutput = 1;
 constexpr uint16_t AllMemory = 0xFFFF;
@@ -51,7 +33,7 @@ Error ErrorOf(const Registers& r) {
 
 DosCalls::DosCalls(machine::Machine& m, uint16_t dataSegment) : m_(m), segment_(dataSegment) {
   Registers r;
-  r.ah(SetDtaFn);
+  r.ah(uint8_t(DosFunction::SetDta));
   r.ds = segment_;
   r.dx = Offset(&data().found);
   Call(r);
@@ -84,13 +66,14 @@ dos::Result<DosCalls::ProgramEnd> DosCalls::RunProgram(std::string_view path, st
   d.block = dos::ExecBlock{};
   d.block.tail = {segment_, Offset(d.tail)};
   Registers r = WithName(d.path, path);
-  r.ax = ExecFn;
+  r.ah(uint8_t(DosFunction::Exec));
+  r.al(LoadAndRun);
   r.es = segment_;
   r.bx = Offset(&d.block);
   r = Call(r);
   if (r.Carry()) return dos::Error(r.ax);
   Registers end;
-  end.ah(ChildExitFn);
+  end.ah(uint8_t(DosFunction::ChildExit));
   end = Call(end);
   return ProgramEnd{end.al(), dos::ExitType(end.ah())};
 }
@@ -98,7 +81,7 @@ dos::Result<DosCalls::ProgramEnd> DosCalls::RunProgram(std::string_view path, st
 void DosCalls::Say(std::string_view text) {
   for (char c : text) {
     Registers r;
-    r.ah(DisplayChar);
+    r.ah(uint8_t(DosFunction::WriteChar));
     if (c == '\n') {
       r.dl('\r');
       Call(r);
@@ -112,7 +95,7 @@ std::string DosCalls::ReadLine() {
   ShellData& d = data();
   d.line[0] = LineMax;
   Registers r;
-  r.ah(ReadLineFn);
+  r.ah(uint8_t(DosFunction::ReadLine));
   r.ds = segment_;
   r.dx = Offset(d.line);
   Call(r);
@@ -125,7 +108,7 @@ void DosCalls::Show(uint16_t count) {
 
 dos::Result<uint16_t> DosCalls::Open(std::string_view path, uint8_t mode) {
   Registers r = WithName(data().path, path);
-  r.ah(OpenFn);
+  r.ah(uint8_t(DosFunction::Open));
   r.al(mode);
   r = Call(r);
   if (r.Carry()) return Error(r.ax);
@@ -134,20 +117,24 @@ dos::Result<uint16_t> DosCalls::Open(std::string_view path, uint8_t mode) {
 
 dos::Result<uint16_t> DosCalls::Create(std::string_view path) {
   Registers r = WithName(data().secondPath, path);
-  r.ah(CreateFn);
+  r.ah(uint8_t(DosFunction::Create));
   r.cx = 0;
   r = Call(r);
   if (r.Carry()) return Error(r.ax);
   return r.ax;
 }
 
-dos::Result<uint16_t> DosCalls::Read(uint16_t handle, uint16_t count) { return Transfer(ReadFn, handle, count); }
+dos::Result<uint16_t> DosCalls::Read(uint16_t handle, uint16_t count) {
+  return Transfer(DosFunction::Read, handle, count);
+}
 
-dos::Result<uint16_t> DosCalls::Write(uint16_t handle, uint16_t count) { return Transfer(WriteFn, handle, count); }
+dos::Result<uint16_t> DosCalls::Write(uint16_t handle, uint16_t count) {
+  return Transfer(DosFunction::Write, handle, count);
+}
 
-dos::Result<uint16_t> DosCalls::Transfer(uint8_t function, uint16_t handle, uint16_t count) {
+dos::Result<uint16_t> DosCalls::Transfer(DosFunction function, uint16_t handle, uint16_t count) {
   Registers r;
-  r.ah(function);
+  r.ah(uint8_t(function));
   r.bx = handle;
   r.cx = std::min<uint16_t>(count, TransferBytes);
   r.ds = segment_;
@@ -159,14 +146,15 @@ dos::Result<uint16_t> DosCalls::Transfer(uint8_t function, uint16_t handle, uint
 
 void DosCalls::Close(uint16_t handle) {
   Registers r;
-  r.ah(CloseFn);
+  r.ah(uint8_t(DosFunction::Close));
   r.bx = handle;
   Call(r);
 }
 
 bool DosCalls::IsDevice(uint16_t handle) {
   Registers r;
-  r.ax = DeviceInfoFn;
+  r.ah(uint8_t(DosFunction::Ioctl));
+  r.al(DeviceInformation);
   r.bx = handle;
   r = Call(r);
   return !r.Carry() && (r.dx & IsCharDevice);
@@ -174,7 +162,8 @@ bool DosCalls::IsDevice(uint16_t handle) {
 
 dos::Result<dos::search::PackedTime> DosCalls::FileTime(uint16_t handle) {
   Registers r;
-  r.ax = GetFileTimeFn;
+  r.ah(uint8_t(DosFunction::FileTime));
+  r.al(GetTime);
   r.bx = handle;
   r = Call(r);
   if (r.Carry()) return Error(r.ax);
@@ -183,7 +172,8 @@ dos::Result<dos::search::PackedTime> DosCalls::FileTime(uint16_t handle) {
 
 void DosCalls::SetFileTime(uint16_t handle, dos::search::PackedTime time) {
   Registers r;
-  r.ax = SetFileTimeFn;
+  r.ah(uint8_t(DosFunction::FileTime));
+  r.al(SetTime);
   r.bx = handle;
   r.cx = time.time;
   r.dx = time.date;
@@ -192,14 +182,14 @@ void DosCalls::SetFileTime(uint16_t handle, dos::search::PackedTime time) {
 
 Error DosCalls::Delete(std::string_view path) {
   Registers r = WithName(data().path, path);
-  r.ah(DeleteFn);
+  r.ah(uint8_t(DosFunction::Delete));
   return ErrorOf(Call(r));
 }
 
 Error DosCalls::Rename(std::string_view from, std::string_view to) {
   Registers r = WithName(data().path, from);
   Registers second = WithName(data().secondPath, to);
-  r.ah(RenameFn);
+  r.ah(uint8_t(DosFunction::Rename));
   r.es = second.ds;
   r.di = second.dx;
   return ErrorOf(Call(r));
@@ -207,14 +197,14 @@ Error DosCalls::Rename(std::string_view from, std::string_view to) {
 
 Error DosCalls::ChangeDirectory(std::string_view path) {
   Registers r = WithName(data().path, path);
-  r.ah(ChangeDirFn);
+  r.ah(uint8_t(DosFunction::ChangeDirectory));
   return ErrorOf(Call(r));
 }
 
 std::string DosCalls::CurrentDirectory() {
   ShellData& d = data();
   Registers r;
-  r.ah(CurrentDirFn);
+  r.ah(uint8_t(DosFunction::CurrentDirectory));
   r.dl(0);
   r.ds = segment_;
   r.si = Offset(d.answer);
@@ -225,7 +215,7 @@ std::string DosCalls::CurrentDirectory() {
 dos::Result<std::string> DosCalls::Truename(std::string_view path) {
   ShellData& d = data();
   Registers r = WithName(d.path, path);
-  r.ah(TruenameFn);
+  r.ah(uint8_t(DosFunction::Truename));
   r.si = r.dx;
   r.es = segment_;
   r.di = Offset(d.answer);
@@ -236,20 +226,20 @@ dos::Result<std::string> DosCalls::Truename(std::string_view path) {
 
 Error DosCalls::FindFirst(std::string_view pattern, uint8_t attributes) {
   Registers r = WithName(data().path, pattern);
-  r.ah(FindFirstFn);
+  r.ah(uint8_t(DosFunction::FindFirst));
   r.cx = attributes;
   return ErrorOf(Call(r));
 }
 
 Error DosCalls::FindNext() {
   Registers r;
-  r.ah(FindNextFn);
+  r.ah(uint8_t(DosFunction::FindNext));
   return ErrorOf(Call(r));
 }
 
 std::optional<uint64_t> DosCalls::FreeBytes() {
   Registers r;
-  r.ah(FreeSpaceFn);
+  r.ah(uint8_t(DosFunction::FreeSpace));
   r.dl(0);
   r = Call(r);
   if (r.ax == NoDrive) return std::nullopt;
@@ -258,14 +248,14 @@ std::optional<uint64_t> DosCalls::FreeBytes() {
 
 uint16_t DosCalls::FirstMcb() {
   Registers r;
-  r.ah(ListOfListsFn);
+  r.ah(uint8_t(DosFunction::ListOfLists));
   r = Call(r);
   return m_.memory().Word({r.es, uint16_t(r.bx - 2)});
 }
 
 uint16_t DosCalls::LargestFreeBlock() {
   Registers r;
-  r.ah(AllocateFn);
+  r.ah(uint8_t(DosFunction::Allocate));
   r.bx = AllMemory;
   r = Call(r);
   return r.Carry() ? r.bx : AllMemory;
@@ -273,7 +263,7 @@ uint16_t DosCalls::LargestFreeBlock() {
 
 void DosCalls::Version(uint8_t& major, uint8_t& minor) {
   Registers r;
-  r.ah(VersionFn);
+  r.ah(uint8_t(DosFunction::GetVersion));
   r = Call(r);
   major = r.al();
   minor = r.ah();

@@ -6,6 +6,7 @@
 
 #include "platform/dos/directory_search.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/programs.h"
 #include "platform/machine/machine.h"
 #include "platform/shell/shell_data.h"
@@ -66,7 +67,7 @@ class DosCalls {
  private:
   machine::Registers Call(machine::Registers r);
   // Function 3Fh or 40h on the transfer buffer.
-  dos::Result<uint16_t> Transfer(uint8_t function, uint16_t handle, uint16_t count);
+  dos::Result<uint16_t> Transfer(dos::DosFunction function, uint16_t handle, uint16_t count);
   // The registers of a call with DS:DX at a name put in `field`.
   machine::Registers WithName(char* field, std::string_view text);
   uint16_t Offset(const void* field) const;

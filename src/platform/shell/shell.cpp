@@ -23,9 +23,6 @@ namespace {
 using machine::FarPtr;
 using machine::Machine;
 using machine::Registers;
-constexpr uint8_t SetVectorFn = 0x25;
-constexpr uint8_t ExitFn = 0x4C;
-constexpr uint8_t GetPspFn = 0x51;
 constexpr uint8_t ScrollUp = 0x06;
 constexpr uint8_t SetCursor = 0x02;
 constexpr uint8_t BlankAttribute = 0x07;
@@ -77,12 +74,12 @@ class Session {
     uint16_t self = loaded_.psp;
     m_.InstallRoutine(handler, [&m = m_, self](Registers& r) {
       Registers who;
-      who.ah(GetPspFn);
+      who.ah(uint8_t(dos::DosFunction::GetPsp));
       m.Interrupt(dos::DosInt, who);
       r.SetCarry(who.bx != self);
     });
     Registers r;
-    r.ah(SetVectorFn);
+    r.ah(uint8_t(dos::DosFunction::SetVector));
     r.al(dos::BreakInt);
     r.ds = handler.seg;
     r.dx = handler.off;
@@ -116,7 +113,7 @@ class Session {
 
   [[noreturn]] void Exit(int code) {
     Registers r;
-    r.ah(ExitFn);
+    r.ah(uint8_t(dos::DosFunction::Exit));
     r.al(uint8_t(code));
     m_.Interrupt(dos::DosInt, r);
     throw machine::Fault("DOS did not end the command interpreter");
