@@ -167,6 +167,9 @@ bool AlternateScreenOurs(const Terminal::State& s) { return PcScreenShown(s) && 
 
 // What the shell had set, set again when the terminal is retaken (after a suspend).
 void SetShellModesAgain(Terminal::State& s, SafeText& t) {
+  // The keyboard protocol goes on the normal screen's stack under the shell's alternate
+  // screen, as when the shell entered it (Leave pops both).
+  if (s.shellScreen && (s.reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
   if (s.shellScreen) t.AddMode(s.shellScreen, 'h');
   for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'h');
   if (s.shellKeypad) t.Add("\x1b=");

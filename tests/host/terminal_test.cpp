@@ -278,4 +278,42 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRetakesItWithARedraw) {
   EXPECT_TRUE(pty.ModesAsAtStart());
 }
 
+// A suspend over vim gives the terminal back as for an end; resuming sets vim's modes again,
+// its alternate screen over the normal screen's keyboard flags.
+TEST(Terminal, SuspendOverAFullScreenProgramResetsItsModesAndResumeSetsThemAgain) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  pid_t child = 0;
+  int status = InChild(
+      [&] {
+        setpgid(0, 0);
+        std::string error;
+        auto t = host::Terminal::Open(error, pty.Path(), true);
+        if (!t) _exit(98);
+        t->PushKeyboardProtocol();
+        t->Write("\x1b[?1049h");
+        t->PushKeyboardProtocolAgain();
+        host::Terminal::ShellModes vim;
+        vim.privateModes = {1, 1002};
+        vim.privateModeCount = 2;
+        vim.keyModifiers[4] = 2;
+        vim.alternateScreen = 1049;
+        t->SetShellModes(vim);
+        raise(SIGTSTP);
+        t.reset();
+        _exit(0);
+      },
+      WUNTRACED, &child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_EQ(pty.Read(),
+            "\x1b[?1036s\x1b[?1036h\x1b[>15u\x1b[?1049h\x1b[>15u"
+            "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1049l\x1b[<u\x1b[0m");
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  EXPECT_EQ(pty.Read(),
+            "\x1b[>15u\x1b[?1049h\x1b[?1h\x1b[?1002h\x1b[>4;2m\x1b[?1036s\x1b[?1036h\x1b[>15u"
+            // and given back at the end
+            "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1049l\x1b[<u\x1b[0m");
+}
+
 }  // namespace
