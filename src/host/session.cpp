@@ -38,6 +38,18 @@ int RunGuest(machine::Machine& m, const Options& options, const GuestRun& guest)
   }
 }
 
+// The same, a fault kept in `fault` (and no status) so that the screen is shown before it is
+// reported.
+std::optional<int> RunKeepingFault(machine::Machine& m, const Options& options, const GuestRun& guest,
+                                   std::exception_ptr& fault) {
+  try {
+    return RunGuest(m, options, guest);
+  } catch (const machine::Fault&) {
+    fault = std::current_exception();
+    return std::nullopt;
+  }
+}
+
 int RunHeadless(machine::Machine& m, const Options& options, const GuestRun& guest) {
   KeyScript script = ParseKeyScript(*options.keys);
   if (script.error) {
@@ -132,13 +144,8 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
     guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *link); };
   }
   m.SetHost(&terminalHost);
-  std::optional<int> status;
   std::exception_ptr fault;  // the screen is shown before the fault is reported
-  try {
-    status = RunGuest(m, options, guest);
-  } catch (const machine::Fault&) {
-    fault = std::current_exception();
-  }
+  std::optional<int> status = RunKeepingFault(m, options, guest, fault);
   m.SetHost(nullptr);
   Frame screen = CaptureFrame(m);
   // Over a shell the shell's screen stays; of the PC's only what was said there after the shell
@@ -158,13 +165,8 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
 int RunWithoutTerminal(machine::Machine& m, const Options& options, const GuestRun& guest) {
   ScriptHost noKeys(std::vector<ScriptItem>{});
   m.SetHost(&noKeys);
-  std::optional<int> status;
   std::exception_ptr fault;  // the screen is shown before the fault is reported
-  try {
-    status = RunGuest(m, options, guest);
-  } catch (const machine::Fault&) {
-    fault = std::current_exception();
-  }
+  std::optional<int> status = RunKeepingFault(m, options, guest, fault);
   m.SetHost(nullptr);
   ShowWhatWasLeft(CaptureFrame(m), noKeys.Notices(), std::nullopt);
   if (fault) std::rethrow_exception(fault);
