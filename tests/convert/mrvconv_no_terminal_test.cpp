@@ -2,31 +2,18 @@
 // /dev/null and standard output into a pipe. MRVCONV reads no keys, so it needs no terminal:
 // it converts and prints its report.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/dos/dos_fixture.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string output;  // standard output and standard error
-};
-
-// The binary in a session of its own (setsid: no controlling terminal, so /dev/tty opens nothing).
-Result RunWithoutTerminal(const std::string& driveC) {
-  std::string command = "setsid -w " MORVEL_BINARY_DIR "/mrvconv --drive-c '" + driveC + "' </dev/null 2>&1";
-  Result result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+// The binary in a session of its own (setsid: no controlling terminal, so /dev/tty opens nothing),
+// its standard output and standard error read together.
+testing_support::CommandResult RunWithoutTerminal(const std::string& driveC) {
+  return testing_support::RunCommand("setsid -w " MORVEL_BINARY_DIR "/mrvconv --drive-c '" + driveC + "' </dev/null 2>&1");
 }
 
 TEST(MrvconvWithoutTerminal, ConvertsAndPrintsItsReport) {
@@ -52,7 +39,7 @@ TEST(MrvconvWithoutTerminal, ConvertsAndPrintsItsReport) {
     SCOPED_TRACE(c.intent);
     dos_test::TempFolder drive;
     if (c.archive) dos_test::WriteHostFile(drive.path() / "MRVARC.EVT", c.archive);
-    Result r = RunWithoutTerminal(drive.path().string());
+    testing_support::CommandResult r = RunWithoutTerminal(drive.path().string());
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_EQ(r.output, c.printed);
   }

@@ -31,6 +31,24 @@ struct ScriptedMachine {
   KeyboardRecorder keyboard;
 };
 
+// DOS and its command interpreter on the machine, with `program` as C:\NAME.EXE, run from the
+// prompt as the script types; the machine's exit status. The host is taken off the machine after.
+int RunAtThePrompt(machine::Machine& m, const dos_test::TempFolder& drive, const dos::ProgramImage& program) {
+  int status;
+  {
+    dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
+    shell::Install(dos);
+    dos.InstallProgram("C:\\" + program.name + ".EXE", program);
+    try {
+      status = shell::Run(dos, "");
+    } catch (const machine::MachineStop& stop) {
+      status = stop.exitStatus;
+    }
+  }
+  m.SetHost(nullptr);
+  return status;
+}
+
 TEST(ScriptHost, CtrlUpArrivesOneBytePerWaitWithATickBetweenShiftStates) {
   ModifierState held;
   ScriptItem ctrlUp{.key = {.key = Key::Up, .mods = {.ctrl = true}}};
@@ -256,18 +274,7 @@ TEST(ScriptHost, AProgramThatComputesOnDosSeesTheScriptsTicksAndKey) {
     pc.Interrupt(0x16, r);
     key = r.ax;
   };
-  int status;
-  {
-    dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
-    shell::Install(dos);
-    dos.InstallProgram("C:\\COMPUTE.EXE", compute);
-    try {
-      status = shell::Run(dos, "");
-    } catch (const machine::MachineStop& stop) {
-      status = stop.exitStatus;
-    }
-  }
-  m.SetHost(nullptr);
+  int status = RunAtThePrompt(m, drive, compute);
   EXPECT_EQ(status, ScriptHost::ScriptEndStatus) << "the script ends at the prompt after the program";
   EXPECT_EQ(key, 0x256B) << "k, typed while it computed";
   EXPECT_EQ(ticksBeforeKey, 5u) << "the ticks before it";
@@ -309,18 +316,7 @@ TEST(ScriptHost, ADosFileServiceGetsTheTicksButTheKeysAfterThemWaitForTheProgram
     pc.Interrupt(0x16, r);
     key = r.ax;
   };
-  int status;
-  {
-    dos::Dos dos(m, {.driveC = drive.path(), .date = {1994, 3, 15}});
-    shell::Install(dos);
-    dos.InstallProgram("C:\\FILES.EXE", files);
-    try {
-      status = shell::Run(dos, "");
-    } catch (const machine::MachineStop& stop) {
-      status = stop.exitStatus;
-    }
-  }
-  m.SetHost(nullptr);
+  int status = RunAtThePrompt(m, drive, files);
   EXPECT_EQ(status, ScriptHost::ScriptEndStatus) << "the script ends at the prompt after the program";
   EXPECT_EQ(ticksAfterCalls, 5u) << "the ticks reached it while DOS worked";
   EXPECT_EQ(callsWithAKeyWaiting, 0) << "no key was typed at DOS's poll points";

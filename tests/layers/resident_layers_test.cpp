@@ -2,22 +2,18 @@
 // kernel lies below MORVEL's data segment, so a handler can reach no state but its
 // KernelBlock; the TSR manager stands on the data segment alone.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/dos/dos_fixture.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct CheckResult {
-  int status = -1;
-  std::string output;
-};
+using CheckResult = testing_support::CommandResult;
 
 // layer_includes.cmake run on a source tree holding `file`, which includes `header` alone.
 CheckResult CheckIncludes(const std::string& file, const std::string& header) {
@@ -29,14 +25,7 @@ CheckResult CheckIncludes(const std::string& file, const std::string& header) {
   std::string command = "cmake -DSOURCE_DIR='" + tree.path().string() +
                         "' -DLAYER_MAP='" MORVEL_BINARY_DIR "/layer_map.txt' -P '" + script.string() +
                         "' 2>&1";
-  CheckResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[256];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
-  int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return testing_support::RunCommand(command);
 }
 
 TEST(ResidentLayers, IncludesPointDownOnly) {
