@@ -1,7 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dos/dos.h"
+namespace dos {
+
+// A date as functions 2Ah and 2Bh take and give it.
+struct Date {
+  uint16_t year = 1994;
+  uint8_t month = 1;
+  uint8_t day = 1;
+};
+
+}  // namespace dos
 
 // The system date and time as functions 2Ah-2Ch give them.
 namespace dos::calendar {

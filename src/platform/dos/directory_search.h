@@ -1,6 +1,6 @@
 #pragma once
 // Directory searches (functions 4Eh and 4Fh) and file times (5700h, 5701h): the text work and
-// the packed forms, apart from the drive. Kernel::FindFirst and FindNext (directory_search.cpp)
+// the packed forms, apart from the drive. Kernel::FindFirst and FindNext (directory_services.cpp)
 // list a directory of drive C: through them.
 #include <cstddef>
 #include <cstdint>

@@ -28,41 +28,14 @@
 // ended, as function 4Dh does. machine::MachineStop (the host ending the machine, or a key script
 // running out) and machine::Fault pass through.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 
 #include "platform/dos/programs.h"
+#include "platform/dos/settings.h"
 #include "platform/machine/machine.h"
 
 namespace dos {
-
-struct Date {
-  uint16_t year = 1994;
-  uint8_t month = 1;
-  uint8_t day = 1;
-};
-
-struct Settings {
-  std::filesystem::path driveC;  // created when missing
-  Date date;                     // the system date at boot; it moves on at midnight
-  uint8_t versionMajor = 5;      // what function 30h reports
-  uint8_t versionMinor = 0;
-  bool extendedAttributes = true;  // false: hidden, system and archive live in memory only
-  // 0: drive C: has the host folder's own space. Else it holds at most this many bytes of files
-  // in all (a full disk, for tests): a write beyond that is short, as DOS's is on a full disk.
-  uint64_t driveBytes = 0;
-  // Closes and commits of written files, and renames, reach the host's disk (fsync). Off only
-  // for a drive nothing needs to survive a power cut, to measure what the syncing costs.
-  bool syncToDisk = true;
-};
-
-// The result of an exec the host asks for.
-struct ExecResult {
-  uint16_t error = 0;  // the DOS error of function 4B00h; 0 when the program ran
-  uint8_t exitCode = 0;
-  ExitType type = ExitType::Normal;
-};
 
 class Kernel;
 

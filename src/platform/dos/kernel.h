@@ -48,13 +48,13 @@
 #include <vector>
 
 #include "platform/dos/directory_search.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/dos_data.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_drive.h"
 #include "platform/dos/programs.h"
 #include "platform/dos/psp.h"
+#include "platform/dos/settings.h"
 #include "platform/machine/machine.h"
 
 namespace dos {
@@ -165,7 +165,7 @@ class Kernel {
   // The file table index behind a handle of the current PSP.
   Result<uint8_t> FileOf(uint16_t handle);
 
-  // --- Directory searches, file times and the list of lists (directory_search.cpp)
+  // --- Directory searches, file times and the list of lists (directory_services.cpp)
   // A search lists a directory's 8.3 entries in the order of their names, "." and ".." first
   // outside the root, and goes on after the last name it gave, so entries deleted or made
   // between two calls neither stop it nor come twice. The DTA holds the template, the
@@ -187,7 +187,11 @@ class Kernel {
   Error FreeMemory(uint16_t segment);
   Error ResizeMemory(uint16_t segment, uint16_t paragraphs, uint16_t& largest);
   Error Exec(std::string_view path, const ExecBlock& block);
-  [[noreturn]] void Terminate(uint8_t code, ExitType type, uint16_t keepParagraphs = 0);
+  // The current program ends: its ProgramEnd goes to the frame that owns it (programs.h). That
+  // is all an end takes, whoever asks for it: an exit, a critical error's abort, Ctrl-C.
+  [[noreturn]] void Terminate(uint8_t code, ExitType type, uint16_t keepParagraphs = 0) {
+    throw ProgramEnd{CurrentPsp(), code, type, keepParagraphs};
+  }
   uint16_t TakeChildExit();
   ExecResult HostExec(std::string_view path, std::string_view tail);
 

@@ -216,10 +216,6 @@ void Kernel::EndProgram(uint16_t psp, const ProgramEnd& end) {
   }
 }
 
-void Kernel::Terminate(uint8_t code, ExitType type, uint16_t keepParagraphs) {
-  throw ProgramEnd{CurrentPsp(), code, type, keepParagraphs};
-}
-
 uint16_t Kernel::TakeChildExit() {
   uint16_t exit = data().childExit;
   data().childExit = 0;

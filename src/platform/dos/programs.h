@@ -31,6 +31,13 @@ struct ProgramEnd {
   uint16_t keepParagraphs;  // function 31h: the paragraphs that stay
 };
 
+// The result of an exec the host asks for (Dos::Exec).
+struct ExecResult {
+  uint16_t error = 0;  // the DOS error of function 4B00h; 0 when the program ran
+  uint8_t exitCode = 0;
+  ExitType type = ExitType::Normal;
+};
+
 // Where exec placed a program. Its block is [PSP 100h][code][data segment][stack][heap].
 struct LoadedProgram {
   uint16_t psp = 0;
