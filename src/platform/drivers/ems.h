@@ -36,7 +36,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_data.h"
-#include "platform/drivers/drivers.h"
+#include "platform/drivers/upper_memory.h"
 #include "platform/machine/machine.h"
 
 namespace drivers {

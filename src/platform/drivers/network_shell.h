@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/drivers/drivers.h"
+#include "platform/drivers/upper_memory.h"
 #include "platform/machine/machine.h"
 
 namespace drivers {
