@@ -3,7 +3,6 @@
 #include "platform/bios/bda.h"
 #include "platform/machine/crtc.h"
 #include "platform/runtime/interrupts.h"
-#include "platform/runtime/program.h"
 
 namespace rt {
 
@@ -16,8 +15,6 @@ constexpr uint16_t SpeakerPort = 0x61;
 constexpr uint8_t SpeakerOn = 0x03;
 constexpr uint32_t BellMs = 200;
 }  // namespace
-
-Console Program::console() const { return Console(machine(), runtime().console); }
 
 void Console::Init() {
   auto& mem = m_.memory();

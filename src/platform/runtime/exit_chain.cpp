@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/runtime/interrupts.h"
-#include "platform/runtime/io_error.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/run_errors.h"
 
 namespace rt {
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/runtime/program.h"
-
 namespace rt {
 
 using machine::FarPtr;
@@ -19,8 +17,6 @@ struct FreeRecord {
 #pragma pack(pop)
 static_assert(sizeof(FreeRecord) == Heap::Granule);
 }  // namespace
-
-Heap Program::heap() const { return Heap(memory(), runtime().heap); }
 
 void Heap::Init(FarPtr org, FarPtr end) {
   s_.org = FarPtr::FromLinear((org.Linear() + Granule - 1) & ~(Granule - 1));

@@ -23,6 +23,7 @@
 
 #include "platform/machine/registers.h"
 #include "platform/runtime/program.h"
+#include "platform/runtime/run_errors.h"
 #include "platform/runtime/runtime_state.h"
 
 namespace rt {
@@ -30,29 +31,6 @@ namespace rt {
 enum class IoMode : uint8_t { Tested, Untested };
 inline constexpr IoMode Tested = IoMode::Tested;
 inline constexpr IoMode Untested = IoMode::Untested;
-
-namespace io {
-constexpr uint16_t FileNotFound = 2;
-constexpr uint16_t PathNotFound = 3;
-constexpr uint16_t TooManyOpenFiles = 4;
-constexpr uint16_t AccessDenied = 5;
-constexpr uint16_t InvalidHandle = 6;
-constexpr uint16_t InvalidAccessCode = 12;
-constexpr uint16_t InvalidDrive = 15;
-constexpr uint16_t DiskReadError = 100;
-constexpr uint16_t DiskWriteError = 101;
-constexpr uint16_t NotAssigned = 102;
-constexpr uint16_t NotOpen = 103;
-constexpr uint16_t NotOpenForInput = 104;
-constexpr uint16_t NotOpenForOutput = 105;
-constexpr uint16_t CriticalBase = 150;
-constexpr uint16_t WriteProtected = 150;
-constexpr uint16_t DriveNotReady = 152;
-constexpr uint16_t PrinterOutOfPaper = 159;
-constexpr uint16_t DeviceWriteFault = 160;
-}  // namespace io
-
-std::string_view IoErrorText(uint16_t code);
 
 // The pending error, 0 when none; reading it clears it.
 uint16_t IoResult(const Program& p);

@@ -35,8 +35,8 @@ class Program {
   uint16_t dataSegment() const { return dataSegment_; }
   RuntimeData& runtime() const { return memory().At<RuntimeData>({dataSegment_, 0}); }
 
-  Console console() const;
-  Heap heap() const;
+  Console console() const { return Console(machine(), runtime().console); }
+  Heap heap() const { return Heap(memory(), runtime().heap); }
 
   // Where exec placed the program (program_decl.cpp).
   uint16_t psp() const { return runtime().process.psp; }
