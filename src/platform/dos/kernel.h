@@ -207,7 +207,6 @@ class Kernel {
   std::string GuestText(machine::FarPtr at, size_t max = path::MaxPathLength + 1) const;
   Result<path::DosPath> ResolvePath(std::string_view text) const;
   std::optional<uint8_t> FindDevice(const path::DosPath& p) const;
-  const Device& DeviceAt(uint8_t index) const { return devices_[index]; }
   machine::FarPtr DeviceHeaderAt(uint8_t index) const;
   machine::FarPtr DiskHeader() const;
 
