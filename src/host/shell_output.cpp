@@ -80,6 +80,8 @@ constexpr uint32_t SetAll = 1, SetBits = 2, ResetBits = 3;
 constexpr uint32_t SgrForeground = 38, SgrBackground = 48, SgrUnderlineColour = 58;
 constexpr uint32_t SgrIndexed = 5, SgrDirect = 2;
 
+constexpr uint32_t PositionQuery = 6;  // DSR 6: CSI 6 n, answered CSI row ; column R
+
 bool IsIntermediate(char32_t c) {
   return c >= 0x20 && c <= 0x2F;
 }
@@ -481,6 +483,9 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   if (csi.separators.find(':') != std::string::npos && !sgr) return;
   if (csi.leader == 0 && csi.intermediates == "\"" && csi.final == 'p') return;  // DECSCL: 8-bit replies
   if (csi.leader == '>' && csi.intermediates.empty() && (csi.final == 'm' || csi.final == 'n')) KeyModifiers(csi);
+  if (csi.Plain() && csi.final == 'n' && csi.fields.size() == 1 && csi.Number(0, 0) == PositionQuery) {
+    out.positionQueries.push_back(out.toTerminal.size());
+  }
   if (csi.Plain() && csi.final == RepeatFinal) {
     for (uint32_t n = std::clamp(csi.Number(0, 1), 1u, MaxRepeat); n > 0 && !lastCharacter_.empty(); --n) {
       out.toTerminal += lastCharacter_;
@@ -619,6 +624,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
       if (current != nullptr) {
         *current = value;
       } else {
+        if (value && !alternateScreen_ && out.alternateAt == std::string::npos) out.alternateAt = out.toTerminal.size();
         SwitchScreen(value, mode);
       }
       PrivateMode(value ? 'h' : 'l', mode == ScreenModes[0] ? PlainScreenMode : mode, out);

@@ -41,6 +41,11 @@ class ShellOutputFilter {
     // A mode that the screen model follows on either screen may have changed: a DEC private
     // mode (which screen, the cursor, origin mode), the margins, the saved cursor, a reset.
     bool privateModes = false;
+    // Where in toTerminal the shell went from the normal screen to the alternate one (npos:
+    // it did not), and where each cursor position query it made (CSI 6 n) stands: the
+    // terminal answers them in order.
+    size_t alternateAt = std::string::npos;
+    std::vector<size_t> positionQueries;
   };
 
   // Appends to out. A sequence or character cut off by the end of this output waits for the

@@ -1,6 +1,7 @@
 #include "host/shell_passthrough.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/screen_print.h"
 #include "host/shell_keys.h"
@@ -13,6 +14,27 @@ namespace {
 constexpr int CannotStartShell = 127;  // as a shell reports a command it could not run
 constexpr const char* FocusInReport = "\x1b[I";
 constexpr const char* FocusOutReport = "\x1b[O";
+constexpr std::string_view AskPosition = "\x1b[6n";
+// How long the model waits for the terminal's answer before it is fed without it.
+constexpr std::chrono::milliseconds PositionTimeout{1000};
+
+// CSI row ; column R.
+std::optional<std::pair<int, int>> PositionReport(std::string_view bytes) {
+  if (bytes.size() < 6 || bytes.substr(0, 2) != "\x1b[" || bytes.back() != 'R') return std::nullopt;
+  std::pair<int, int> at{0, 0};
+  int* field = &at.first;
+  for (char c : bytes.substr(2, bytes.size() - 3)) {
+    if (c == ';' && field == &at.first) {
+      field = &at.second;
+    } else if (c >= '0' && c <= '9' && *field < 100000) {
+      *field = *field * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (field != &at.second || at.first == 0 || at.second == 0) return std::nullopt;
+  return at;
+}
 
 // The PC's screen as a pop-up would change it: its cells and its mode (not the cursor, which
 // the stand-in's key polls leave alone anyway).
@@ -99,8 +121,9 @@ void ShellPassthrough::ReadShell() {
   if (popupShown_) {
     held_ += result.toTerminal;
     heldPrivateModes_ = heldPrivateModes_ || result.privateModes;
+    heldQueries_ += result.positionQueries.size();
   } else {
-    ShowOutput(result.toTerminal, result.privateModes);
+    ShowOutput(result.toTerminal, result.privateModes, result.positionQueries, result.alternateAt);
   }
 }
 
@@ -108,16 +131,67 @@ void ShellPassthrough::ReadShell() {
 // alternate screen, where full-screen programs draw, and the modes the shell sets (CSI ? ...:
 // which screen, whether the cursor shows). The normal screen's text is the terminal's to keep,
 // and modelling a long output would cost more than the terminal's own work.
-void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes) {
-  terminal_.Write(bytes);
-  bool wasOnAlternate = model_->OnAlternate();
-  if (wasOnAlternate || privateModes) model_->Feed(bytes);
-  if (!wasOnAlternate && model_->OnAlternate()) terminal_.PushKeyboardProtocolAgain();
+void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes, const std::vector<size_t>& queries,
+                                  size_t alternateAt) {
+  bool wasOnAlternate = modesLeft_.alternateScreen != 0;
+  bool ask = alternateAt != std::string::npos && !awaitingPosition_;
+  size_t split = ask ? alternateAt : bytes.size();
+  terminal_.Write(bytes.substr(0, split));
+  for (size_t q : queries) {
+    if (q < split) positionAnswers_.push_back(false);
+  }
+  FeedModel(bytes.substr(0, split), privateModes);
+  if (ask) {
+    terminal_.Write(AskPosition);
+    positionAnswers_.push_back(true);
+    awaitingPosition_ = true;
+    askedAt_ = std::chrono::steady_clock::now();
+    terminal_.Write(bytes.substr(split));
+    for (size_t q : queries) {
+      if (q >= split) positionAnswers_.push_back(false);
+    }
+    modelPending_.assign(bytes.substr(split));
+  }
+  if (!wasOnAlternate && filter_.AlternateScreen()) terminal_.PushKeyboardProtocolAgain();
   // What the terminal now has of the shell's modes, for the host to reset on its way out.
   if (Terminal::ShellModes modes = filter_.ModesLeft(); !(modes == modesLeft_)) {
     terminal_.SetShellModes(modes);
     modesLeft_ = modes;
   }
+}
+
+void ShellPassthrough::FeedModel(std::string_view bytes, bool privateModes) {
+  if (awaitingPosition_) {
+    modelPending_ += bytes;
+  } else if (model_->OnAlternate() || privateModes) {
+    model_->Feed(bytes);
+  }
+}
+
+void ShellPassthrough::PositionKnown(std::optional<std::pair<int, int>> rowColumn) {
+  if (!awaitingPosition_) return;
+  awaitingPosition_ = false;
+  if (rowColumn) model_->Feed("\x1b[" + std::to_string(rowColumn->first) + ";" + std::to_string(rowColumn->second) + "H");
+  model_->Feed(std::exchange(modelPending_, {}));
+}
+
+bool ShellPassthrough::TakeAnswers(const std::vector<DecodedInput>& input, std::vector<DecodedInput>& kept) {
+  if (positionAnswers_.empty()) return false;
+  bool taken = false;
+  for (size_t i = 0; i < input.size(); ++i) {
+    std::optional<std::pair<int, int>> at;
+    if (!positionAnswers_.empty()) at = PositionReport(input[i].bytes);
+    bool hosts = at && positionAnswers_.front();
+    if (at) positionAnswers_.pop_front();
+    if (hosts && !taken) kept.assign(input.begin(), input.begin() + ptrdiff_t(i));
+    if (hosts) {
+      PositionKnown(at);
+      taken = true;
+    } else if (taken) {
+      kept.push_back(input[i]);
+    }
+  }
+  return taken;
 }
 
 void ShellPassthrough::ToShell(std::string bytes) {
@@ -183,6 +257,9 @@ void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Relea
 bool ShellPassthrough::Watch(const machine::Machine& m) {
   if (!Active()) return false;
   bool popup = !SameScreen(CaptureFrame(m), standIn_);
+  if (awaitingPosition_ && (popup || std::chrono::steady_clock::now() - askedAt_ > PositionTimeout)) {
+    PositionKnown(std::nullopt);  // the pop-up needs the model as it stands
+  }
   if (popup == popupShown_) return false;
   if (!popup) {
     EndPopup();
@@ -206,7 +283,7 @@ void ShellPassthrough::EndPopup() {
   }
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});
-  ShowOutput(held, std::exchange(heldPrivateModes_, false));
+  ShowOutput(held, std::exchange(heldPrivateModes_, false), std::vector<size_t>(std::exchange(heldQueries_, 0), 0));
   if (filter_.FocusReports() && focused_ != shellFocused_) {
     ToShell(focused_ ? FocusInReport : FocusOutReport);
     shellFocused_ = focused_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -77,6 +78,10 @@ class ShellPassthrough : public StandInLink {
   // reports, focus reports) does not, since that screen is the PC's. The focus the terminal
   // has when the pop-up ends is told to a shell that asked for focus reports, if it changed.
   void TakeInputDuringPopup(const DecodedInput& input);
+  // The answers to the host's own cursor position queries are the host's: when input holds
+  // any, true, with the rest of the input in kept. Looked at before anything else of the input
+  // (the answer for the first row reads as Ctrl-F3 too).
+  bool TakeAnswers(const std::vector<DecodedInput>& input, std::vector<DecodedInput>& kept);
   // The machine has taken scan codes (Released): the keys whose make codes the BIOS saw go to
   // the shell, those a hook swallowed do not.
   void Settle(machine::Machine& m, std::vector<PacedQueue::Released> released);
@@ -107,8 +112,15 @@ class ShellPassthrough : public StandInLink {
   std::string KeyBytes(const DecodedInput& in, bool kittyTerminal) const;
   void Focus(const DecodedInput& in);
   void ToShell(std::string bytes);
-  // privateModes: the bytes set DEC private modes, which the model follows on either screen.
-  void ShowOutput(std::string_view bytes, bool privateModes);
+  // privateModes: the bytes set DEC private modes, which the model follows on either screen;
+  // the offsets of the shell's cursor position queries, and of its entry to the alternate
+  // screen, in bytes.
+  void ShowOutput(std::string_view bytes, bool privateModes, const std::vector<size_t>& queries,
+                  size_t alternateAt = std::string::npos);
+  void FeedModel(std::string_view bytes, bool privateModes);
+  // The model is fed what it held back for the terminal's answer, with the cursor where the
+  // terminal says it was (or without, when no answer came).
+  void PositionKnown(std::optional<std::pair<int, int>> rowColumn);
   void EndPopup();
 
   Terminal& terminal_;
@@ -125,6 +137,15 @@ class ShellPassthrough : public StandInLink {
   std::string held_;
   bool heldPrivateModes_ = false;
   Terminal::ShellModes modesLeft_;  // as the terminal was last told them
+  size_t heldQueries_ = 0;           // the shell's cursor position queries in held_
+  // Whose each cursor position report the terminal owes is, in order: true the host's. The host
+  // asks where the cursor stood when the shell entered the alternate screen, which a program
+  // may draw on without moving the cursor first and the model cannot know; meanwhile what the
+  // model would be fed waits.
+  std::deque<bool> positionAnswers_;
+  bool awaitingPosition_ = false;
+  std::string modelPending_;
+  std::chrono::steady_clock::time_point askedAt_{};
   std::deque<Forward> forwards_;
   uint64_t nextTag_ = 1;
   ModifierChord chord_;

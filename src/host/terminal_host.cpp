@@ -149,7 +149,10 @@ void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
   }
 }
 
-void TerminalHost::TakeInput(const std::vector<DecodedInput>& input) {
+void TerminalHost::TakeInput(const std::vector<DecodedInput>& decoded) {
+  // The answers to the pass-through's own queries are its alone.
+  std::vector<DecodedInput> kept;
+  const std::vector<DecodedInput>& input = passthrough_ && passthrough_->TakeAnswers(decoded, kept) ? kept : decoded;
   uint64_t nowMs = NowMs(Clock::now());
   for (const DecodedInput& in : input) {
     if (endKey_.Ends(in, nowMs)) throw machine::MachineStop{StopKeyStatus};

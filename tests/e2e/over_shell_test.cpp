@@ -175,6 +175,33 @@ TEST(OverShell, RxvtsAlternateScreenAndACharacterSplitByThePopUpComeBack) {
   EXPECT_EQ(tmux.Format("#{alternate_on}"), "1");
 }
 
+// A program that enters the alternate screen and draws without moving the cursor first: its
+// screen comes back where it drew it, however far down the shell's cursor was.
+TEST(OverShell, AProgramThatDrawsWhereTheCursorWasComesBackInPlace) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("for i in $(seq 12); do echo; done; printf \"\\033[?1049hNO HOME\\r\\nSECOND\"; sleep 60");
+  ASSERT_TRUE(tmux.WaitFor("SECOND")) << tmux.Capture();
+  std::string program = tmux.Capture();
+  tmux.Send("C-]");
+  ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(program)) << "the program's screen where it was:\n" << tmux.Capture();
+}
+
+// The host's question where the cursor is goes in among the program's own: each gets its answer.
+TEST(OverShell, AProgramThatAsksWhereTheCursorIsOnEnteringTheAlternateScreenIsAnswered) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  OverShell s;
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("printf \"\\033[6n\\033[?1049h\\033[2;5H\\033[6n\"; read -s -d R a; read -s -d R b; "
+         "echo \"ANSWERS ${a#*[} ${b#*[}\"; sleep 60");
+  EXPECT_TRUE(tmux.WaitFor(";1 2;5")) << "the program's two answers:\n" << tmux.Capture();
+}
+
 TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   OverShell s;

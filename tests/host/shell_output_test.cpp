@@ -263,6 +263,36 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
   }
 }
 
+// Where the shell went to the alternate screen and asked where the cursor is, for the host to
+// ask the terminal at that point and to tell the answers apart.
+TEST(ShellOutputFilter, SaysWhereTheAlternateScreenBeginsAndWhereTheCursorIsAskedFor) {
+  struct WhereCase {
+    std::vector<std::string> reads;
+    size_t alternateAt;
+    std::vector<size_t> queries;
+    const char* intent;
+  };
+  constexpr size_t None = std::string::npos;
+  const std::vector<WhereCase> cases = {
+      {{"ab\x1b[?1049hc"}, 2, {}, "the switch's place in what goes out"},
+      {{"\x1b[?2004hab\x1b[?47h"}, 2, {}, "after what the host kept back"},
+      {{"\x1b[?1049h\x1b[?1049l\x1b[?1049h"}, 0, {}, "the first of several"},
+      {{"\x1b[?1049h", "\x1b[?1047h"}, None, {}, "none while on the alternate screen already"},
+      {{"x\x1b[6ny\x1b[6n"}, None, {1, 6}, "each cursor position query"},
+      {{"\x1b[?6n\x1b[5n\x1b[6;1n"}, None, {}, "no other report"},
+  };
+  for (const WhereCase& c : cases) {
+    ShellOutputFilter filter;
+    ShellOutputFilter::Result result;
+    for (const std::string& read : c.reads) {
+      result = {};
+      filter.Filter(read, result);
+    }
+    EXPECT_EQ(result.alternateAt, c.alternateAt) << c.intent;
+    EXPECT_EQ(result.positionQueries, c.queries) << c.intent;
+  }
+}
+
 TEST(ShellOutputFilter, KittyFlagsStack) {
   struct StackCase {
     std::string output;
