@@ -3,7 +3,7 @@
 #include "platform/dos/programs.h"
 #include "platform/dos/psp.h"
 #include "platform/runtime/interrupts.h"
-#include "platform/runtime/io_error.h"
+#include "platform/runtime/run_errors.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/kernel_internal.h"
 
