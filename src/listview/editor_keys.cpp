@@ -8,7 +8,6 @@
 #include "datasegment/morvel.h"
 #include "dates/calendar_window.h"
 #include "dates/dates.h"
-#include "listview/editor.h"
 #include "listview/editor_rows.h"
 #include "platform/bios/scan_codes.h"
 #include "platform/runtime/console.h"

@@ -2,13 +2,25 @@
 #include <string>
 
 #include "datasegment/store_state.h"
-#include "listview/editor.h"
 
 // The editor's row and slot operations, shared by its opening and its keys.
 
 namespace morvel {
 
 class Morvel;
+
+// The editor's 19-row window on screen rows 3-21.
+constexpr int EditRows = 19;
+
+// A page of the editor: the slots taken as its first and last, the slot under the bar and the
+// window row the bar is drawn on.
+struct EditorPage {
+  int top;
+  int bottom;
+  int barSlot;
+  int barRow;
+  bool operator==(const EditorPage&) const = default;
+};
 
 // The events the bar moves over: EventCount, within the table's 600 slots (the records of a
 // larger file beyond them are carried over by the save untouched).
@@ -31,6 +43,10 @@ void RewriteBar(Morvel& m);
 // The window's rows moved by one, the row that comes free blank in the text attribute.
 enum class Scroll { Up, Down };
 void ScrollEditWindow(Morvel& m, Scroll direction);
+
+// The cursor's row redrawn from slot BarSlot, unhighlighted or as the bar; EditLine is that row.
+void DrawPlainLine(Morvel& m);
+void DrawBarLine(Morvel& m);
 
 // Slots first to last drawn plain from window row 1, one a row; BarSlot is the last one after.
 void DrawSlots(Morvel& m, int first, int last);

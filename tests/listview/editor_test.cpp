@@ -12,6 +12,7 @@
 
 #include "datasegment/morvel.h"
 #include "dates/dates.h"
+#include "listview/editor_keys.h"
 #include "platform/bios/scan_codes.h"
 #include "screenkit/colours.h"
 #include "screenkit/key_input.h"
