@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "mainscreen/reminder_screen.h"
+#include "mainscreen/after_command.h"
 
 namespace morvel {
 

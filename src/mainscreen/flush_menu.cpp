@@ -6,6 +6,7 @@
 
 #include "datasegment/morvel.h"
 #include "dates/dates.h"
+#include "mainscreen/opening.h"
 #include "platform/runtime/console.h"
 #include "screenkit/dialog_window.h"
 #include "screenkit/key_input.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "datasegment/date_state.h"
-#include "mainscreen/reminder_screen.h"
+#include "mainscreen/after_command.h"
 
 namespace morvel {
 

@@ -5,6 +5,8 @@
 
 #include "datasegment/morvel.h"
 #include "platform/runtime/text_file.h"
+#include "screenkit/key_input.h"
+#include "screenkit/screen_layout.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 
@@ -187,6 +189,33 @@ bool OpenVisitFile(Morvel& m) {
   if (!s.HeaderPassword.Empty()) return AskPassword(m);
   s.EventPassword.Clear();
   return true;
+}
+
+AfterCommand SwitchEventFile(Morvel& m, std::string_view name) {
+  VisitState& v = m.visit();
+  StoreState& s = m.store();
+  rt::Console con = m.console();
+  rt::SetFileAttributes(m, s.EventFile, ReadOnly);
+  v.EventFileName = rt::UpCase(name);
+  s.EventFile = v.EventFileName;
+  if (!EventFileExists(m, v.EventFileName)) {
+    con.WriteLn();
+    con.WriteLn("Morvel file " + v.EventFileName.str() + " does not exist.");
+    con.Write("Would you like to create it? ");
+    ReadKeyStroke(m);
+    if (m.input().ExtendedKey || (m.input().LastKey != 'Y' && m.input().LastKey != 'y')) {
+      v.EventFileName = DefaultEventFile;
+    }
+  }
+  rt::SetFileAttributes(m, v.EventFileName, ArchiveOnly);
+  s.EventFile = v.EventFileName;
+  con.Window(1, 1, ScreenWidth, ScreenHeight);
+  con.TextBackground(m.colours().ScreenBackground);
+  con.ClrScr();
+  v.ListRow = 1;
+  v.ViewPast = 0;
+  v.ViewAll = 0;
+  return AfterCommand::SwitchFile;
 }
 
 }  // namespace morvel

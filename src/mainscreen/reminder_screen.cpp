@@ -6,6 +6,7 @@
 #include "dates/dates.h"
 #include "listview/printer.h"
 #include "listview/show_event.h"
+#include "mainscreen/after_command.h"
 #include "mainscreen/commands.h"
 #include "mainscreen/opening.h"
 #include "mainscreen/printing.h"
@@ -23,7 +24,6 @@
 namespace morvel {
 
 namespace {
-constexpr std::string_view DefaultEventFile = "c:\\comevent";
 constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
 // Row 1: the title from column 1, the count from column 58 to the row's end.
@@ -207,33 +207,6 @@ void ListEvents(Morvel& m) {
   con.TextColor(c.ListTextColour);
   v.ViewAll = 0;
   v.ViewPast = 0;
-}
-
-AfterCommand SwitchEventFile(Morvel& m, std::string_view name) {
-  VisitState& v = m.visit();
-  StoreState& s = m.store();
-  rt::Console con = m.console();
-  rt::SetFileAttributes(m, s.EventFile, ReadOnly);
-  v.EventFileName = rt::UpCase(name);
-  s.EventFile = v.EventFileName;
-  if (!EventFileExists(m, v.EventFileName)) {
-    con.WriteLn();
-    con.WriteLn("Morvel file " + v.EventFileName.str() + " does not exist.");
-    con.Write("Would you like to create it? ");
-    ReadKeyStroke(m);
-    if (m.input().ExtendedKey || (m.input().LastKey != 'Y' && m.input().LastKey != 'y')) {
-      v.EventFileName = DefaultEventFile;
-    }
-  }
-  rt::SetFileAttributes(m, v.EventFileName, ArchiveOnly);
-  s.EventFile = v.EventFileName;
-  con.Window(1, 1, ScreenWidth, ScreenHeight);
-  con.TextBackground(m.colours().ScreenBackground);
-  con.ClrScr();
-  v.ListRow = 1;
-  v.ViewPast = 0;
-  v.ViewAll = 0;
-  return AfterCommand::SwitchFile;
 }
 
 void ReminderScreen(Morvel& m) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <string_view>
 
 namespace morvel {
 
@@ -14,12 +13,6 @@ void ReminderScreen(Morvel& m);
 // The end of a visit, as F1 or ESC have it: the event file read-only again, the interrupted
 // screen, cursor and attribute put back.
 void EndVisit(Morvel& m);
-
-// What a command leaves the command loop to do next.
-enum class AfterCommand { ListAgain, Wait, SwitchFile, EndVisit };
-
-// F6's option 6: the typed file becomes the current one; the visit opens it afresh.
-AfterCommand SwitchEventFile(Morvel& m, std::string_view name);
 
 // The listing cycle over the whole event file, in the current view.
 void ListEvents(Morvel& m);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainscreen/reminder_screen.h"
+#include "mainscreen/after_command.h"
 
 namespace morvel {
 
