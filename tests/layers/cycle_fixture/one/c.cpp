@@ -1,0 +1,3 @@
+#include "one/c.h"
+
+#include "one/a.h"

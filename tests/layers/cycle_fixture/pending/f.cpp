@@ -1,0 +1,1 @@
+#include "pending/e.h"
