@@ -3,21 +3,15 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/mrvconv.h"
 #include "host/dos_program.h"
+#include "host/programs_main.h"
 #include "host/session.h"
 #include "host/shell_stand_in.h"
-#include "hotkeys/mrvkeys.h"
-#include "start/start_program.h"
 
 namespace {
 
-std::vector<host::DosProgram> Programs() {
-  return {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}};
-}
-
 int RunMorvel(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(m, options, "MORVEL", Programs());
+  return host::RunOnDos(m, options, "MORVEL", entry::DosPrograms());
 }
 
 // Over the user's shell MORVEL is installed resident: swapped out with -s, conventional (-c)
@@ -34,7 +28,7 @@ std::vector<std::string> ResidentArguments(std::vector<std::string> args) {
 }
 
 int RunMorvelOverShell(machine::Machine& m, const host::Options& options, host::StandInLink& link) {
-  return host::RunOverShell(m, options, Programs(), ResidentArguments(options.programArgs), link);
+  return host::RunOverShell(m, options, entry::DosPrograms(), ResidentArguments(options.programArgs), link);
 }
 
 // What the main screen and the program start read of the command line (reminder_screen.cpp,

@@ -3,18 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "convert/mrvconv.h"
 #include "host/dos_program.h"
+#include "host/programs_main.h"
 #include "host/session.h"
-#include "hotkeys/mrvkeys.h"
-#include "start/start_program.h"
 
 namespace {
 
 int RunMrvconv(machine::Machine& m, const host::Options& options) {
-  return host::RunOnDos(
-      m, options, "MRVCONV",
-      {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}});
+  return host::RunOnDos(m, options, "MRVCONV", entry::DosPrograms());
 }
 
 constexpr const char* OwnArguments =

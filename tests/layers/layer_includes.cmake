@@ -1,5 +1,6 @@
 # Every #include "..." in a layer's folders names a header of that layer or of a layer below it.
-# The entry points (*_main.cpp) belong to no layer: they stand on the host and the programs.
+# The entry points (*_main.cpp) and what they share (*_main.h, the programs' list) belong to no
+# layer: they stand on the host and the programs, so no layer's file includes them.
 # Run by ctest: cmake -DSOURCE_DIR=src -DLAYER_MAP=file -P layer_includes.cmake. Each line of the
 # map is "layer|its folders|the folders it may include", lists separated by spaces.
 file(STRINGS "${LAYER_MAP}" layers)
@@ -13,7 +14,7 @@ foreach(layer ${layers})
   string(REPLACE " " ";" allowed "${allowed}")
   foreach(folder ${folders})
     file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
-    list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "_main\\.(cpp|h)$")
     foreach(source ${sources})
       file(STRINGS "${source}" includes REGEX "^#include \"")
       foreach(line ${includes})
@@ -25,6 +26,9 @@ foreach(layer ${layers})
             set(below TRUE)
           endif()
         endforeach()
+        if(header MATCHES "_main\\.h$")
+          set(below FALSE)  # the entry points' own, above every layer
+        endif()
         if(NOT below)
           file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
           message("${shown} includes ${header}, above the layer ${name}")
