@@ -72,7 +72,7 @@ TEST(OverShell, AFullScreenProgramComesBackAsItWas) {
   OverShell s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
-  s.Type("seq -f \"line %g of the long file\" 1 500 > long.txt; less long.txt");
+  s.Type("seq -f \"line %g of the long file\" 1 500 | less");
   ASSERT_TRUE(tmux.WaitFor("line 29 of the long file")) << tmux.Capture();
   tmux.Send("Space");  // the second page
   ASSERT_TRUE(tmux.WaitFor("line 58 of the long file")) << tmux.Capture();
