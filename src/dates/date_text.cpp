@@ -5,8 +5,8 @@
 #include "dates/calendar.h"
 #include "dates/dates.h"
 
-// Reading, completing and checking the EventDate text: positions 1-2 and 4-5 hold month and day
-// (or day and month), 7-10 the year; positions 3 and 6 are never examined.
+// Reading, completing and checking a date text: positions 1-2 and 4-5 hold month and day (or day
+// and month), 7-10 the year; positions 3 and 6 are never examined.
 
 namespace morvel {
 

@@ -11,7 +11,8 @@ class Morvel;
 // The three views of the event list.
 enum class ListView : uint8_t { Coming, Past, All };
 
-// The fields of an EventDate as every reader takes them: by position, in the visit's order.
+// The fields of a date text (a record's date, DateBuffer, TodayText) as every reader takes them:
+// by position, in the visit's order.
 struct DateFields {
   int32_t month;
   int32_t day;
