@@ -35,7 +35,9 @@ rt::TextFile Archive(Morvel& m) {
 void AskArchive(Morvel& m, char choice) {
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // The notice's window and its text window.
+  // The notice's window and its text window. The notice is part of asking, whose answer sets
+  // ArchiveRequested, and both flushes that ask share it; so the store draws it, with the
+  // screen kit's dialog window, and the flush goes on under it.
   DialogWindow(m, NoticeLeft, NoticeTop, NoticeRight, NoticeBottom, DoubleFrame, c.BarBackground,
                c.BarForeground);
   con.Window(NoticeTextLeft, NoticeTextTop, NoticeTextRight, NoticeTextBottom);

@@ -79,7 +79,9 @@ void SortEventFile(Morvel& m) {
   StoreState& s = m.store();
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
-  // The wait window, left on the screen for the caller to redraw.
+  // The wait window, left on the screen for the caller to redraw. Drawing it is the sort's
+  // first step, before the file is read, for every caller alike (an addition, the editor's
+  // save); so the store draws it, with the screen kit's dialog window.
   DialogWindow(m, WaitLeft, WaitTop, WaitRight, WaitBottom, DoubleFrame, c.DialogBackground, c.DialogText);
   con.GotoXY(WaitColumn, WaitRow);
   con.Write(WaitText);
