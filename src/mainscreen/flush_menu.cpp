@@ -149,22 +149,9 @@ AfterCommand FlushBeforeDateOption(Morvel& m) {
   v.SearchText = s.DateBuffer;
   // Whether the flushed events are archived.
   AskArchive(m, FlushBeforeDate);
-  // The file from its first record; the table filled from slot 1.
-  OpenWithHeader(m);
-  s.NextSlot = 1;
-  // Events of the cut-off date itself stay. Once the table is full, the record that did
-  // not fit and all after it are kept as they stand (SaveTable carries them over), so no
-  // record is both archived and kept.
-  int32_t cutOff = FlushKey(v.SearchText, m.dates().dateOrder);
-  while (!EventFileEnded(m, rt::Tested) && !s.tableOverflow) {
-    ReadEvent(m, rt::Tested);
-    if (FlushKey(s.DateBuffer, m.dates().dateOrder) >= cutOff) {
-      StoreEvent(m);
-    } else if (m.archive().ArchiveRequested) {
-      ArchiveEvent(m);
-    }
-  }
-  // The file rewritten from the table; the list window cleared in the list's colours.
+  // The events before the cut-off flushed, the file rewritten from the table; the list window
+  // cleared in the list's colours.
+  FlushPriorToCutOff(m);
   SaveTable(m);
   con.TextColor(c.ListTextColour);
   con.TextBackground(c.ScreenBackground);
@@ -337,6 +324,25 @@ AfterCommand OtherFileOption(Morvel& m) {
   return SwitchEventFile(m, m.input().InputText);
 }
 }  // namespace
+
+void FlushPriorToCutOff(Morvel& m) {
+  StoreState& s = m.store();
+  // The file from its first record; the table filled from slot 1.
+  OpenWithHeader(m);
+  s.NextSlot = 1;
+  // Events of the cut-off date itself stay. Once the table is full, the record that did
+  // not fit and all after it are kept as they stand (SaveTable carries them over), so no
+  // record is both archived and kept.
+  int32_t cutOff = FlushKey(m.visit().SearchText, m.dates().dateOrder);
+  while (!EventFileEnded(m, rt::Tested) && !s.tableOverflow) {
+    ReadEvent(m, rt::Tested);
+    if (FlushKey(s.DateBuffer, m.dates().dateOrder) >= cutOff) {
+      StoreEvent(m);
+    } else if (m.archive().ArchiveRequested) {
+      ArchiveEvent(m);
+    }
+  }
+}
 
 int32_t FlushKey(std::string_view date, DateOrder order) {
   bool monthFirst = order == DateOrder::MonthFirst;

@@ -15,6 +15,11 @@ class Morvel;
 // every archiving is done before the rewrite. ESC or an empty answer changes nothing.
 AfterCommand FlushMenu(Morvel& m);
 
+// Option 1's walk over the event file, the cut-off date in SearchText: each record dated on the
+// cut-off or later kept in the table from slot 1, every other one flushed (appended to the
+// archive first when ArchiveRequested). The caller then rewrites the file with SaveTable.
+void FlushPriorToCutOff(Morvel& m);
+
 // At (1, 4) of the current window: "....end. Updating event file.", then a second's pause.
 void EndUpdateNotice(Morvel& m);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mainscreen/flush_menu.h"
 #include "store/event_file.h"
 #include "store/event_table.h"
 #include "store/store_dos_fixture.h"
@@ -20,6 +21,12 @@ class OverflowTest : public ::testing::Test, public StoreOnDos {
   static std::vector<FileRecord> Descending(int n) {
     std::vector<FileRecord> out = NumberedRecords(n);
     std::reverse(out.begin(), out.end());
+    return out;
+  }
+  // n records numbered from 1000, dated in 1992: before every record of NumberedRecords.
+  static std::vector<FileRecord> Earlier(int n) {
+    std::vector<FileRecord> out = NumberedRecords(n, 1000);
+    for (FileRecord& r : out) r.date.replace(6, 4, "1992");
     return out;
   }
   static std::vector<FileRecord> Join(std::vector<FileRecord> a, const std::vector<FileRecord>& b) {
@@ -94,14 +101,8 @@ TEST_F(OverflowTest, TheRewritesOfEveryCommandKeepTheRecordsBeyond600) {
       {"a flush before a date keeps what stays and carries the rest over",
        [](Morvel& m) {
          ClearTable(m);
-         OpenEventFile(m, rt::Tested);
-         ParseHeader(m);
-         m.store().NextSlot = 1;
-         int record = 0;
-         while (!EventFileEnded(m, rt::Tested)) {
-           ReadEvent(m, rt::Tested);
-           if (record++ >= 5) StoreEvent(m);  // the first five are flushed
-         }
+         m.visit().SearchText = "01/06/1993";  // after the first five records
+         FlushPriorToCutOff(m);
          SaveTable(m);
        },
        "7 ", without({0, 1, 2, 3, 4})},
@@ -151,18 +152,12 @@ TEST_F(OverflowTest, AFullTableIsNoOverflow) {
 
 TEST_F(OverflowTest, ALaterLoadForgetsAnEarlierOverflow) {
   // An overflowing load, then a flush before a date that keeps a few: only those are written.
-  WriteFile(EventFileBytes("7 ", NumberedRecords(610)));
+  WriteFile(EventFileBytes("7 ", Join(NumberedRecords(2), Earlier(608))));
   RunMorvel([&](Morvel& m) {
     SortEventFile(m);
     ClearTable(m);
-    OpenEventFile(m, rt::Tested);
-    ParseHeader(m);
-    m.store().NextSlot = 1;
-    int record = 0;
-    while (!EventFileEnded(m, rt::Tested)) {
-      ReadEvent(m, rt::Tested);
-      if (record++ < 2) StoreEvent(m);
-    }
+    m.visit().SearchText = "01/01/1993";  // the first day of NumberedRecords
+    FlushPriorToCutOff(m);
     SaveTable(m);
   });
   EXPECT_EQ(ReadFile(), EventFileBytes("7 ", NumberedRecords(2)));
