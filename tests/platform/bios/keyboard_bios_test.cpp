@@ -9,6 +9,7 @@
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/keyboard_tables.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -163,11 +164,7 @@ struct KeyboardPc {
   }
   uint8_t Byte(FarPtr p) const { return m.memory().Byte(p); }
   Registers Int16(uint16_t ax, uint16_t cx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.cx = cx;
-    m.Interrupt(0x16, r);
-    return r;
+    return testing_support::Int(m, 0x16, {.ax = ax, .cx = cx});
   }
 
   machine::Machine m;

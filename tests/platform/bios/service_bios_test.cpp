@@ -8,6 +8,7 @@
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/disk_bios.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -36,12 +37,7 @@ struct ServicePc {
     bios::InstallServiceBios(m);
   }
   Registers Int(uint8_t n, uint16_t ax, uint16_t dx = 0, uint16_t cx = 0) {
-    Registers r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
-    m.Interrupt(n, r);
-    return r;
+    return testing_support::Int(m, n, {.ax = ax, .cx = cx, .dx = dx});
   }
 
   machine::Machine m;

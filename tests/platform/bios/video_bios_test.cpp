@@ -11,6 +11,7 @@
 #include "platform/bios/video_answers.h"
 #include "platform/bios/video_text.h"
 #include "platform/machine/machine.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ struct Pc {
   explicit Pc(Config config) : m(config) { bios::InstallBios(m); }
 
   machine::Registers Int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    machine::Registers r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    m.Interrupt(0x10, r);
-    return r;
+    return testing_support::Int(m, 0x10, {.ax = ax, .bx = bx, .cx = cx, .dx = dx});
   }
   uint8_t Byte(FarPtr p) const { return m.memory().Byte(p); }
   uint16_t Word(FarPtr p) const { return m.memory().Word(p); }

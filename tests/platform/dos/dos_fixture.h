@@ -18,6 +18,7 @@
 #include "platform/dos/kernel.h"
 #include "platform/machine/machine.h"
 #include "platform/runtime/program_decl.h"
+#include "support/interrupt_call.h"
 
 namespace dos_test {
 
@@ -130,10 +131,7 @@ struct DosMachine {
   std::filesystem::path Host(const std::string& name) const { return settings.driveC / name; }
 
   // INT 21h with the given registers, through the vector.
-  machine::Registers Int21(machine::Registers r) {
-    m.Interrupt(dos::DosInt, r);
-    return r;
-  }
+  machine::Registers Int21(machine::Registers r) { return testing_support::Int(m, dos::DosInt, r); }
   // A zero-terminated text in guest memory at a scratch place of the caller's choosing.
   void PutText(machine::FarPtr at, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) m.memory().SetByte(at + uint32_t(i), uint8_t(text[i]));

@@ -4,6 +4,7 @@
 #include "platform/bios/disk_bios.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/psp.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -14,12 +15,7 @@ using machine::Machine;
 using machine::Registers;
 
 Registers Call(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
-  Registers r;
-  r.ax = ax;
-  r.bx = bx;
-  r.dx = dx;
-  m.Interrupt(dos::DosInt, r);
-  return r;
+  return testing_support::Int(m, dos::DosInt, {.ax = ax, .bx = bx, .dx = dx});
 }
 
 // A program that knows nothing of the run-time: only DOS.

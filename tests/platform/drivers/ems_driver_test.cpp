@@ -1,7 +1,5 @@
 // The expanded memory manager: INT 67h calls and their answers, the device a resident program's
 // EMS test opens, and the frame that copies pages in and out.
-#include "platform/drivers/ems.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <vector>
 
 #include "platform/drivers/driver_pc.h"
+#include "platform/drivers/ems.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -24,13 +24,7 @@ struct EmsPc : drivers_test::DriverPc {
   explicit EmsPc(uint16_t kb = 256) : DriverPc(machine::Config{.emsKb = kb}) {}
 
   Registers Int67(uint8_t ah, uint8_t al = 0, uint16_t bx = 0, uint16_t dx = 0) {
-    Registers r;
-    r.ah(ah);
-    r.al(al);
-    r.bx = bx;
-    r.dx = dx;
-    m.Interrupt(drivers::EmsVector, r);
-    return r;
+    return testing_support::Int(m, drivers::EmsVector, {.ax = uint16_t(ah << 8 | al), .bx = bx, .dx = dx});
   }
   Registers Int67(EmsFunction f, uint8_t al = 0, uint16_t bx = 0, uint16_t dx = 0) {
     return Int67(uint8_t(f), al, bx, dx);
@@ -78,11 +72,7 @@ bool EmsTestPasses(drivers_test::DriverPc& pc) {
   m.Interrupt(0x21, open);
   if (open.Carry()) return false;
   auto ioctl = [&](uint8_t fn) {
-    Registers r;
-    r.ax = uint16_t(0x4400 | fn);
-    r.bx = open.ax;
-    m.Interrupt(0x21, r);
-    return r;
+    return testing_support::Int(m, 0x21, {.ax = uint16_t(0x4400 | fn), .bx = open.ax});
   };
   Registers info = ioctl(0x00), output = ioctl(0x07), remote = ioctl(0x0A);
   bool passes = !info.Carry() && (info.dx & 0x80) && !output.Carry() && output.al() != 0 &&

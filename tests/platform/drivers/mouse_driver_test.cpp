@@ -7,6 +7,7 @@
 #include "platform/bios/bare_bios.h"
 #include "platform/drivers/driver_pc.h"
 #include "platform/drivers/mouse.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using machine::Registers;
 
 struct MousePc : drivers_test::DriverPc {
   explicit MousePc(bool mouseDriver = true) : DriverPc(machine::Config{.mouseDriver = mouseDriver}) {}
-  Registers Int33(Registers r) {
-    m.Interrupt(drivers::MouseVector, r);
-    return r;
-  }
+  Registers Int33(Registers r) { return testing_support::Int(m, drivers::MouseVector, r); }
   Registers Int33(MouseFunction f) {
     Registers r;
     r.ax = uint16_t(f);

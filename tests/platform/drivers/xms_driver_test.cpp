@@ -1,7 +1,5 @@
 // The XMS driver: its INT 2Fh hook, the control function's calls and answers, and moves between
 // conventional and extended memory.
-#include "platform/drivers/xms.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "platform/drivers/driver_pc.h"
+#include "platform/drivers/xms.h"
+#include "support/interrupt_call.h"
 
 namespace {
 
@@ -24,12 +24,7 @@ struct XmsPc : drivers_test::DriverPc {
   explicit XmsPc(uint16_t kb = 1024) : DriverPc(machine::Config{.xmsKb = kb}) {}
 
   Registers Multiplex(uint16_t ax) {
-    Registers r;
-    r.ax = ax;
-    r.bx = 0x1111;
-    r.es = 0x2222;
-    m.Interrupt(drivers::MultiplexVector, r);
-    return r;
+    return testing_support::Int(m, drivers::MultiplexVector, {.ax = ax, .bx = 0x1111, .es = 0x2222});
   }
   // What a program does: ask INT 2Fh for the entry, then far-call it.
   Registers Control(Registers r) {
