@@ -11,6 +11,8 @@
 
 namespace {
 
+using ExitScreen = testing_support::InTmux;
+
 using testing_support::Tmux;
 
 constexpr const char* Mark = "SHELL-SCREEN-MARK";
@@ -34,8 +36,7 @@ struct ExitCase {
   std::vector<std::string> left;       // lines the terminal shows afterwards, in this order
 };
 
-TEST(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
   const ExitCase cases[] = {
       {"MRVKEYS's closing text", "mrvkeys", {}, "Please press your SHIFT key:", {"M-k", "Enter", "y"},
        "EXITED 0",
@@ -69,8 +70,7 @@ TEST(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
 
 // A swapping start goes resident (to the swap files, with no expanded or extended memory):
 // the machine goes on at the prompt, so its screen is still the PC's.
-TEST(ExitScreen, ASwappingStartStaysAndThePromptFollows) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(ExitScreen, ASwappingStartStaysAndThePromptFollows) {
   dos_test::TempFolder drive;
   Tmux tmux(90, 30);
   tmux.Start(std::string(MORVEL_BINARY_DIR "/morvel -s --drive-c ") + drive.path().string() + "; sleep 30");
@@ -85,8 +85,7 @@ TEST(ExitScreen, ASwappingStartStaysAndThePromptFollows) {
   EXPECT_EQ(screen.find("unable to go resident"), std::string::npos) << screen;
 }
 
-TEST(ExitScreen, AMorvelVisitThatPutsTheScreenBackLeavesNothing) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(ExitScreen, AMorvelVisitThatPutsTheScreenBackLeavesNothing) {
   dos_test::TempFolder drive;
   dos_test::WriteHostFile(drive.path() / "COMEVENT", "14\r\n03/15/1993\r\nMon Dentist\r\n");
   Tmux tmux(90, 30);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using OverShell = testing_support::InTmux;
+
 using testing_support::AddLunch;
 using testing_support::Tmux;
 
@@ -21,8 +23,8 @@ constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops th
 constexpr const char* Dentist = "03/15/1993 Mon Dentist";
 
 // tmux's window with morvel over bash on a drive holding one event today.
-struct OverShell {
-  explicit OverShell(const std::string& extra = "") : tmux(90, 30) {
+struct ShellSession {
+  explicit ShellSession(const std::string& extra = "") : tmux(90, 30) {
     dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
     tmux.Start(std::string("PS1='") + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
                "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " + extra +
@@ -37,9 +39,8 @@ struct OverShell {
   Tmux tmux;
 };
 
-TEST(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor("Press <CTRL-LEFT SHIFT> to activate")) << tmux.Capture();
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
@@ -67,9 +68,8 @@ TEST(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
   EXPECT_EQ(tmux.Format("#{alternate_on} #{cursor_flag}"), "0 1");
 }
 
-TEST(OverShell, AFullScreenProgramComesBackAsItWas) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, AFullScreenProgramComesBackAsItWas) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("seq -f \"line %g of the long file\" 1 500 | less");
@@ -89,9 +89,8 @@ TEST(OverShell, AFullScreenProgramComesBackAsItWas) {
   ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
 }
 
-TEST(OverShell, TheShellsHiddenCursorStaysHiddenAfterThePopUp) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, TheShellsHiddenCursorStaysHiddenAfterThePopUp) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("printf \"\\033[?25l\"; echo HIDDEN");  // tput civis
@@ -110,10 +109,9 @@ TEST(OverShell, TheShellsHiddenCursorStaysHiddenAfterThePopUp) {
 
 // A full-screen program's modes (vim's with the mouse on) go with the session, whichever way
 // it ends, over the program and over a pop-up on it.
-TEST(OverShell, TheEndKeyOverAFullScreenProgramGivesTheTerminalBackAsItWas) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(OverShell, TheEndKeyOverAFullScreenProgramGivesTheTerminalBackAsItWas) {
   for (bool popup : {false, true}) {
-    OverShell s;
+    ShellSession s;
     Tmux& tmux = s.tmux;
     ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
     s.Type("printf \"\\033[?1049h\\033[?1h\\033=\\033[?1002;1006h\\033[?25lFULL SCREEN\"; sleep 60");
@@ -136,9 +134,8 @@ TEST(OverShell, TheEndKeyOverAFullScreenProgramGivesTheTerminalBackAsItWas) {
 
 // A program with origin mode and a scroll region of its own: the pop-up is drawn where it is
 // over the plain shell, whole, and the program's region comes back with its screen.
-TEST(OverShell, APopUpOverAProgramsScrollRegionIsDrawnWholeInItsPlace) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, APopUpOverAProgramsScrollRegionIsDrawnWholeInItsPlace) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   tmux.Send("C-]");
@@ -160,9 +157,8 @@ TEST(OverShell, APopUpOverAProgramsScrollRegionIsDrawnWholeInItsPlace) {
 
 // rxvt's alternate screen (mode 47) comes back as the program left it, and a character the
 // program wrote half of before the pop-up and half during it comes whole after it.
-TEST(OverShell, RxvtsAlternateScreenAndACharacterSplitByThePopUpComeBack) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, RxvtsAlternateScreenAndACharacterSplitByThePopUpComeBack) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("printf \"\\033[?47h\\033[H\\033[2JRXVT \\342\\202\"; sleep 2; printf \"\\254 AFTER\"; sleep 60");
@@ -177,9 +173,8 @@ TEST(OverShell, RxvtsAlternateScreenAndACharacterSplitByThePopUpComeBack) {
 
 // A program that enters the alternate screen and draws without moving the cursor first: its
 // screen comes back where it drew it, however far down the shell's cursor was.
-TEST(OverShell, AProgramThatDrawsWhereTheCursorWasComesBackInPlace) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, AProgramThatDrawsWhereTheCursorWasComesBackInPlace) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("for i in $(seq 12); do echo; done; printf \"\\033[?1049hNO HOME\\r\\nSECOND\"; sleep 60");
@@ -192,9 +187,8 @@ TEST(OverShell, AProgramThatDrawsWhereTheCursorWasComesBackInPlace) {
 }
 
 // The host's question where the cursor is goes in among the program's own: each gets its answer.
-TEST(OverShell, AProgramThatAsksWhereTheCursorIsOnEnteringTheAlternateScreenIsAnswered) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, AProgramThatAsksWhereTheCursorIsOnEnteringTheAlternateScreenIsAnswered) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("printf \"\\033[6n\\033[?1049h\\033[2;5H\\033[6n\"; read -s -d R a; read -s -d R b; "
@@ -202,9 +196,8 @@ TEST(OverShell, AProgramThatAsksWhereTheCursorIsOnEnteringTheAlternateScreenIsAn
   EXPECT_TRUE(tmux.WaitFor(";1 2;5")) << "the program's two answers:\n" << tmux.Capture();
 }
 
-TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("sleep 1; echo WRITTEN-LATER");
@@ -218,9 +211,8 @@ TEST(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   ASSERT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Capture();
 }
 
-TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  OverShell s;
+TEST_F(OverShell, AResizeDuringThePopUpReachesTheShell) {
+  ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   tmux.Send("C-]");
@@ -247,7 +239,7 @@ TEST(OverShell, AResizeDuringThePopUpReachesTheShell) {
 }
 
 // What cannot go together is a usage error that says so, before any machine starts.
-TEST(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
+TEST_F(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
   struct Case {
     const char* command;
     const char* says;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using SmallTerminal = testing_support::InTmux;
+
 using testing_support::Tmux;
 
 constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops the blank
@@ -27,8 +29,7 @@ struct Drive {
 // Over the shell in 80x24: the install lines say what a pop-up will be; it shows its first 23
 // rows and the hint; a key that is not ESC or F1 reaches neither MORVEL nor the shell, and ESC
 // and F1 each put the shell's screen back.
-TEST(SmallTerminal, OverTheShellThePopUpShowsWhatFitsAndEscOrF1LeavesIt) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(SmallTerminal, OverTheShellThePopUpShowsWhatFitsAndEscOrF1LeavesIt) {
   Drive drive;
   Tmux tmux(80, 24);
   tmux.Start(std::string("PS1='") + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
@@ -58,8 +59,7 @@ TEST(SmallTerminal, OverTheShellThePopUpShowsWhatFitsAndEscOrF1LeavesIt) {
 
 // MORVEL on its own in 80x24 shows its first rows and the hint, takes ESC to leave, and is
 // whole again once the window grows.
-TEST(SmallTerminal, MorvelShowsItsFirstRowsUntilTheWindowGrows) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(SmallTerminal, MorvelShowsItsFirstRowsUntilTheWindowGrows) {
   Drive drive;
   Tmux tmux(80, 24);
   tmux.Start(MORVEL_BINARY_DIR "/morvel " + drive.Options() + "; echo EXITED $?; sleep 30");
@@ -78,8 +78,7 @@ TEST(SmallTerminal, MorvelShowsItsFirstRowsUntilTheWindowGrows) {
 }
 
 // A $SHELL that cannot be run is named on the screen before /bin/sh starts in its place.
-TEST(SmallTerminal, AShellThatCannotBeRunIsNamedAndShRunsInstead) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(SmallTerminal, AShellThatCannotBeRunIsNamedAndShRunsInstead) {
   Drive drive;
   Tmux tmux(90, 30);
   tmux.Start(std::string("SHELL=/nonexistent PS1='") + Prompt +

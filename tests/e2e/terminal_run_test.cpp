@@ -14,6 +14,8 @@
 
 namespace {
 
+using TerminalRun = testing_support::InTmux;
+
 using testing_support::Tmux;
 
 std::string LineWith(const std::string& screen, const std::string& text) {
@@ -24,8 +26,7 @@ std::string LineWith(const std::string& screen, const std::string& text) {
   return {};
 }
 
-TEST(TerminalRun, FirstRunAddAnEventAndLeave) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TerminalRun, FirstRunAddAnEventAndLeave) {
   auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-" + std::to_string(::getpid()));
   std::filesystem::create_directories(drive);
   Tmux tmux(90, 30);
@@ -63,8 +64,7 @@ TEST(TerminalRun, FirstRunAddAnEventAndLeave) {
   std::filesystem::remove_all(drive);
 }
 
-TEST(TerminalRun, RunTimeErrorIsShownAfterTheTerminalIsBack) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TerminalRun, RunTimeErrorIsShownAfterTheTerminalIsBack) {
   auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-err-" + std::to_string(::getpid()));
   // A folder where the event file should be: it is there, so no set-up makes a new one, and it
   // cannot be opened.
@@ -99,8 +99,7 @@ struct Drive {
   std::filesystem::path path;
 };
 
-TEST(TerminalRun, APasteReachesTheAddDialogWhole) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TerminalRun, APasteReachesTheAddDialogWhole) {
   Drive drive("morvel-e2e-paste");
   Tmux tmux(90, 30);
   tmux.Start(MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
@@ -126,8 +125,7 @@ TEST(TerminalRun, APasteReachesTheAddDialogWhole) {
   EXPECT_NE(saved.find("03/15/1993\r\nMon " + text.substr(0, 64) + "\r\n"), std::string::npos) << saved;
 }
 
-TEST(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
   Drive drive("morvel-e2e-stop");
   Tmux tmux(90, 30);
   // The shell reads the terminal's line mode back once morvel is gone: "icanon", or
@@ -147,8 +145,7 @@ TEST(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
   EXPECT_NE(back.find("MODES[icanon]"), std::string::npos) << "the terminal's modes are back: " << back;
 }
 
-TEST(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
   Drive drive("morvel-e2e-quick");
   Tmux tmux(90, 30);
   // Each run (an unload with nothing resident, and MRVCONV without an archive) asks the

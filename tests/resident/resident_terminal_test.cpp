@@ -17,11 +17,12 @@
 
 namespace {
 
+using ResidentTerminal = testing_support::InTmux;
+
 using testing_support::AddLunch;
 using testing_support::Tmux;
 
-TEST(ResidentTerminal, PopUpOverThePromptAndUnload) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(ResidentTerminal, PopUpOverThePromptAndUnload) {
   dos_test::TempFolder drive;
   dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
   Tmux tmux(90, 30);
@@ -70,8 +71,7 @@ long MorvelProgramBytes(const std::string& listing) {
   return -1;
 }
 
-TEST(ResidentTerminal, SwappingToExtendedMemory) {
-  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(ResidentTerminal, SwappingToExtendedMemory) {
   dos_test::TempFolder drive;
   dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
   Tmux tmux(90, 30);

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace testing_support {
@@ -35,6 +37,15 @@ class Tmux {
   std::string Run(const std::string& args);
   std::string socket_;
   int columns_, rows_;
+};
+
+// The fixture of the tests that run the binaries in a real terminal: each is skipped where tmux
+// is not installed. A suite takes it under its own name (using TerminalRun = InTmux).
+class InTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  }
 };
 
 }  // namespace testing_support
