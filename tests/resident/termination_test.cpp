@@ -35,6 +35,16 @@ void ExpectOnlyItsHooksGone(const ForegroundState& before, const ForegroundState
   }
 }
 
+// The copy that ended in its pop-up is gone whole: no block of it left, its environment and its
+// program block written over as freed, and nothing of it written to after its release (`untouched`,
+// looked at just after the pop-up) nor later.
+void ExpectReleasedWhole(ResidentPc& pc, const ScribbleLog& scribble, bool untouched) {
+  EXPECT_EQ(pc.BlocksOwnedBy("POPTEST"), 0);
+  EXPECT_EQ(scribble.freed.size(), 2u) << "its environment and its program block, written over as freed";
+  EXPECT_TRUE(untouched) << "nothing of the copy was written after its release";
+  EXPECT_TRUE(scribble.Untouched(pc.m.memory())) << "nor later";
+}
+
 TEST(PopupTermination, TheCopyUnloadsAndTheWaitingProgramGoesOn) {
   for (const EndCase& c : Ends) {
     SCOPED_TRACE(c.intent);
@@ -64,10 +74,7 @@ TEST(PopupTermination, TheCopyUnloadsAndTheWaitingProgramGoesOn) {
     EXPECT_EQ(waiter.inDosAfter, 0);
     EXPECT_EQ(waiter.childExitAfter, 0) << "no exit of a child recorded for the interrupted program";
     ExpectOnlyItsHooksGone(waiter.before, waiter.after, log.kernelSegment);
-    EXPECT_EQ(pc.BlocksOwnedBy("POPTEST"), 0);
-    EXPECT_EQ(scribble.freed.size(), 2u) << "its environment and its program block, written over as freed";
-    EXPECT_TRUE(untouched) << "nothing of the copy was written after its release";
-    EXPECT_TRUE(scribble.Untouched(pc.m.memory())) << "nor later";
+    ExpectReleasedWhole(pc, scribble, untouched);
     EXPECT_TRUE(pc.NewestRecord().IsNull()) << "no copy answers the instance query";
     EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
   }
@@ -129,10 +136,7 @@ TEST(PopupTermination, OverAComputingProgramThroughTheTimer) {
   EXPECT_EQ(computer.mainAfter.ss, computer.mainBefore.ss);
   EXPECT_EQ(computer.mainAfter.ax, computer.mainBefore.ax);
   EXPECT_EQ(computer.after.screen, computer.before.screen);
-  EXPECT_EQ(scribble.freed.size(), 2u);
-  EXPECT_TRUE(untouched);
-  EXPECT_TRUE(scribble.Untouched(pc.m.memory()));
-  EXPECT_EQ(pc.BlocksOwnedBy("POPTEST"), 0);
+  ExpectReleasedWhole(pc, scribble, untouched);
   EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
 }
 
@@ -156,10 +160,7 @@ TEST(PopupTermination, AtThePromptTheInterpreterGoesOnReadingItsLine) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log.visits, 1);
   EXPECT_EQ(inDosAfter, 1) << "DOS is back in its line input";
-  EXPECT_EQ(pc.BlocksOwnedBy("POPTEST"), 0);
-  EXPECT_EQ(scribble.freed.size(), 2u);
-  EXPECT_TRUE(untouched);
-  EXPECT_TRUE(scribble.Untouched(pc.m.memory()));
+  ExpectReleasedWhole(pc, scribble, untouched);
 }
 
 }  // namespace
