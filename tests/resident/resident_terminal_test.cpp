@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,19 +18,32 @@
 
 namespace {
 
-using ResidentTerminal = testing_support::InTmux;
-
 using testing_support::AddLunch;
 using testing_support::Tmux;
 
-TEST_F(ResidentTerminal, PopUpOverThePromptAndUnload) {
+// MORVEL started in a tmux of its own with MORVEL's `arguments` and the host's `options`, on a
+// drive of one event (Monday 03/15/1993, Dentist), its install lines shown and the prompt up.
+class ResidentTerminal : public testing_support::InTmux {
+ protected:
+  Tmux& Install(const std::string& options, const std::string& arguments) {
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    tmux_.emplace(90, 30);
+    tmux_->Start(MORVEL_BINARY_DIR "/morvel " + options + " --date 1993-03-15 --drive-c " + drive.path().string() +
+                 " " + arguments + "; echo EXITED $?; sleep 30");
+    EXPECT_TRUE(tmux_->WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux_->Capture();
+    EXPECT_TRUE(tmux_->WaitFor("C:\\>")) << tmux_->Capture();
+    return *tmux_;
+  }
+
   dos_test::TempFolder drive;
-  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-  Tmux tmux(90, 30);
-  tmux.Start(MORVEL_BINARY_DIR "/morvel --date 1993-03-15 --drive-c " + drive.path().string() +
-             " -c; echo EXITED $?; sleep 30");
-  ASSERT_TRUE(tmux.WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux.Capture();
-  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+
+ private:
+  std::optional<Tmux> tmux_;
+};
+
+TEST_F(ResidentTerminal, PopUpOverThePromptAndUnload) {
+  Tmux& tmux = Install("", "-c");
+  if (HasFailure()) return;
   std::string prompt = tmux.Capture();
 
   tmux.Send("C-]");  // Ctrl held, then left Shift: the default hot key
@@ -72,13 +86,8 @@ long MorvelProgramBytes(const std::string& listing) {
 }
 
 TEST_F(ResidentTerminal, SwappingToExtendedMemory) {
-  dos_test::TempFolder drive;
-  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-  Tmux tmux(90, 30);
-  tmux.Start(MORVEL_BINARY_DIR "/morvel --xms 1024 --date 1993-03-15 --drive-c " + drive.path().string() +
-             " -s; echo EXITED $?; sleep 30");
-  ASSERT_TRUE(tmux.WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux.Capture();
-  ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
+  Tmux& tmux = Install("--xms 1024", "-s");
+  if (HasFailure()) return;
 
   tmux.Send("C-]");
   ASSERT_TRUE(tmux.WaitFor("03/15/1993 Mon Dentist")) << tmux.Capture();
