@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/cp437.h"
+#include "host/key_vocabulary.h"
 
 namespace host {
 namespace {
@@ -21,31 +22,7 @@ constexpr char Bel = 0x07;
 constexpr std::string_view StringStarts = "]P_^X";  // ESC then these: OSC, DCS, APC, PM, SOS
 constexpr size_t X10MouseBytes = 3;                 // CSI M, then button, column and row
 
-// CSI n ~ numbers (xterm, VT220, rxvt).
 constexpr uint32_t OtherKeysNumber = 27;  // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~
-
-// The kitty protocol's modifier parameter is 1 + these bits; its event type 1 press, 2 repeat,
-// 3 release.
-constexpr uint32_t ShiftBit = 1, AltBit = 2, CtrlBit = 4, CapsLockBit = 64, NumLockBit = 128;
-constexpr uint32_t RepeatEvent = 2, ReleaseEvent = 3;
-constexpr uint32_t KittyReportEventTypes = 2;  // the flag that makes presses wait for releases
-
-// The kitty protocol's private-use key numbers.
-constexpr uint32_t KittyKeypadFirst = 57399;                           // KP_0
-constexpr std::string_view KittyKeypadCharacters = "0123456789./*-+";  // KP_0 .. KP_ADD
-constexpr uint32_t KittyKeypadEnter = 57414, KittyKeypadEqual = 57415, KittyKeypadSeparator = 57416;
-constexpr uint32_t KittyKeypadMovesFirst = 57417;  // KP_LEFT .. KP_DELETE
-constexpr std::array<Key, 10> KittyKeypadMoves = {Key::Left,   Key::Right,    Key::Up,   Key::Down,
-                                                  Key::PageUp, Key::PageDown, Key::Home, Key::End,
-                                                  Key::Insert, Key::Delete};
-constexpr std::array<std::pair<uint32_t, Key>, 6> KittyModifiers = {{
-    {57441, Key::LeftShift},
-    {57442, Key::LeftCtrl},
-    {57443, Key::LeftAlt},
-    {57447, Key::RightShift},
-    {57448, Key::RightCtrl},
-    {57449, Key::RightAlt},
-}};
 
 constexpr std::array<Key, 6> ModifierKeys = {Key::LeftShift, Key::RightShift, Key::LeftCtrl,
                                              Key::RightCtrl, Key::LeftAlt,    Key::RightAlt};
@@ -116,74 +93,16 @@ void AddModifiers(KeyEvent& e, Modifiers mods) {
   e.mods.alt = e.mods.alt || mods.alt;
 }
 
-// The key of a CSI or SS3 sequence ending in a letter.
-std::optional<Key> LetterKey(char final) {
-  switch (final) {
-    case 'A': return Key::Up;
-    case 'B': return Key::Down;
-    case 'C': return Key::Right;
-    case 'D': return Key::Left;
-    case 'H': return Key::Home;
-    case 'F': return Key::End;
-    case 'P': return Key::F1;
-    case 'Q': return Key::F2;
-    case 'R': return Key::F3;
-    case 'S': return Key::F4;
-    default: return std::nullopt;
-  }
-}
-
-// The key of CSI n ~.
-std::optional<Key> TildeKey(uint32_t n) {
-  switch (n) {
-    case 1:
-    case 7: return Key::Home;
-    case 2: return Key::Insert;
-    case 3: return Key::Delete;
-    case 4:
-    case 8: return Key::End;
-    case 5: return Key::PageUp;
-    case 6: return Key::PageDown;
-    case 11: return Key::F1;  // rxvt's F1-F4
-    case 12: return Key::F2;
-    case 13: return Key::F3;  // also the kitty protocol's F3, since CSI R is a cursor report
-    case 14: return Key::F4;
-    case 15: return Key::F5;
-    case 17: return Key::F6;
-    case 18: return Key::F7;
-    case 19: return Key::F8;
-    case 20: return Key::F9;
-    case 21: return Key::F10;
-    case 23: return Key::F11;
-    case 24: return Key::F12;
-    default: return std::nullopt;
-  }
-}
-
 // A key number of CSI code u (the kitty protocol, also xterm's other-keys forms): a Unicode
 // code point of the key's unshifted character, or a private-use number.
 std::optional<KeyEvent> CodeKey(uint32_t code) {
-  switch (code) {
-    case 0x0D: return Plain(Key::Enter);
-    case 0x09: return Plain(Key::Tab);
-    case 0x7F:
-    case 0x08: return Plain(Key::Backspace);
-    case 0x1B: return Plain(Key::Esc);
-    case KittyKeypadEnter: return OnKeypad(Plain(Key::Enter));
-    case KittyKeypadEqual: return OnKeypad(KeyForCharacter('='));
-    case KittyKeypadSeparator: return OnKeypad(KeyForCharacter(','));
-    default: break;
-  }
+  if (std::optional<Key> key = KittyKey(code)) return Plain(*key);
   if (code >= 0x20 && code < 0x7F) return KeyForCharacter(char(code));
-  if (code >= KittyKeypadFirst && code < KittyKeypadFirst + KittyKeypadCharacters.size()) {
-    return OnKeypad(KeyForCharacter(KittyKeypadCharacters[code - KittyKeypadFirst]));
+  if (const KeypadCode* k = KeypadCodeOfKitty(code)) {
+    return OnKeypad(k->character == '\r' ? Plain(Key::Enter) : KeyForCharacter(k->character));
   }
-  if (code >= KittyKeypadMovesFirst && code < KittyKeypadMovesFirst + KittyKeypadMoves.size()) {
-    return OnKeypad(Plain(KittyKeypadMoves[code - KittyKeypadMovesFirst]));
-  }
-  for (const auto& [number, key] : KittyModifiers) {
-    if (number == code) return Plain(key);
-  }
+  if (std::optional<Key> key = KittyKeyOf(KeypadMoveCodes, code)) return OnKeypad(Plain(*key));
+  if (std::optional<Key> key = KittyKeyOf(ModifierCodes, code)) return Plain(*key);
   if (IsTextCharacter(code)) return TextKey(char32_t(code));
   return std::nullopt;
 }
@@ -548,9 +467,9 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
   uint32_t lockBits = modifierField > 0 ? modifierField - 1 : 0;
   uint32_t event = csi.At(1, 1, 1);
   // Without the kitty protocol's event types a key comes once and no release follows it.
-  KeyAction action = event == ReleaseEvent                                           ? KeyAction::Release
-                     : (kittyFlags_ & KittyReportEventTypes) || event == RepeatEvent ? KeyAction::Press
-                                                                                     : KeyAction::Tap;
+  KeyAction action = event == ReleaseEvent                                       ? KeyAction::Release
+                     : (kittyFlags_ & KittyReportEvents) || event == RepeatEvent ? KeyAction::Press
+                                                                                 : KeyAction::Tap;
   std::optional<KeyEvent> key;
   switch (csi.final) {
     case 'u':
@@ -572,6 +491,10 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
       }
       if (auto k = TildeKey(number)) key = Plain(*k);
       break;
+    case 'Z': key = Plain(Key::Tab, {.shift = true}); break;
+    case 'E': break;  // the keypad's middle key with Num Lock off: no PC key
+    case 'I': out.kind = Kind::FocusIn; return;
+    case 'O': out.kind = Kind::FocusOut; return;
     case 'R':
       // Row;column R is a cursor position report; F3 comes as CSI R or CSI 1 ; m R.
       if (csi.fields.size() >= 2 && number != 1) {
@@ -579,20 +502,13 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
         return;
       }
       [[fallthrough]];
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'H':
-    case 'F':
-    case 'P':
-    case 'Q':
-    case 'S': key = Plain(*LetterKey(csi.final)); break;
-    case 'Z': key = Plain(Key::Tab, {.shift = true}); break;
-    case 'E': break;  // the keypad's middle key with Num Lock off: no PC key
-    case 'I': out.kind = Kind::FocusIn; return;
-    case 'O': out.kind = Kind::FocusOut; return;
-    default: out.kind = Kind::Other; return;
+    default:
+      if (std::optional<Key> k = LetterKey(csi.final)) {
+        key = Plain(*k);
+        break;
+      }
+      out.kind = Kind::Other;
+      return;
   }
   if (!key) return;
   key->capsLock = (lockBits & CapsLockBit) != 0;

@@ -1,10 +1,10 @@
 #include "host/shell_keys.h"
 
-#include <array>
 #include <optional>
 #include <string_view>
 
 #include "host/cp437.h"
+#include "host/key_vocabulary.h"
 
 namespace host {
 namespace {
@@ -14,105 +14,6 @@ constexpr std::string_view Ss3 = "\x1bO";
 constexpr char EscByte = 0x1B;
 constexpr char Delete = 0x7F;
 constexpr char BackspaceByte = 0x08;
-
-// The modifier bits of both encodings (xterm's ;m parameter and the kitty protocol's) are
-// 1 + these.
-constexpr uint32_t ShiftBit = 1, AltBit = 2, CtrlBit = 4, CapsLockBit = 64, NumLockBit = 128;
-constexpr uint32_t ReleaseEvent = 3;
-
-// Keys sent as CSI 1;m letter (SS3 letter unmodified in the cursor keys' application mode, and
-// always so for F1-F4) and keys sent as CSI n;m ~.
-struct LetterKey {
-  Key key;
-  char final;
-  bool cursor;  // follows the cursor keys' mode
-};
-constexpr std::array<LetterKey, 10> LetterKeys = {{
-    {Key::Up, 'A', true},
-    {Key::Down, 'B', true},
-    {Key::Right, 'C', true},
-    {Key::Left, 'D', true},
-    {Key::Home, 'H', true},
-    {Key::End, 'F', true},
-    {Key::F1, 'P', false},
-    {Key::F2, 'Q', false},
-    {Key::F3, 'R', false},
-    {Key::F4, 'S', false},
-}};
-struct TildeKey {
-  Key key;
-  uint32_t number;
-};
-constexpr std::array<TildeKey, 12> TildeKeys = {{
-    {Key::Insert, 2},
-    {Key::Delete, 3},
-    {Key::PageUp, 5},
-    {Key::PageDown, 6},
-    {Key::F5, 15},
-    {Key::F6, 17},
-    {Key::F7, 18},
-    {Key::F8, 19},
-    {Key::F9, 20},
-    {Key::F10, 21},
-    {Key::F11, 23},
-    {Key::F12, 24},
-}};
-constexpr uint32_t KittyF3Number = 13;  // CSI R would read as a cursor position report
-
-// The keypad's keys: the character each types, its application-mode SS3 letter and its kitty
-// key number; then the keys it moves the cursor with when Num Lock is off.
-struct KeypadKey {
-  char character;  // '\r' for its Enter
-  char ss3;
-  uint32_t kitty;
-};
-constexpr std::array<KeypadKey, 18> KeypadTextKeys = {{
-    {'0', 'p', 57399}, {'1', 'q', 57400}, {'2', 'r', 57401}, {'3', 's', 57402}, {'4', 't', 57403},
-    {'5', 'u', 57404}, {'6', 'v', 57405}, {'7', 'w', 57406}, {'8', 'x', 57407}, {'9', 'y', 57408},
-    {'.', 'n', 57409}, {'/', 'o', 57410}, {'*', 'j', 57411}, {'-', 'm', 57412}, {'+', 'k', 57413},
-    {'\r', 'M', 57414}, {'=', 'X', 57415}, {',', 'l', 57416},
-}};
-constexpr std::array<std::pair<Key, uint32_t>, 10> KeypadMoveKeys = {{
-    {Key::Left, 57417},
-    {Key::Right, 57418},
-    {Key::Up, 57419},
-    {Key::Down, 57420},
-    {Key::PageUp, 57421},
-    {Key::PageDown, 57422},
-    {Key::Home, 57423},
-    {Key::End, 57424},
-    {Key::Insert, 57425},
-    {Key::Delete, 57426},
-}};
-constexpr std::array<std::pair<Key, uint32_t>, 6> KittyModifierKeys = {{
-    {Key::LeftShift, 57441},
-    {Key::LeftCtrl, 57442},
-    {Key::LeftAlt, 57443},
-    {Key::RightShift, 57447},
-    {Key::RightCtrl, 57448},
-    {Key::RightAlt, 57449},
-}};
-
-template <typename Table>
-auto Find(const Table& table, Key key) -> const typename Table::value_type* {
-  for (const auto& row : table) {
-    if (row.first == key) return &row;
-  }
-  return nullptr;
-}
-
-const LetterKey* FindLetterKey(Key key) {
-  for (const LetterKey& k : LetterKeys) {
-    if (k.key == key) return &k;
-  }
-  return nullptr;
-}
-const TildeKey* FindTildeKey(Key key) {
-  for (const TildeKey& k : TildeKeys) {
-    if (k.key == key) return &k;
-  }
-  return nullptr;
-}
 
 uint32_t ModifierBits(const Modifiers& m) {
   return (m.shift ? ShiftBit : 0) | (m.alt ? AltBit : 0) | (m.ctrl ? CtrlBit : 0);
@@ -164,16 +65,13 @@ std::optional<char> ControlByte(char32_t c) {
   }
 }
 
-const KeypadKey* FindKeypadText(const KeyEvent& e) {
+const KeypadCode* FindKeypadText(const KeyEvent& e) {
   if (!e.keypad) return nullptr;
   char32_t c = e.key == Key::Enter ? U'\r' : BaseCharacter(e);
   if (e.key != Key::Enter && CharacterOf(e.key, e.mods.shift) && e.mods.shift) {
     c = char32_t(uint8_t(*CharacterOf(e.key, true)));  // the keypad's * and + type as Shift-8, Shift-=
   }
-  for (const KeypadKey& k : KeypadTextKeys) {
-    if (char32_t(uint8_t(k.character)) == c) return &k;
-  }
-  return nullptr;
+  return KeypadCodeOf(c);
 }
 
 std::string Prefix(const Modifiers& m) {
@@ -200,15 +98,16 @@ std::string LegacyKeyBytes(const KeyEvent& e, const ShellKeyModes& modes) {
   if (e.action == KeyAction::Release || IsModifier(e.key)) return "";
   const Modifiers& m = e.mods;
   uint32_t bits = ModifierBits(m);
-  if (const KeypadKey* k = FindKeypadText(e); k && modes.keypadApplication && !e.numLock) {
+  if (const KeypadCode* k = FindKeypadText(e); k && modes.keypadApplication && !e.numLock) {
     return std::string(Ss3) + k->ss3;  // with Num Lock on, xterm's keypad types as it is labelled
   }
-  if (const LetterKey* k = FindLetterKey(e.key)) {
-    if (bits != 0) return Report(1, bits, false, k->final, false);
-    bool ss3 = !k->cursor || modes.cursorKeysApplication;
-    return std::string(ss3 ? Ss3 : Csi) + k->final;
+  const KeyCode* code = KeyCodeOf(e.key);
+  if (code && code->letter != 0) {
+    if (bits != 0) return Report(1, bits, false, code->letter, false);
+    bool ss3 = !code->cursor || modes.cursorKeysApplication;
+    return std::string(ss3 ? Ss3 : Csi) + code->letter;
   }
-  if (const TildeKey* k = FindTildeKey(e.key)) return Report(k->number, bits, false, '~', false);
+  if (code && code->tilde != 0) return Report(code->tilde, bits, false, '~', false);
   switch (e.key) {
     case Key::Enter: return Prefix(m) + '\r';
     case Key::Tab: return Prefix(m) + (m.shift ? std::string(Csi) + 'Z' : std::string("\t"));
@@ -244,46 +143,41 @@ std::string KittyKeyBytes(const KeyEvent& e, uint32_t flags, const ShellKeyModes
     uint32_t own = e.key == Key::LeftShift || e.key == Key::RightShift ? ShiftBit
                    : e.key == Key::LeftCtrl || e.key == Key::RightCtrl ? CtrlBit
                                                                        : AltBit;
-    return Report(Find(KittyModifierKeys, e.key)->second, (release ? 0 : own) | LockBits(e), release, 'u', false);
+    uint32_t number = *KittyNumberOf(ModifierCodes, e.key);
+    return Report(number, (release ? 0 : own) | LockBits(e), release, 'u', false);
   }
   if (e.keypad) {
     if (!disambiguate && !allKeys) return legacy();
     uint32_t number = 0;
-    if (const KeypadKey* k = FindKeypadText(e)) {
+    if (const KeypadCode* k = FindKeypadText(e)) {
       number = k->kitty;
-    } else if (const auto* move = Find(KeypadMoveKeys, e.key)) {
-      number = move->second;
+    } else if (std::optional<uint32_t> move = KittyNumberOf(KeypadMoveCodes, e.key)) {
+      number = *move;
     }
     // The keypad's * and + come as Shift-8 and Shift-=, the PC's keys for them.
     uint32_t keypadBits = bits;
-    if (const KeypadKey* k = FindKeypadText(e); k && (k->character == '*' || k->character == '+')) {
+    if (const KeypadCode* k = FindKeypadText(e); k && (k->character == '*' || k->character == '+')) {
       keypadBits &= ~ShiftBit;
     }
     if (number != 0) return Report(number, keypadBits | LockBits(e), release, 'u', false);
   }
-  if (const LetterKey* k = FindLetterKey(e.key)) {
+  const KeyCode* code = KeyCodeOf(e.key);
+  if (code && code->letter != 0) {
     if (!disambiguate && !allKeys && !release) return legacy();
-    if (e.key == Key::F3) return Report(KittyF3Number, bits | LockBits(e), release, '~', false);
-    return Report(1, bits | LockBits(e), release, k->final, true);
+    if (code->kittyTilde) return Report(code->tilde, bits | LockBits(e), release, '~', false);
+    return Report(1, bits | LockBits(e), release, code->letter, true);
   }
-  if (const TildeKey* k = FindTildeKey(e.key)) {
+  if (code && code->tilde != 0) {
     if (!disambiguate && !allKeys && !release) return legacy();
-    return Report(k->number, bits | LockBits(e), release, '~', false);
+    return Report(code->tilde, bits | LockBits(e), release, '~', false);
   }
-  switch (e.key) {
-    case Key::Esc:
-      if (!disambiguate && !allKeys) return legacy();
-      return Report(0x1B, bits | LockBits(e), release, 'u', false);
-    case Key::Enter:
-    case Key::Tab:
-    case Key::Backspace: {
-      // Unmodified, these keep their legacy bytes, so that a shell left in this mode by a
-      // program that died still takes a typed "reset".
-      if (!allKeys && (bits == 0 || !disambiguate)) return legacy();
-      uint32_t number = e.key == Key::Enter ? 0x0D : e.key == Key::Tab ? 0x09 : 0x7F;
-      return Report(number, bits | LockBits(e), release, 'u', false);
-    }
-    default: break;
+  if (code && code->kitty != 0) {
+    // Esc is told apart from the start of a sequence; unmodified, the others keep their legacy
+    // bytes, so that a shell left in this mode by a program that died still takes a typed "reset".
+    bool keepsLegacy =
+        e.key == Key::Esc ? !disambiguate && !allKeys : !allKeys && (bits == 0 || !disambiguate);
+    if (keepsLegacy) return legacy();
+    return Report(code->kitty, bits | LockBits(e), release, 'u', false);
   }
 
   char32_t base = BaseCharacter(e);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/key_vocabulary.h"
 #include "host/scancodes.h"
 
 namespace host {
@@ -12,14 +13,6 @@ struct ShellKeyModes {
   bool keypadApplication = false;      // DECKPAM (ESC =) until DECKPNM (ESC >)
   bool operator==(const ShellKeyModes&) const = default;
 };
-
-// The kitty keyboard protocol's enhancement flags.
-constexpr uint32_t KittyDisambiguate = 1;
-constexpr uint32_t KittyReportEvents = 2;
-constexpr uint32_t KittyReportAlternates = 4;  // the shifted key only: no base layout key is known
-constexpr uint32_t KittyReportAllKeys = 8;
-constexpr uint32_t KittyReportText = 16;
-constexpr uint32_t KittyFlagsSupported = 31;
 
 // The bytes xterm sends by default for this key (a Press or Tap; a Release or a modifier key
 // alone gives ""): text as UTF-8, Ctrl with a character as its control byte, Alt as an ESC

@@ -245,6 +245,12 @@ TEST(ShellKeys, KittyReportsForAShellThatAskedForThem) {
   const KeyEvent esc{.key = Key::Esc, .action = KeyAction::Press};
   const KeyEvent enter{.key = Key::Enter, .action = KeyAction::Press};
   const KeyEvent shiftEnter{.key = Key::Enter, .mods = {.shift = true}, .action = KeyAction::Press};
+  const KeyEvent backspace{.key = Key::Backspace, .action = KeyAction::Press};
+  const KeyEvent ctrlBackspace{.key = Key::Backspace, .mods = {.ctrl = true}, .action = KeyAction::Press};
+  const KeyEvent altBackspaceUp{.key = Key::Backspace, .mods = {.alt = true}, .action = KeyAction::Release};
+  const KeyEvent tab{.key = Key::Tab, .action = KeyAction::Press};
+  const KeyEvent shiftTab{.key = Key::Tab, .mods = {.shift = true}, .action = KeyAction::Press};
+  const KeyEvent ctrlTab{.key = Key::Tab, .mods = {.ctrl = true}, .action = KeyAction::Press};
   const KeyEvent up{.key = Key::Up, .action = KeyAction::Press};
   const KeyEvent ctrlUpUp{.key = Key::Up, .mods = {.ctrl = true}, .action = KeyAction::Release};
   const KeyEvent f3{.key = Key::F3, .action = KeyAction::Press};
@@ -262,6 +268,13 @@ TEST(ShellKeys, KittyReportsForAShellThatAskedForThem) {
       {esc, 1, "\x1b[27u", "and Esc"},
       {enter, 1, "\r", "Enter unmodified keeps its byte"},
       {shiftEnter, 1, "\x1b[13;2u", "Shift-Enter is told apart"},
+      {backspace, 1, "\x7f", "Backspace unmodified keeps its byte"},
+      {ctrlBackspace, 1, "\x1b[127;5u", "Ctrl-Backspace is told apart"},
+      {ctrlBackspace, 0, "\x08", "but without flags is BS"},
+      {altBackspaceUp, 3, "\x1b[127;3:3u", "Alt-Backspace's release with event types"},
+      {tab, 1, "\t", "Tab unmodified keeps its byte"},
+      {shiftTab, 1, "\x1b[9;2u", "Shift-Tab is a report, not CSI Z"},
+      {ctrlTab, 1, "\x1b[9;5u", "Ctrl-Tab is told apart"},
       {up, 1, "\x1b[A", "Up"},
       {f3, 1, "\x1b[13~", "F3 as CSI 13 ~"},
       {lshift, 1, "", "no modifier alone without all keys"},
@@ -276,6 +289,9 @@ TEST(ShellKeys, KittyReportsForAShellThatAskedForThem) {
       {shiftA, 24, "\x1b[97;2;65u", "the text with associated text"},
       {a, 24, "\x1b[97;;97u", "the text of an unmodified key"},
       {enter, 8, "\x1b[13u", "Enter as a report"},
+      {backspace, 8, "\x1b[127u", "Backspace as a report"},
+      {tab, 8, "\x1b[9u", "Tab as a report"},
+      {esc, 8, "\x1b[27u", "Esc as a report"},
       {lshift, 8, "\x1b[57441;2u", "left Shift down"},
       {lshiftUp, 10, "\x1b[57441;1:3u", "and up"},
       {euro, 8, "\x1b[8364u", "a character code page 437 lacks"},
