@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 
 #include "host/cp437.h"
+#include "host/escape_sequences.h"
 
 namespace host {
 namespace {
-
-constexpr std::string_view SyncBegin = "\x1b[?2026h";
-constexpr std::string_view SyncEnd = "\x1b[?2026l";
-constexpr std::string_view HideCursor = "\x1b[?25l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
-constexpr std::string_view ResetPenHomeAndClear = "\x1b[0m\x1b[H\x1b[2J";
 
 constexpr uint8_t ForegroundBits = 0x0F;
 constexpr uint8_t BackgroundBits = 0x70;
@@ -64,26 +58,16 @@ int AnsiColour(int pcColour) {
   return (colour & 0x02) | ((colour & 0x01) << 2) | ((colour & 0x04) >> 2);
 }
 
-void AppendNumber(int n, std::string& out) {
-  std::array<char, 12> digits;
-  auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
-  out.append(digits.data(), end);
-}
+using escape::AppendNumber;
 
-// CUP counts rows and columns from 1.
+// The frame counts rows and columns from 0, CUP from 1.
 void AppendCursorTo(int row, int column, std::string& out) {
-  out += "\x1b[";
-  AppendNumber(row + 1, out);
-  out += ';';
-  AppendNumber(column + 1, out);
-  out += 'H';
+  escape::AppendCursorTo(row + 1, column + 1, out);
 }
 
 // A terminal short of rows keeps its last row for the hint; with fewer than this many rows it
 // shows the size notice instead.
 constexpr int HintedRowsLeast = 2;
-constexpr std::string_view ReverseVideo = "\x1b[0;7m";
-constexpr std::string_view ResetPen = "\x1b[0m";
 
 // Only ESC and F1 reach the guest while its screen is not shown whole: they leave MORVEL, and
 // a key that leaves can do no harm unseen (see TerminalHost).
@@ -148,7 +132,7 @@ void Renderer::RenderNotice(std::string_view notice, TerminalSize size, std::str
     out += notice.substr(start, std::min(end - start, size_t(std::max(size.columns, 0))));
     start = end + 1;
   }
-  out += SyncEnd;
+  out += escape::SynchronizedUpdateEnd;
   shown_ = Shown::Notice;
   notice_ = notice;
   size_ = size;
@@ -213,7 +197,7 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, int rowsShown, 
     if (moved || !cursorShown_) {
       BeginSync(out);
       AppendCursorTo(frame.cursorRow, frame.cursorColumn, out);
-      if (!cursorShown_) out += ShowCursor;
+      if (!cursorShown_) out += escape::ShowCursor;
       cursorShown_ = true;
       cursorRow_ = frame.cursorRow;
       cursorColumn_ = frame.cursorColumn;
@@ -221,7 +205,7 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, int rowsShown, 
   } else if (cursorShown_) {
     BeginDrawing(out);
   }
-  if (drawing_) out += SyncEnd;
+  if (drawing_) out += escape::SynchronizedUpdateEnd;
 }
 
 int Renderer::EraseBlankRows(const Frame& frame, int rowsShown, std::string& out, std::vector<bool>& erased) {
@@ -238,16 +222,14 @@ int Renderer::EraseBlankRows(const Frame& frame, int rowsShown, std::string& out
                                [&](Cell cell) { return Blank(cell) && Background(cell) == background; });
     if (count < ErasedBlanksWorthIt) continue;
     if (pen_.background != background) {
-      out += "\x1b[";
+      out += escape::Csi;
       AppendColour(background, true, out);
       out += 'm';
       pen_.background = background;
     }
     // ECH erases in the current background, as terminals that erase in colour (bce) do.
     AppendCursorTo(row, 0, out);
-    out += "\x1b[";
-    AppendNumber(frame.columns, out);
-    out += 'X';
+    escape::AppendEraseCharacters(frame.columns, out);
     erased[size_t(row)] = true;
   }
   return background;
@@ -259,23 +241,23 @@ void Renderer::AppendHint(const Frame& frame, TerminalSize size, int rowsShown, 
   std::string hint = Hint(frame, size, rowsShown);
   hint.resize(size_t(std::max(frame.columns, std::min(int(hint.size()), size.columns))), ' ');
   AppendCursorTo(rowsShown, 0, out);
-  out += ReverseVideo;
+  out += escape::ReverseVideo;
   out += hint;
-  out += ResetPen;
+  out += escape::ResetPen;
   pen_ = Pen{};
 }
 
 void Renderer::BeginSync(std::string& out) {
   if (drawing_) return;
   drawing_ = true;
-  out += SyncBegin;
+  out += escape::SynchronizedUpdateBegin;
 }
 
 // The cursor stays hidden while cells are drawn, so it is never seen travelling.
 void Renderer::BeginDrawing(std::string& out) {
   BeginSync(out);
   if (cursorShown_) {
-    out += HideCursor;
+    out += escape::HideCursor;
     cursorShown_ = false;
   }
 }
@@ -283,7 +265,9 @@ void Renderer::BeginDrawing(std::string& out) {
 // Clearing with the default rendition leaves whatever lies outside the guest's screen in the
 // terminal's own colours.
 void Renderer::ClearScreen(std::string& out) {
-  out += ResetPenHomeAndClear;
+  out += escape::ResetPen;
+  out += escape::CursorHome;
+  out += escape::EraseScreen;
   pen_ = Pen{};
 }
 
@@ -304,7 +288,7 @@ void Renderer::AppendPen(Cell cell, std::string& out) {
   int background = (cell.attr & BackgroundBits) >> 4;
   if (foreground == pen_.foreground && background == pen_.background) return;
 
-  out += "\x1b[";
+  out += escape::Csi;
   bool first = true;
   auto separate = [&] {
     if (!first) out += ';';

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/escape_sequences.h"
+
 namespace host {
 namespace {
 
@@ -13,7 +15,6 @@ constexpr char Bel = 0x07;
 constexpr char Can = 0x18;
 constexpr char Sub = 0x1A;
 constexpr char Del = 0x7F;
-constexpr std::string_view StringTerminator = "\x1b\\";            // ST
 constexpr std::string_view ReplacementCharacter = "\xef\xbf\xbd";  // U+FFFD
 constexpr char32_t Replacement = 0xFFFD;
 constexpr char32_t C1First = 0x80, C1Last = 0x9F;
@@ -48,9 +49,6 @@ constexpr std::array<uint32_t, 11> LeftModes = {5, 9, 1000, 1001, 1002, 1003, 10
 // CSI ? 47 goes out as 1047, which libvterm knows (it does not know 47); they differ only in
 // that 1047 clears the alternate screen as it leaves it.
 constexpr uint32_t PlainScreenMode = 1047;
-constexpr std::string_view LeaveAlternateScreen = "\x1b[?1047l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
-constexpr std::string_view HideCursor = "\x1b[?25l";
 
 // REP (CSI n b) repeats the graphic character just before it. libvterm (0.1) loops for ever on
 // one with no character before it, and repeats only up to the end of the line where xterm wraps:
@@ -63,12 +61,6 @@ constexpr uint32_t MaxRepeat = 1024;
 // said again after it where the shell has changed it: the pen, insert mode, the cursor shown,
 // origin mode and the margins (the cursor put back where it stood). Terminals have done it all
 // already.
-constexpr std::string_view ResetPen = "\x1b[m";
-constexpr std::string_view ResetInsertMode = "\x1b[4l";
-constexpr std::string_view ResetMargins =
-    "\x1b"
-    "7\x1b[?6l\x1b[?69l\x1b[r\x1b"
-    "8";
 constexpr uint32_t InsertMode = 4;            // IRM
 constexpr uint32_t OriginMode = 6;            // DECOM
 constexpr uint32_t LeftRightMarginMode = 69;  // DECLRMM
@@ -154,11 +146,11 @@ bool ShellOutputFilter::Csi::Joined(size_t index) const {
 }
 
 void ShellOutputFilter::Csi::Write(size_t from, size_t to, std::string& out) const {
-  out += "\x1b[";
+  out += escape::Csi;
   if (leader != 0) out += leader;
   for (size_t i = from; i < to; ++i) {
     if (i > from) out += separators[i - 1];
-    if (!fields[i].empty) out += std::to_string(fields[i].value);
+    if (!fields[i].empty) escape::AppendNumber(fields[i].value, out);
   }
   out += intermediates;
   out += final;
@@ -361,7 +353,7 @@ void ShellOutputFilter::InSequence(char32_t c, std::string_view bytes, Result& o
 void ShellOutputFilter::InString(char32_t c, std::string_view bytes, Result& out) {
   if (state_ == State::StringEscape) {
     if (c == U'\\') {
-      out.toTerminal += StringTerminator;
+      out.toTerminal += escape::StringTerminator;
       state_ = State::Ground;
       return;
     }
@@ -412,7 +404,7 @@ void ShellOutputFilter::Abandon() {
 }
 
 void ShellOutputFilter::CloseString(Result& out) {
-  out.toTerminal += StringTerminator;
+  out.toTerminal += escape::StringTerminator;
   state_ = State::Ground;
 }
 
@@ -434,7 +426,7 @@ void ShellOutputFilter::EscapeSequence(Result& out) {
       case 'Z': passes = false; break;  // VTE's SCI takes the character after it; elsewhere it is DECID
       case 'c':
         // libvterm stays on the alternate screen through a reset, which terminals leave.
-        if (alternateScreen_) out.toTerminal += LeaveAlternateScreen;
+        if (alternateScreen_) out.toTerminal += escape::LeavePlainAlternateScreen;
         Reset();  // the terminal's own modes are reset with it: the host sets its own again
         out.terminalReset = true;
         out.privateModes = true;
@@ -531,11 +523,15 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
 }
 
 void ShellOutputFilter::SoftReset(Result& out) {
-  if (changed_.pen) out.toTerminal += ResetPen;
-  if (changed_.insertMode) out.toTerminal += ResetInsertMode;
-  if (changed_.cursorHidden) out.toTerminal += ShowCursor;
+  if (changed_.pen) out.toTerminal += escape::ResetPenBare;
+  if (changed_.insertMode) out.toTerminal += escape::ResetInsertMode;
+  if (changed_.cursorHidden) out.toTerminal += escape::ShowCursor;
   if (changed_.margins) {
-    out.toTerminal += ResetMargins;
+    out.toTerminal += escape::SaveCursor;
+    out.toTerminal += escape::OriginModeOff;
+    out.toTerminal += escape::LeftRightMarginModeOff;
+    out.toTerminal += escape::FullMargins;
+    out.toTerminal += escape::RestoreCursor;
     restoredVisible_ = true;  // saved there, with the cursor shown
   }
   changed_ = {};
@@ -636,7 +632,7 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
 
 // One mode, in a sequence of its own: libvterm (0.1) sets only the first mode of a list.
 void ShellOutputFilter::PrivateMode(char final, uint32_t mode, Result& out) {
-  out.toTerminal += "\x1b[?" + std::to_string(mode) + final;
+  escape::AppendPrivateMode(mode, final, out.toTerminal);
   if (mode == OriginMode || mode == LeftRightMarginMode) changed_.margins = true;
   if (mode == OriginMode && (final == 'h' || final == 'l')) originMode_ = final == 'h';
   if (mode != SaveCursorMode && mode != ScreenModes[2]) return;
@@ -647,7 +643,8 @@ void ShellOutputFilter::PrivateMode(char final, uint32_t mode, Result& out) {
 // libvterm restores the cursor's visibility with the cursor (hidden when none was saved), which
 // terminals leave as it is: where the two differ, it is said again.
 void ShellOutputFilter::CursorRestored(Result& out) {
-  if (restoredVisible_ != cursorVisible_) out.toTerminal += cursorVisible_ ? ShowCursor : HideCursor;
+  if (restoredVisible_ != cursorVisible_)
+    out.toTerminal += cursorVisible_ ? escape::ShowCursor : escape::HideCursor;
 }
 
 void ShellOutputFilter::KittyKeyboard(const Csi& csi, Result& out) {
@@ -668,7 +665,7 @@ void ShellOutputFilter::KittyKeyboard(const Csi& csi, Result& out) {
       }
       break;
     }
-    case '?': out.replies += "\x1b[?" + std::to_string(Stack().Current()) + "u"; break;
+    case '?': escape::AppendKeyboardFlagsReport(Stack().Current(), out.replies); break;
     default: break;
   }
 }

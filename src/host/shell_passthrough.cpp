@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/escape_sequences.h"
 #include "host/screen_print.h"
 #include "host/shell_keys.h"
 #include "platform/bios/bios.h"
@@ -12,18 +13,15 @@ namespace host {
 namespace {
 
 constexpr int CannotStartShell = 127;  // as a shell reports a command it could not run
-constexpr const char* FocusInReport = "\x1b[I";
-constexpr const char* FocusOutReport = "\x1b[O";
-constexpr std::string_view AskPosition = "\x1b[6n";
 // How long the model waits for the terminal's answer before it is fed without it.
 constexpr std::chrono::milliseconds PositionTimeout{1000};
 
 // CSI row ; column R.
 std::optional<std::pair<int, int>> PositionReport(std::string_view bytes) {
-  if (bytes.size() < 6 || bytes.substr(0, 2) != "\x1b[" || bytes.back() != 'R') return std::nullopt;
+  if (bytes.size() < 6 || !bytes.starts_with(escape::Csi) || bytes.back() != 'R') return std::nullopt;
   std::pair<int, int> at{0, 0};
   int* field = &at.first;
-  for (char c : bytes.substr(2, bytes.size() - 3)) {
+  for (char c : bytes.substr(escape::Csi.size(), bytes.size() - escape::Csi.size() - 1)) {
     if (c == ';' && field == &at.first) {
       field = &at.second;
     } else if (c >= '0' && c <= '9' && *field < 100000) {
@@ -142,7 +140,7 @@ void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes, con
   }
   FeedModel(bytes.substr(0, split), privateModes);
   if (ask) {
-    terminal_.Write(AskPosition);
+    terminal_.Write(escape::AskCursorPosition);
     positionAnswers_.push_back(true);
     awaitingPosition_ = true;
     askedAt_ = std::chrono::steady_clock::now();
@@ -171,7 +169,7 @@ void ShellPassthrough::FeedModel(std::string_view bytes, bool privateModes) {
 void ShellPassthrough::PositionKnown(std::optional<std::pair<int, int>> rowColumn) {
   if (!awaitingPosition_) return;
   awaitingPosition_ = false;
-  if (rowColumn) model_->Feed("\x1b[" + std::to_string(rowColumn->first) + ";" + std::to_string(rowColumn->second) + "H");
+  if (rowColumn) model_->Feed(escape::CursorTo(rowColumn->first, rowColumn->second));
   model_->Feed(std::exchange(modelPending_, {}));
 }
 
@@ -279,13 +277,13 @@ void ShellPassthrough::EndPopup() {
   } else {
     // The cursor's visibility is the terminal's one for both screens, and the pop-up's own
     // stays when the alternate screen is left: the shell's is said again, hidden or shown.
-    terminal_.Write(model_->CursorVisible() ? "\x1b[?25h" : "\x1b[?25l");
+    terminal_.Write(model_->CursorVisible() ? escape::ShowCursor : escape::HideCursor);
   }
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});
   ShowOutput(held, std::exchange(heldPrivateModes_, false), std::vector<size_t>(std::exchange(heldQueries_, 0), 0));
   if (filter_.FocusReports() && focused_ != shellFocused_) {
-    ToShell(focused_ ? FocusInReport : FocusOutReport);
+    ToShell(std::string(focused_ ? escape::FocusIn : escape::FocusOut));
     shellFocused_ = focused_;
   }
 }

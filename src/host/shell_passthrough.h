@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/escape_sequences.h"
 #include "host/frame.h"
 #include "host/key_decoder.h"
 #include "host/modifier_chord.h"
@@ -200,8 +202,11 @@ void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route r
     case DecodedInput::Kind::Paste: {
       // Marked as a paste only for a shell that asked for that.
       bool marked = filter_.BracketedPaste();
-      forwards_.push_back({0, (marked && in.pasteBegins ? "\x1b[200~" : "") + in.bytes +
-                                  (marked && in.pasteEnds ? "\x1b[201~" : "")});
+      std::string bytes;
+      if (marked && in.pasteBegins) bytes += escape::PasteBegin;
+      bytes += in.bytes;
+      if (marked && in.pasteEnds) bytes += escape::PasteEnd;
+      forwards_.push_back({0, std::move(bytes)});
       break;
     }
     case DecodedInput::Kind::FocusIn:

@@ -1,6 +1,7 @@
 #include "host/shell_screen.h"
 
 #include "host/cp437.h"
+#include "host/escape_sequences.h"
 
 #include <vterm.h>
 
@@ -62,7 +63,8 @@ void AppendColour(const VTermColor& c, bool background, std::string& out) {
 }
 
 void AppendRendition(const Rendition& r, std::string& out) {
-  out += "\x1b[0";
+  out += escape::Csi;
+  out += '0';
   if (r.bold) out += ";1";
   if (r.extra & FaintBit) out += ";2";
   if (r.italic) out += ";3";
@@ -202,9 +204,9 @@ ShellScreen::~ShellScreen() { vterm_free(vt_); }
 // in a string), so an SGR is found by its bytes.
 void ShellScreen::Feed(std::string_view shellOutput) {
   size_t fed = 0;
-  for (size_t at = shellOutput.find("\x1b[", 0); at != std::string_view::npos;
-       at = shellOutput.find("\x1b[", at + 1)) {
-    size_t end = at + 2;
+  for (size_t at = shellOutput.find(escape::Csi, 0); at != std::string_view::npos;
+       at = shellOutput.find(escape::Csi, at + 1)) {
+    size_t end = at + escape::Csi.size();
     while (end < shellOutput.size() && ((shellOutput[end] >= '0' && shellOutput[end] <= '9') ||
                                         shellOutput[end] == ';' || shellOutput[end] == ':')) {
       ++end;
@@ -213,7 +215,10 @@ void ShellScreen::Feed(std::string_view shellOutput) {
     vterm_input_write(vt_, shellOutput.data() + fed, at - fed);
     VTermValue font{};
     vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_FONT, &font);
-    std::string sgr = "\x1b[" + SgrForModel(shellOutput.substr(at + 2, end - at - 2), font.number) + "m";
+    size_t parameters = at + escape::Csi.size();
+    std::string sgr(escape::Csi);
+    sgr += SgrForModel(shellOutput.substr(parameters, end - parameters), font.number);
+    sgr += 'm';
     vterm_input_write(vt_, sgr.data(), sgr.size());
     fed = end + 1;
   }
@@ -228,7 +233,10 @@ void ShellScreen::Resize(TerminalSize size) {
 
 std::string ShellScreen::Repaint(ShellRegion region) const {
   // One update, from a cleared screen: the rest of each row is left as the clear made it.
-  std::string out = "\x1b[?2026h\x1b[?25l\x1b[0m\x1b[2J";
+  std::string out(escape::SynchronizedUpdateBegin);
+  out += escape::HideCursor;
+  out += escape::ResetPen;
+  out += escape::EraseScreen;
   const Rendition plain;
   for (int row = 0; row < size_.rows; ++row) {
     // The row's cells up to its last that shows something.
@@ -240,7 +248,7 @@ std::string ShellScreen::Repaint(ShellRegion region) const {
       bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
       if (!blank || !(RenditionOf(cell) == plain)) end = col + 1;
     }
-    if (end > 0) out += "\x1b[" + std::to_string(row + 1) + "H";
+    if (end > 0) escape::AppendCursorToRow(row + 1, out);
     bool first = true;
     Rendition pen;
     for (int col = 0; col < end;) {
@@ -261,17 +269,15 @@ std::string ShellScreen::Repaint(ShellRegion region) const {
   VTermPos cursor{};
   vterm_state_get_cursorpos(state, &cursor);
   AppendRendition(PenOf(state), out);
-  if (region.top != 0) {
-    out += "\x1b[" + std::to_string(region.top) + (region.bottom != 0 ? ";" + std::to_string(region.bottom) : "") + "r";
-  }
+  if (region.top != 0) escape::AppendMargins(region.top, region.bottom, out);
   int row = cursor.row + 1;
   if (region.origin) {
-    out += "\x1b[?6h";  // where CUP counts from the top margin
+    out += escape::OriginModeOn;
     if (region.top != 0) row -= region.top - 1;
   }
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(cursor.col + 1) + "H";
-  if (props_.cursorVisible) out += "\x1b[?25h";
-  out += "\x1b[?2026l";
+  escape::AppendCursorTo(row, cursor.col + 1, out);
+  if (props_.cursorVisible) out += escape::ShowCursor;
+  out += escape::SynchronizedUpdateEnd;
   return out;
 }
 

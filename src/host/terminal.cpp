@@ -14,37 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/escape_sequences.h"
+
 namespace host {
 namespace {
-
-constexpr std::string_view EnterAlternateScreen = "\x1b[?1049h";
-constexpr std::string_view LeaveAlternateScreen = "\x1b[?1049l";
-constexpr std::string_view HideCursor = "\x1b[?25l";
-constexpr std::string_view ShowCursor = "\x1b[?25h";
-constexpr std::string_view ResetPen = "\x1b[0m";
-// xterm sends Alt (its Meta) with a letter as the letter with bit 7 set, not as ESC and the
-// letter, unless mode 1036 is set; the user's own setting is saved first and put back.
-constexpr std::string_view SaveMetaMode = "\x1b[?1036s";
-constexpr std::string_view MetaSendsEscape = "\x1b[?1036h";
-constexpr std::string_view RestoreMetaMode = "\x1b[?1036r";
-// CAN ends whatever control sequence a write cut short, so what follows is read as meant; a
-// frame cut short also leaves its synchronized update open.
-constexpr std::string_view CancelSequence = "\x18";
-constexpr std::string_view EndSynchronizedUpdate = "\x1b[?2026l";
-
-constexpr std::string_view PushKeyboardFlags = "\x1b[>15u";
-constexpr std::string_view PopKeyboardFlags = "\x1b[<u";
-constexpr std::string_view BracketedPasteOn = "\x1b[?2004h";
-constexpr std::string_view BracketedPasteOff = "\x1b[?2004l";
-constexpr std::string_view FocusReportsOn = "\x1b[?1004h";
-constexpr std::string_view FocusReportsOff = "\x1b[?1004l";
-constexpr std::string_view KeypadNumeric = "\x1b>";  // DECKPNM
-// Origin mode off and the margins the whole screen, as the PC's screen is drawn; both move the
-// cursor to the top left.
-constexpr std::string_view HostRegion = "\x1b[?6l\x1b[r";
-constexpr std::string_view SaveCursor = "\x1b" "7";
-constexpr std::string_view RestoreCursor = "\x1b" "8";
-constexpr std::string_view OriginModeOn = "\x1b[?6h";
 
 // The input reports in force, as bits.
 constexpr int KeyboardProtocol = 1;
@@ -114,7 +87,7 @@ struct SafeText {
     while (count > 0) Add(std::string_view(&digits[--count], 1));
   }
   void AddMargins(long top, long bottom) {  // CSI top ; bottom r
-    Add("\x1b[");
+    Add(escape::Csi);
     Add(top);
     if (bottom != 0) {
       Add(";");
@@ -123,11 +96,17 @@ struct SafeText {
     Add("r");
   }
   void AddMode(long mode, char final) {  // CSI ? mode final
-    Add("\x1b[?");
+    Add(escape::CsiPrivate);
     Add(mode);
     Add(std::string_view(&final, 1));
   }
 };
+
+// Origin mode off and the margins the whole screen, as the PC's screen is drawn.
+void AddHostRegion(SafeText& t) {
+  t.Add(escape::OriginModeOff);
+  t.Add(escape::FullMargins);
+}
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -169,19 +148,19 @@ bool AlternateScreenOurs(const Terminal::State& s) { return PcScreenShown(s) && 
 void SetShellModesAgain(Terminal::State& s, SafeText& t) {
   // The keyboard protocol goes on the normal screen's stack under the shell's alternate
   // screen, as when the shell entered it (Leave pops both).
-  if (s.shellScreen && (s.reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
+  if (s.shellScreen && (s.reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
   if (s.shellScreen) t.AddMode(s.shellScreen, 'h');
   for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'h');
-  if (s.shellKeypad) t.Add("\x1b=");
+  if (s.shellKeypad) t.Add(escape::KeypadApplication);
   for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
     if (s.shellKeyModifiers[resource] == 0) continue;
-    t.Add("\x1b[>");
+    t.Add(escape::CsiGreater);
     t.Add(long(resource));
     t.Add(";");
     t.Add(long(s.shellKeyModifiers[resource]));
     t.Add("m");
   }
-  if (s.shellCursorHidden && !PcScreenShown(s)) t.Add(HideCursor);
+  if (s.shellCursorHidden && !PcScreenShown(s)) t.Add(escape::HideCursor);
 }
 
 void Enter(Terminal::State& s) {
@@ -190,15 +169,15 @@ void Enter(Terminal::State& s) {
   SetShellModesAgain(s, t);
   if (AlternateScreenOurs(s)) {
     // Over a shell the protocol goes on the normal screen's stack too (Leave pops both).
-    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
-    t.Add(EnterAlternateScreen);
+    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
+    t.Add(escape::EnterAlternateScreen);
   }
-  if (PcScreenShown(s)) t.Add(HideCursor);
-  t.Add(SaveMetaMode);
-  t.Add(MetaSendsEscape);
-  if (s.reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
-  if (s.reports & BracketedPaste) t.Add(BracketedPasteOn);
-  if (s.reports & FocusReports) t.Add(FocusReportsOn);
+  if (PcScreenShown(s)) t.Add(escape::HideCursor);
+  t.Add(escape::SaveMetaMode);
+  t.Add(escape::MetaSendsEscape);
+  if (s.reports & KeyboardProtocol) t.Add(escape::PushKeyboardFlags);
+  if (s.reports & BracketedPaste) t.Add(escape::BracketedPasteOn);
+  if (s.reports & FocusReports) t.Add(escape::FocusReportsOn);
   Send(s.fd, t);
   s.entered = 1;
 }
@@ -213,38 +192,40 @@ void Enter(Terminal::State& s) {
 void Leave(Terminal::State& s) {
   if (!s.entered) return;
   SafeText t;
-  t.Add(CancelSequence);
-  t.Add(EndSynchronizedUpdate);
-  if (s.reports & KeyboardProtocol) t.Add(PopKeyboardFlags);
+  // A write cut short may have left a control sequence unfinished, and a frame its
+  // synchronized update open.
+  t.Add(escape::CancelSequence);
+  t.Add(escape::SynchronizedUpdateEnd);
+  if (s.reports & KeyboardProtocol) t.Add(escape::PopKeyboardFlags);
   for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
     if (s.shellKeyModifiers[resource] == 0) continue;
-    t.Add("\x1b[>");
+    t.Add(escape::CsiGreater);
     t.Add(long(resource));
     t.Add("m");  // back to the terminal's own setting
   }
-  if (s.reports & BracketedPaste) t.Add(BracketedPasteOff);
-  if (s.reports & FocusReports) t.Add(FocusReportsOff);
-  t.Add(RestoreMetaMode);
+  if (s.reports & BracketedPaste) t.Add(escape::BracketedPasteOff);
+  if (s.reports & FocusReports) t.Add(escape::FocusReportsOff);
+  t.Add(escape::RestoreMetaMode);
   for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'l');
-  if (s.shellKeypad) t.Add(KeypadNumeric);
+  if (s.shellKeypad) t.Add(escape::KeypadNumeric);
   // The shell's margins and origin mode: on the normal screen the cursor stays where it is.
   bool region = s.shellMarginTop != 0 || s.shellOriginMode;
   bool shellOnNormal = !AlternateScreenOurs(s) && !s.shellScreen;
-  if (region && shellOnNormal) t.Add(SaveCursor);
-  if (region) t.Add(HostRegion);
-  if (region && shellOnNormal) t.Add(RestoreCursor);
+  if (region && shellOnNormal) t.Add(escape::SaveCursor);
+  if (region) AddHostRegion(t);
+  if (region && shellOnNormal) t.Add(escape::RestoreCursor);
   bool onAlternate = false;
   if (AlternateScreenOurs(s)) {
-    t.Add(LeaveAlternateScreen);
+    t.Add(escape::LeaveAlternateScreen);
     onAlternate = true;
   } else if (s.shellScreen) {
     t.AddMode(s.shellScreen, 'l');
     onAlternate = true;
   }
   // Over a shell the protocol was pushed on the normal screen's stack too.
-  if (onAlternate && s.overShell && (s.reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
-  if (PcScreenShown(s) || s.shellCursorHidden) t.Add(ShowCursor);
-  t.Add(ResetPen);
+  if (onAlternate && s.overShell && (s.reports & KeyboardProtocol)) t.Add(escape::PopKeyboardFlags);
+  if (PcScreenShown(s) || s.shellCursorHidden) t.Add(escape::ShowCursor);
+  t.Add(escape::ResetPen);
   Send(s.fd, t);
   tcsetattr(s.fd, TCSAFLUSH, &s.saved);
   s.entered = 0;
@@ -479,9 +460,9 @@ void Terminal::EnableReport(int report) {
   if (state_->reports & report) return;
   state_->reports = state_->reports | report;
   if (!state_->entered) return;  // sent when the terminal is retaken
-  std::string_view on = report == KeyboardProtocol ? PushKeyboardFlags
-                        : report == BracketedPaste ? BracketedPasteOn
-                                                   : FocusReportsOn;
+  std::string_view on = report == KeyboardProtocol ? escape::PushKeyboardFlags
+                        : report == BracketedPaste ? escape::BracketedPasteOn
+                                                   : escape::FocusReportsOn;
   WriteAll(state_->fd, on.data(), on.size());
 }
 
@@ -490,7 +471,7 @@ void Terminal::PushKeyboardProtocol() { EnableReport(KeyboardProtocol); }
 void Terminal::PushKeyboardProtocolAgain() {
   SignalBlock block(JobSignalSet());
   if (state_->entered && (state_->reports & KeyboardProtocol)) {
-    WriteAll(state_->fd, PushKeyboardFlags.data(), PushKeyboardFlags.size());
+    WriteAll(state_->fd, escape::PushKeyboardFlags.data(), escape::PushKeyboardFlags.size());
   }
 }
 
@@ -498,10 +479,10 @@ void Terminal::RestoreReports() {
   SignalBlock block(JobSignalSet());
   if (!state_->entered) return;
   SafeText t;
-  t.Add(MetaSendsEscape);
-  if (state_->reports & KeyboardProtocol) t.Add(PushKeyboardFlags);
-  if (state_->reports & BracketedPaste) t.Add(BracketedPasteOn);
-  if (state_->reports & FocusReports) t.Add(FocusReportsOn);
+  t.Add(escape::MetaSendsEscape);
+  if (state_->reports & KeyboardProtocol) t.Add(escape::PushKeyboardFlags);
+  if (state_->reports & BracketedPaste) t.Add(escape::BracketedPasteOn);
+  if (state_->reports & FocusReports) t.Add(escape::FocusReportsOn);
   Send(state_->fd, t);
 }
 
@@ -512,10 +493,10 @@ void Terminal::ShowPcScreen(bool shellOnAlternate) {
   state_->pcScreen = 1;
   if (!state_->entered) return;  // shown when the terminal is retaken
   SafeText t;
-  if (!shellOnAlternate) t.Add(EnterAlternateScreen);
-  if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(PushKeyboardFlags);
-  t.Add(HideCursor);
-  if (state_->shellMarginTop != 0 || state_->shellOriginMode) t.Add(HostRegion);
+  if (!shellOnAlternate) t.Add(escape::EnterAlternateScreen);
+  if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
+  t.Add(escape::HideCursor);
+  if (state_->shellMarginTop != 0 || state_->shellOriginMode) AddHostRegion(t);
   Send(state_->fd, t);
 }
 
@@ -526,15 +507,15 @@ void Terminal::ShowShellScreen() {
   state_->pcScreen = 0;
   if (!state_->entered) return;
   SafeText t;
-  t.Add(CancelSequence);
-  t.Add(EndSynchronizedUpdate);
-  if (ours && (state_->reports & KeyboardProtocol)) t.Add(PopKeyboardFlags);
-  t.Add(ResetPen);
+  t.Add(escape::CancelSequence);
+  t.Add(escape::SynchronizedUpdateEnd);
+  if (ours && (state_->reports & KeyboardProtocol)) t.Add(escape::PopKeyboardFlags);
+  t.Add(escape::ResetPen);
   // The shell's margins and origin mode again, before the cursor is put back (the caller's
   // repaint does it over the shell's alternate screen).
   if (ours && state_->shellMarginTop != 0) t.AddMargins(state_->shellMarginTop, state_->shellMarginBottom);
-  if (ours && state_->shellOriginMode) t.Add(OriginModeOn);
-  if (ours) t.Add(LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
+  if (ours && state_->shellOriginMode) t.Add(escape::OriginModeOn);
+  if (ours) t.Add(escape::LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
   Send(state_->fd, t);
 }
 void Terminal::SetShellModes(const ShellModes& modes) {
