@@ -110,7 +110,8 @@ std::optional<Run> InTerminal(const std::string& binary, const std::filesystem::
       if (t && *t > last) last = *t;
     }
     if (all) run = Run{bench::Ms(last - start), Rows(screen.Text())};
-    if (!all) std::fprintf(stderr, "the terminal run did not get through; last screen:\n%s", screen.Text().c_str());
+    if (!all)
+      std::fprintf(stderr, "the terminal run did not get through; last screen:\n%s", screen.Text().c_str());
   }
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
@@ -128,8 +129,8 @@ std::optional<Run> Headless(const std::string& binary, const std::filesystem::pa
     dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", Today, "--keys", "", "--screen",
-          "EVENTS.EVT", nullptr);
+    execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", Today, "--keys", "",
+          "--screen", "EVENTS.EVT", nullptr);
     _exit(127);
   }
   ::close(out[1]);
@@ -163,7 +164,8 @@ int main(int argc, char** argv) {
   std::string lastEvent;
   if (probe) {
     size_t prompt = probe->screen.find(MorePrompt);
-    size_t end = prompt == std::string::npos ? std::string::npos : probe->screen.rfind("event number", prompt);
+    size_t end =
+        prompt == std::string::npos ? std::string::npos : probe->screen.rfind("event number", prompt);
     if (end != std::string::npos) {
       size_t from = probe->screen.rfind('\n', end) + 1;
       lastEvent = probe->screen.substr(from, probe->screen.find('\n', from) - from);
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
   int status = 0;
   std::vector<double> terminal, headless;
   if (lastEvent.empty()) {
-    std::fprintf(stderr, "the headless run shows no first page of events:\n%s", probe ? probe->screen.c_str() : "(it failed)\n");
+    std::fprintf(stderr, "the headless run shows no first page of events:\n%s",
+                 probe ? probe->screen.c_str() : "(it failed)\n");
     status = 1;
   }
   for (int i = 0; i < runs && status == 0; ++i) {
@@ -181,7 +184,8 @@ int main(int argc, char** argv) {
     if (!t || !h) {
       status = 1;
     } else if (t->screen != h->screen) {
-      std::fprintf(stderr, "the two runs show different screens:\n%s\n%s", t->screen.c_str(), h->screen.c_str());
+      std::fprintf(stderr, "the two runs show different screens:\n%s\n%s", t->screen.c_str(),
+                   h->screen.c_str());
       status = 1;
     } else {
       terminal.push_back(t->ms);

@@ -42,7 +42,7 @@ const Ending Endings[] = {{"ESC", "\x1b"}, {"F1", "\x1bOP"}};
 
 struct Place {
   std::string name;
-  std::vector<double> popUp{};  // hot key to the complete main screen
+  std::vector<double> popUp{};                    // hot key to the complete main screen
   std::vector<std::vector<double>> back{{}, {}};  // the ending to the shell's screen, per Endings
 };
 
@@ -52,8 +52,8 @@ void ShowDifference(const std::string& before, const std::string& now) {
   while (at < before.size() && at < now.size()) {
     size_t end = before.find('\n', at), nowEnd = now.find('\n', at);
     if (before.compare(at, end - at, now, at, nowEnd - at) != 0) {
-      std::fprintf(stderr, "row %zu before: %s\nrow %zu now:    %s\n", row, before.substr(at, end - at).c_str(), row,
-                   now.substr(at, nowEnd - at).c_str());
+      std::fprintf(stderr, "row %zu before: %s\nrow %zu now:    %s\n", row,
+                   before.substr(at, end - at).c_str(), row, now.substr(at, nowEnd - at).c_str());
       return;
     }
     at = end + 1;
@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   }
   std::vector<Place> places;
   if (int status = Run(binary, visits, places)) return status;
-  std::printf("morvel --over-shell over bash --norc in an 80x25 pseudo-terminal (goal: each median under 10 ms)\n");
+  std::printf(
+      "morvel --over-shell over bash --norc in an 80x25 pseudo-terminal (goal: each median under 10 ms)\n");
   for (const Place& place : places) {
     std::printf("over %s:\n", place.name.c_str());
     Print("substitute key to the main screen", place.popUp);

@@ -151,14 +151,18 @@ class VisitHost : public machine::HostLink {
     ask.ax = 0xF0F0;
     m.Interrupt(0x16, ask);
     if (ask.ax != 0x0F0F) Fail(m, "no resident copy answers");
-    uint16_t segment = m.memory().At<resident::InstanceRecord>(machine::FarPtr{ask.es, ask.di}).kernelBlock.seg;
+    uint16_t segment =
+        m.memory().At<resident::InstanceRecord>(machine::FarPtr{ask.es, ask.di}).kernelBlock.seg;
     resident::detail::Kernel k{m, segment};
     resident::KernelBlock& b = k.b();
-    std::string chosen = (b.swapModes & resident::swap_mode::Ems) ? "ems" : (b.swapModes & resident::swap_mode::Xms) ? "xms" : "disk";
+    std::string chosen = (b.swapModes & resident::swap_mode::Ems)   ? "ems"
+                         : (b.swapModes & resident::swap_mode::Xms) ? "xms"
+                                                                    : "disk";
     if (b.SwapActive != 1 || chosen != store_) Fail(m, "MORVEL swapped to " + chosen + ", not " + store_);
     swapSize_ = b.SwapSize;
     uint32_t start = machine::FarPtr{segment, b.swapAreaStart}.Linear();
-    std::vector<uint8_t> before(m.memory().Data(start, swapSize_), m.memory().Data(start, swapSize_) + swapSize_);
+    std::vector<uint8_t> before(m.memory().Data(start, swapSize_),
+                                m.memory().Data(start, swapSize_) + swapSize_);
     for (int i = 0; i < Exchanges; ++i) {
       for (int half = 0; half < 2; ++half) {
         auto from = Clock::now();
@@ -250,13 +254,15 @@ int main(int argc, char** argv) {
   const char* install = store.empty() ? "conventional" : store.c_str();
   if (!store.empty()) {
     const std::vector<double>& ex = host.exchanges();
-    std::printf("%s: one exchange of the %u-byte image, %zu exchanges: median %.3f ms (min %.3f, max %.3f)\n", install,
-                host.swapSize(), ex.size(), Median(ex), *std::min_element(ex.begin(), ex.end()),
+    std::printf("%s: one exchange of the %u-byte image, %zu exchanges: median %.3f ms (min %.3f, max %.3f)\n",
+                install, host.swapSize(), ex.size(), Median(ex), *std::min_element(ex.begin(), ex.end()),
                 *std::max_element(ex.begin(), ex.end()));
   }
-  std::printf("%s: hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max %.3f); "
-              "timer ticks a visit needed: at most %u\n",
-              install, ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
-              mostTicks);
+  std::printf(
+      "%s: hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max "
+      "%.3f); "
+      "timer ticks a visit needed: at most %u\n",
+      install, ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()),
+      *std::max_element(ms.begin(), ms.end()), mostTicks);
   return 0;
 }

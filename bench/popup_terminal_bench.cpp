@@ -45,7 +45,8 @@ int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
       Screen::Type(master, "\x1b");
       if (!screen.WaitFor("C:\\>") || !screen.WaitFor(prompt)) status = 1;
     }
-    if (status) std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
+    if (status)
+      std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
   }
   bench::EndRun(run.child, master, run.drive);
   return status;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<double> ms;
   if (int status = Visits(binary, visits, ms)) return status;
   for (size_t i = 0; i < ms.size(); ++i) std::printf("visit %zu: %.1f ms\n", i + 1, ms[i]);
-  std::printf("substitute key to the complete main screen in the terminal, %zu visits: median %.1f ms\n", ms.size(),
-              bench::Median(ms));
+  std::printf("substitute key to the complete main screen in the terminal, %zu visits: median %.1f ms\n",
+              ms.size(), bench::Median(ms));
   return 0;
 }

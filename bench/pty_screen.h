@@ -3,8 +3,8 @@
 // queries as a terminal would: the benches that run the real morvel binary wait on it.
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -87,9 +87,9 @@ class Screen {
         state += std::to_string(cell.chars[0] ? cell.chars[0] : ' ') + ',' + std::to_string(cell.attrs.bold) +
                  std::to_string(cell.attrs.underline) + std::to_string(cell.attrs.italic) +
                  std::to_string(cell.attrs.blink) + std::to_string(cell.attrs.reverse) + ',' +
-                 std::to_string(fg.rgb.red) + '.' + std::to_string(fg.rgb.green) + '.' + std::to_string(fg.rgb.blue) +
-                 ',' + std::to_string(bg.rgb.red) + '.' + std::to_string(bg.rgb.green) + '.' +
-                 std::to_string(bg.rgb.blue) + ' ';
+                 std::to_string(fg.rgb.red) + '.' + std::to_string(fg.rgb.green) + '.' +
+                 std::to_string(fg.rgb.blue) + ',' + std::to_string(bg.rgb.red) + '.' +
+                 std::to_string(bg.rgb.green) + '.' + std::to_string(bg.rgb.blue) + ' ';
       }
       state += '\n';
     }
@@ -161,7 +161,9 @@ class Screen {
   VTermScreen* screen_;
 };
 
-inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

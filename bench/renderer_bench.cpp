@@ -53,11 +53,15 @@ void FullFrame(benchmark::State& state, const host::Frame& frame, bool trueColou
   Report(state, bytes);
 }
 
-void BM_FullFrameVaried(benchmark::State& state) { FullFrame(state, VariedFrame(), false); }
+void BM_FullFrameVaried(benchmark::State& state) {
+  FullFrame(state, VariedFrame(), false);
+}
 void BM_FullFrameVariedTrueColour(benchmark::State& state) {
   FullFrame(state, VariedFrame(), true);
 }
-void BM_FullFrameTypical(benchmark::State& state) { FullFrame(state, TypicalFrame(), false); }
+void BM_FullFrameTypical(benchmark::State& state) {
+  FullFrame(state, TypicalFrame(), false);
+}
 
 void BM_OneCellChange(benchmark::State& state) {
   host::Frame frame = TypicalFrame();

@@ -40,7 +40,8 @@ void FilterOutput(benchmark::State& state, bool coloured) {
     if (passed != fed) state.SkipWithError("bytes were lost on the way");
     benchmark::DoNotOptimize(passed);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t((TotalBytes + text.size() - 1) / text.size() * text.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t((TotalBytes + text.size() - 1) / text.size() * text.size()));
 }
 
 void BM_ShellOutputPlainText(benchmark::State& state) {

@@ -37,12 +37,12 @@ std::string EventFile(int records, uint32_t seed) {
   std::string bytes = "7 \r\n";
   for (int i = 0; i < records; ++i) {
     char line[64];
-    std::snprintf(line, sizeof line, "%02u/%02u/%04u\r\n", unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
-                  unsigned(1993 + random() % 2));
+    std::snprintf(line, sizeof line, "%02u/%02u/%04u\r\n", unsigned(random() % 12 + 1),
+                  unsigned(random() % 28 + 1), unsigned(1993 + random() % 2));
     bytes += line;
     if (random() % 3 == 0) {
-      std::snprintf(line, sizeof line, "Mon %u:%02u %s ", unsigned(random() % 12 + 1), unsigned(random() % 60),
-                    random() % 2 ? "PM" : "AM");
+      std::snprintf(line, sizeof line, "Mon %u:%02u %s ", unsigned(random() % 12 + 1),
+                    unsigned(random() % 60), random() % 2 ? "PM" : "AM");
       bytes += line;
     } else {
       bytes += "Tue ";

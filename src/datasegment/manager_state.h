@@ -22,10 +22,10 @@ struct ManagerState {
   uint8_t overlayCaptured;
   uint8_t XmsAllowed;
   KernelEntries kernel;
-  FarPtr remoteUnloadProc;   // the manager's routines, made with the hooks
+  FarPtr remoteUnloadProc;  // the manager's routines, made with the hooks
   FarPtr terminationStep;
-  FarPtr xmsEntry;           // the extended-memory driver's far entry; null: none
-  char emsDeviceName[9];     // the expanded-memory device's name, zero-terminated, for its open
+  FarPtr xmsEntry;        // the extended-memory driver's far entry; null: none
+  char emsDeviceName[9];  // the expanded-memory device's name, zero-terminated, for its open
   rt::Str<255> swapFile1;
   rt::Str<255> swapFile2;
   // What a termination inside a pop-up that leaves the copy resident puts back of the

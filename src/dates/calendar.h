@@ -5,7 +5,9 @@ namespace morvel::calendar {
 
 // MORVEL's calendar rule, the same for every year from 0 on: every year divisible by 4 is a
 // leap year, with no century exception (1900 and 2100 are leap years).
-constexpr bool IsLeapYear(int32_t year) { return year % 4 == 0; }
+constexpr bool IsLeapYear(int32_t year) {
+  return year % 4 == 0;
+}
 
 // Days of a month 1-12 in the given year; 0 for a month outside 1-12.
 int DaysInMonth(int32_t month, int32_t year);

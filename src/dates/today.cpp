@@ -10,7 +10,9 @@ constexpr uint8_t GetDate = 0x2A;  // CX year, DH month, DL day, AL day of week 
 constexpr int YearField = 7;
 constexpr int YearWidth = 4;
 
-std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + rt::IntToText(value); }
+std::string TwoDigits(int value) {
+  return (value < 10 ? "0" : "") + rt::IntToText(value);
+}
 }  // namespace
 
 ClockDate ReadClock(Morvel& m) {

@@ -86,7 +86,9 @@ constexpr std::array<Utf8, 256> Utf8Glyphs = EncodeAll();
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t c) { return Glyphs[c]; }
+char32_t Cp437ToUnicode(uint8_t c) {
+  return Glyphs[c];
+}
 
 std::string_view Cp437ToUtf8(uint8_t c) {
   const Utf8& u = Utf8Glyphs[c];

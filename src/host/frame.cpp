@@ -16,7 +16,9 @@ constexpr int DefaultRows = 25;
 constexpr int MaxColumns = 160;
 constexpr int MaxRows = 100;
 
-bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == MonoTextMode; }
+bool IsTextMode(uint8_t mode) {
+  return mode <= 3 || mode == MonoTextMode;
+}
 
 // Only EGA and VGA keep the row count in the data area; the older adapters always have 25.
 bool KeepsRowCount(machine::Adapter a) {

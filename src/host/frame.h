@@ -20,9 +20,7 @@ struct Frame {
   Frame(int columns, int rows, Cell fill = {})
       : columns(columns), rows(rows), cells(size_t(columns) * size_t(rows), fill) {}
 
-  const Cell& At(int row, int column) const {
-    return cells[size_t(row) * size_t(columns) + size_t(column)];
-  }
+  const Cell& At(int row, int column) const { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
   Cell& At(int row, int column) { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
 
   uint8_t mode = 3;

@@ -227,7 +227,8 @@ std::vector<DecodedInput> KeyDecoder::Decode(uint64_t nowMs, bool timedOut) {
   return out;
 }
 
-void KeyDecoder::AddPiece(std::string_view bytes, Parsed& parsed, bool pasting, std::vector<DecodedInput>& out) {
+void KeyDecoder::AddPiece(std::string_view bytes, Parsed& parsed, bool pasting,
+                          std::vector<DecodedInput>& out) {
   using Kind = DecodedInput::Kind;
   if (parsed.pasteBegin) {
     out.push_back({.kind = Kind::Paste, .pasteBegins = true});
@@ -235,7 +236,8 @@ void KeyDecoder::AddPiece(std::string_view bytes, Parsed& parsed, bool pasting, 
   }
   if (pasting) {
     // The paste's text goes on in the piece read so far, or in a new one when a read began it.
-    if (out.empty() || out.back().kind != Kind::Paste || out.back().pasteEnds) out.push_back({.kind = Kind::Paste});
+    if (out.empty() || out.back().kind != Kind::Paste || out.back().pasteEnds)
+      out.push_back({.kind = Kind::Paste});
     DecodedInput& paste = out.back();
     if (parsed.pasteEnd) {
       paste.pasteEnds = true;
@@ -263,8 +265,8 @@ KeyDecoder::Parse KeyDecoder::ParseAt(std::string_view in, size_t& pos, bool tim
 }
 
 KeyDecoder::Parse KeyDecoder::ParseKey(std::string_view in, size_t& pos, bool timedOut, Parsed& out) {
-  for (auto parser : {&KeyDecoder::ParseCsi, &KeyDecoder::ParseSs3, &KeyDecoder::ParseString,
-                      &KeyDecoder::ParseEscape}) {
+  for (auto parser :
+       {&KeyDecoder::ParseCsi, &KeyDecoder::ParseSs3, &KeyDecoder::ParseString, &KeyDecoder::ParseEscape}) {
     Parse result = (this->*parser)(in, pos, timedOut, out);
     if (result != Parse::NotMine) return result;
   }
@@ -479,7 +481,8 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
         // the US one it may differ from the US layout's.
         if (key->key == Key::None) {
           key = TextKey(char32_t(shifted));
-        } else if (std::optional<char> us = CharacterOf(key->key, true); us && uint32_t(uint8_t(*us)) != shifted) {
+        } else if (std::optional<char> us = CharacterOf(key->key, true);
+                   us && uint32_t(uint8_t(*us)) != shifted) {
           key->codepoint = char32_t(shifted);
         }
       }
@@ -563,7 +566,7 @@ KeyDecoder::Parse KeyDecoder::ParsePaste(std::string_view in, size_t& pos, Parse
       return Parse::Complete;
     }
     if (PasteEnd.starts_with(rest)) return Parse::Incomplete;  // the end marker is on its way
-    ++pos;                                         // an ESC inside pasted text is not a key
+    ++pos;                                                     // an ESC inside pasted text is not a key
     return Parse::Complete;
   }
   bool afterCr = pasteAfterCr_;

@@ -147,7 +147,7 @@ class KeyDecoder {
   bool attributesReplied_ = false;
   uint32_t repliesExpected_ = 0;  // device attributes replies the host's queries still await
   uint64_t replyDeadline_ = 0;    // until when they are waited for
-  ModifierState pressed_;  // modifiers reported down and not yet up
+  ModifierState pressed_;         // modifiers reported down and not yet up
 };
 
 }  // namespace host

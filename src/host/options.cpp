@@ -15,13 +15,15 @@ using machine::Adapter;
 
 const std::map<std::string, Adapter>& AdapterNames() {
   static const std::map<std::string, Adapter> names{
-      {"mda", Adapter::Mda},   {"cga", Adapter::Cga},   {"ega", Adapter::Ega},
+      {"mda", Adapter::Mda},          {"cga", Adapter::Cga},   {"ega", Adapter::Ega},
       {"ega-mono", Adapter::EgaMono}, {"mcga", Adapter::Mcga}, {"vga", Adapter::Vga},
   };
   return names;
 }
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeap(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 std::optional<Date> ParseDate(const std::string& text) {
   int y = 0, m = 0, d = 0;
@@ -173,8 +175,7 @@ constexpr HostOption Table[] = {
      "whatever runs there, and the shell's exit ends the session;\n"
      "Ctrl-\\ is the shell's there, Ctrl-] then Ctrl-\\ ends it at once",
      SetFlag<&Options::overShell>},
-    {"--shell-command", "CMD",
-     "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",
+    {"--shell-command", "CMD", "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",
      SetShellCommand},
     {"--help", "", "show this text and end", SetFlag<&Options::help>},
     {"--version", "", "show the version and end", SetFlag<&Options::version>},
@@ -189,7 +190,9 @@ const HostOption* FindOption(std::string_view name) {
 
 }  // namespace
 
-std::span<const HostOption> HostOptions() { return Table; }
+std::span<const HostOption> HostOptions() {
+  return Table;
+}
 
 std::string DefaultDriveC() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -233,8 +236,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!result.error.empty()) return result;
   }
   if (!RowsFit(o.machine.rows, o.machine.adapter)) {
-    result.error = "this adapter cannot show " + std::to_string(o.machine.rows) +
-                   " rows (43: EGA or VGA, 50: VGA only)";
+    result.error =
+        "this adapter cannot show " + std::to_string(o.machine.rows) + " rows (43: EGA or VGA, 50: VGA only)";
   }
   return result;
 }

@@ -19,19 +19,19 @@ struct Date {
 // The host options of an entry point. They begin with "--" and are taken out before the rest of
 // the command line becomes the DOS program's.
 struct Options {
-  std::string driveC;                 // empty: the default folder
-  std::optional<Date> date;           // empty: the host's local date
+  std::string driveC;        // empty: the default folder
+  std::optional<Date> date;  // empty: the host's local date
   machine::Config machine;
-  std::optional<std::string> keys;    // a key script: run headless in virtual time
+  std::optional<std::string> keys;  // a key script: run headless in virtual time
   bool screen = false;
   bool attrs = false;
-  std::optional<std::string> substitute;  // KEY=CHORD
-  std::string printer;                    // a host file, or "|COMMAND"; empty: lpt1.txt (printer_sink.h)
-  bool overShell = false;                 // MORVEL resident over the user's own shell
+  std::optional<std::string> substitute;    // KEY=CHORD
+  std::string printer;                      // a host file, or "|COMMAND"; empty: lpt1.txt (printer_sink.h)
+  bool overShell = false;                   // MORVEL resident over the user's own shell
   std::optional<std::string> shellCommand;  // with overShell: run by /bin/sh -c instead of $SHELL
   bool help = false;
   bool version = false;
-  std::vector<std::string> programArgs;   // what the DOS program gets, in order
+  std::vector<std::string> programArgs;  // what the DOS program gets, in order
 };
 
 // One host option, as the parser takes it and as --help shows it: both read the one table, so

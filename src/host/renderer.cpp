@@ -18,10 +18,14 @@ constexpr uint8_t IntensityBit = 0x08;
 // one ECH) when at least this many of its cells are such blanks, which then need not be sent.
 constexpr int ErasedBlanksWorthIt = 16;
 
-int Background(Cell cell) { return (cell.attr & BackgroundBits) >> 4; }
+int Background(Cell cell) {
+  return (cell.attr & BackgroundBits) >> 4;
+}
 
 // A cell that shows nothing but its background (00h shows as a space).
-bool Blank(Cell cell) { return cell.ch == ' ' || cell.ch == 0x00; }
+bool Blank(Cell cell) {
+  return cell.ch == ' ' || cell.ch == 0x00;
+}
 
 constexpr int AnsiForeground = 30;
 constexpr int AnsiBrightForeground = 90;
@@ -86,8 +90,8 @@ std::string SizeNotice(const Frame& frame, TerminalSize size) {
 std::string Hint(const Frame& frame, TerminalSize size, int rowsShown) {
   char text[96];
   std::snprintf(text, sizeof text,
-                "Rows %d-%d need a terminal of %dx%d (this one is %dx%d); ESC or F1 leaves MORVEL", rowsShown + 1,
-                frame.rows, frame.columns, frame.rows, size.columns, size.rows);
+                "Rows %d-%d need a terminal of %dx%d (this one is %dx%d); ESC or F1 leaves MORVEL",
+                rowsShown + 1, frame.rows, frame.columns, frame.rows, size.columns, size.rows);
   return text;
 }
 
@@ -147,8 +151,8 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, int rowsShown, 
   }
   const std::vector<Cell>& cells = appearance_;
 
-  bool full = shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns ||
-              shadowRows_ != frame.rows;
+  bool full =
+      shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns || shadowRows_ != frame.rows;
   drawing_ = false;
   // A full redraw: the terminal is cleared (in its own colours, outside the guest's screen
   // too), and the rows mostly blank in the screen's commonest background are erased in it; a
@@ -318,9 +322,7 @@ void Renderer::AppendColour(int pcColour, bool background, std::string& out) con
     return;
   }
   // Attribute bit 7 blinks, so a background is never bright and 100-107 are not needed.
-  int base = background                  ? AnsiBackground
-             : (pcColour & IntensityBit) ? AnsiBrightForeground
-                                         : AnsiForeground;
+  int base = background ? AnsiBackground : (pcColour & IntensityBit) ? AnsiBrightForeground : AnsiForeground;
   AppendNumber(base + AnsiColour(pcColour), out);
 }
 
@@ -335,8 +337,8 @@ std::string SmallTerminalWarning(int columns, int rows, TerminalSize size) {
   if (shown == rows) return {};
   char sizes[128];
   std::snprintf(sizes, sizeof sizes,
-                "morvel: this terminal is %dx%d, smaller than MORVEL's screen (%dx%d): until it\n", size.columns,
-                size.rows, columns, rows);
+                "morvel: this terminal is %dx%d, smaller than MORVEL's screen (%dx%d): until it\n",
+                size.columns, size.rows, columns, rows);
   char what[128];
   if (shown > 0) {
     std::snprintf(what, sizeof what,

@@ -25,7 +25,6 @@ namespace host {
 // SGR 5 too. The caller keeps the time and says which half it is.
 class Renderer {
  public:
-
   struct Options {
     bool trueColour = false;  // exact VGA colours with 38;2 / 48;2 instead of the 16 ANSI ones
   };

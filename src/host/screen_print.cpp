@@ -8,7 +8,9 @@ namespace host {
 
 namespace {
 
-bool Blank(uint8_t ch) { return ch == ' ' || ch == 0; }
+bool Blank(uint8_t ch) {
+  return ch == ' ' || ch == 0;
+}
 
 // One row's characters in UTF-8, without its trailing blanks.
 std::string RowText(const Frame& frame, int row) {

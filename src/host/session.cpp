@@ -189,17 +189,21 @@ std::string ExitStatusHelp() {
   };
   const Status statuses[] = {
       {"0", "the program ended normally"},
-      {"N", "the program's own exit code, such as a run-time error's number;\n"
-            "        with --over-shell, the shell's exit status"},
+      {"N",
+       "the program's own exit code, such as a run-time error's number;\n"
+       "        with --over-shell, the shell's exit status"},
       {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
-      {std::to_string(ScriptHost::ScriptEndStatus), "the key script ran out while the program waited for a key"},
+      {std::to_string(ScriptHost::ScriptEndStatus),
+       "the key script ran out while the program waited for a key"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
       {std::to_string(bios::RestartStatus), "Ctrl-Alt-Del restarted the PC, which ends the session"},
-      {std::to_string(TerminalHost::StopKeyStatus), "Ctrl-\\ ended the session (with --over-shell: Ctrl-] then Ctrl-\\)"},
+      {std::to_string(TerminalHost::StopKeyStatus),
+       "Ctrl-\\ ended the session (with --over-shell: Ctrl-] then Ctrl-\\)"},
       {std::to_string(TerminalHost::HangUpStatus), "the terminal went away (its input ended)"},
   };
   std::string out = "Exit status:\n";
-  for (const Status& s : statuses) out += "  " + s.code + std::string(6 - s.code.size(), ' ') + s.meaning + "\n";
+  for (const Status& s : statuses)
+    out += "  " + s.code + std::string(6 - s.code.size(), ' ') + s.meaning + "\n";
   return out;
 }
 
@@ -226,7 +230,8 @@ std::string DosCommandLine(const std::string& program, const std::vector<std::st
 }
 
 std::string HelpText(const EntryPoint& entry) {
-  return "Usage: " + entry.name + " [host options] [program arguments]\n"
+  return "Usage: " + entry.name +
+         " [host options] [program arguments]\n"
          "\n"
          "Host options (taken out before the DOS command line is built):\n" +
          HostOptionsHelp() + "\n" + entry.ownArguments +
@@ -253,12 +258,14 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
   const GuestRun& guest = entry.guest;
   ParseResult parsed = ParseOptions(args);
   if (!parsed.error.empty()) {
-    std::cerr << programName << ": " << parsed.error << "\n" << "Try '" << programName << " --help'.\n";
+    std::cerr << programName << ": " << parsed.error << "\n"
+              << "Try '" << programName << " --help'.\n";
     return UsageErrorStatus;
   }
   Options options = parsed.options;
   if (std::string error = OverShellError(options, entry); !error.empty()) {
-    std::cerr << programName << ": " << error << "\n" << "Try '" << programName << " --help'.\n";
+    std::cerr << programName << ": " << error << "\n"
+              << "Try '" << programName << " --help'.\n";
     return UsageErrorStatus;
   }
   if (options.help) {
@@ -282,8 +289,8 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
   std::error_code ec;
   std::filesystem::create_directories(options.driveC, ec);
   if (!std::filesystem::is_directory(options.driveC)) {
-    std::cerr << programName << ": cannot use " << options.driveC << " as drive C: "
-              << (ec ? ec.message() : "not a folder") << "\n";
+    std::cerr << programName << ": cannot use " << options.driveC
+              << " as drive C: " << (ec ? ec.message() : "not a folder") << "\n";
     return UsageErrorStatus;
   }
 

@@ -474,7 +474,8 @@ void ShellOutputFilter::ControlSequence(const Csi& csi, Result& out) {
   // xterm rejects a colon outside SGR, libvterm takes it for a semicolon.
   if (csi.separators.find(':') != std::string::npos && !sgr) return;
   if (csi.leader == 0 && csi.intermediates == "\"" && csi.final == 'p') return;  // DECSCL: 8-bit replies
-  if (csi.leader == '>' && csi.intermediates.empty() && (csi.final == 'm' || csi.final == 'n')) KeyModifiers(csi);
+  if (csi.leader == '>' && csi.intermediates.empty() && (csi.final == 'm' || csi.final == 'n'))
+    KeyModifiers(csi);
   if (csi.Plain() && csi.final == 'n' && csi.fields.size() == 1 && csi.Number(0, 0) == PositionQuery) {
     out.positionQueries.push_back(out.toTerminal.size());
   }
@@ -620,7 +621,8 @@ void ShellOutputFilter::PrivateModes(const Csi& csi, Result& out) {
       if (current != nullptr) {
         *current = value;
       } else {
-        if (value && !alternateScreen_ && out.alternateAt == std::string::npos) out.alternateAt = out.toTerminal.size();
+        if (value && !alternateScreen_ && out.alternateAt == std::string::npos)
+          out.alternateAt = out.toTerminal.size();
         SwitchScreen(value, mode);
       }
       PrivateMode(value ? 'h' : 'l', mode == ScreenModes[0] ? PlainScreenMode : mode, out);
@@ -691,7 +693,8 @@ Terminal::ShellModes ShellOutputFilter::ModesLeft() const {
   static_assert(LeftModes.size() == LeftModeCount);
   Terminal::ShellModes modes;
   auto add = [&](uint32_t mode) {
-    if (modes.privateModeCount < modes.privateModes.size()) modes.privateModes[modes.privateModeCount++] = uint16_t(mode);
+    if (modes.privateModeCount < modes.privateModes.size())
+      modes.privateModes[modes.privateModeCount++] = uint16_t(mode);
   };
   if (keyModes_.cursorKeysApplication) add(CursorKeysMode);
   for (size_t i = 0; i < LeftModes.size(); ++i) {

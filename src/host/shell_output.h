@@ -149,7 +149,7 @@ class ShellOutputFilter {
   bool bracketedPaste_ = false, savedBracketedPaste_ = false;
   bool focusReports_ = false, savedFocusReports_ = false;
   bool alternateScreen_ = false;
-  uint16_t screenMode_ = 0;  // the mode that entered the alternate screen, as it went out
+  uint16_t screenMode_ = 0;                    // the mode that entered the alternate screen, as it went out
   uint16_t marginTop_ = 0, marginBottom_ = 0;  // as the last DECSTBM gave them; 0: none
   bool originMode_ = false;
   bool cursorVisible_ = true;

@@ -129,8 +129,8 @@ void ShellPassthrough::ReadShell() {
 // alternate screen, where full-screen programs draw, and the modes the shell sets (CSI ? ...:
 // which screen, whether the cursor shows). The normal screen's text is the terminal's to keep,
 // and modelling a long output would cost more than the terminal's own work.
-void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes, const std::vector<size_t>& queries,
-                                  size_t alternateAt) {
+void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes,
+                                  const std::vector<size_t>& queries, size_t alternateAt) {
   bool wasOnAlternate = modesLeft_.alternateScreen != 0;
   bool ask = alternateAt != std::string::npos && !awaitingPosition_;
   size_t split = ask ? alternateAt : bytes.size();
@@ -228,7 +228,8 @@ void ShellPassthrough::TakeInputDuringPopup(const DecodedInput& input) {
 
 void ShellPassthrough::Settle(machine::Machine& m, std::vector<PacedQueue::Released> released) {
   for (PacedQueue::Released& r : released) {
-    auto f = std::find_if(forwards_.begin(), forwards_.end(), [&](const Forward& f) { return f.tag == r.tag; });
+    auto f =
+        std::find_if(forwards_.begin(), forwards_.end(), [&](const Forward& f) { return f.tag == r.tag; });
     if (f == forwards_.end()) continue;
     f->makeSerials.insert(f->makeSerials.end(), r.makeSerials.begin(), r.makeSerials.end());
     if (r.last) --f->queued;
@@ -281,7 +282,8 @@ void ShellPassthrough::EndPopup() {
   }
   // The output of the pop-up's time follows, as if it had come now.
   std::string held = std::exchange(held_, {});
-  ShowOutput(held, std::exchange(heldPrivateModes_, false), std::vector<size_t>(std::exchange(heldQueries_, 0), 0));
+  ShowOutput(held, std::exchange(heldPrivateModes_, false),
+             std::vector<size_t>(std::exchange(heldQueries_, 0), 0));
   if (filter_.FocusReports() && focused_ != shellFocused_) {
     ToShell(std::string(focused_ ? escape::FocusIn : escape::FocusOut));
     shellFocused_ = focused_;

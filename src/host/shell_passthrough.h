@@ -108,7 +108,8 @@ class ShellPassthrough : public StandInLink {
 
   // joined: the piece goes on the chord the piece before it began.
   template <typename Give>
-  void TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined, bool kittyTerminal, Give give);
+  void TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined, bool kittyTerminal,
+                  Give give);
   // A key as the shell is sent it: the bytes the terminal sent, or in a kitty terminal the
   // bytes the shell asked for.
   std::string KeyBytes(const DecodedInput& in, bool kittyTerminal) const;
@@ -132,14 +133,14 @@ class ShellPassthrough : public StandInLink {
   ShellOutputFilter filter_;
   Frame standIn_;  // the PC's screen as the stand-in left it
   bool popupShown_ = false;
-  bool startShown_ = false;  // the PC's screen is shown before the shell has started
+  bool startShown_ = false;        // the PC's screen is shown before the shell has started
   bool shellOnAlternate_ = false;  // when the pop-up came up
   bool outputEnded_ = false;
   bool finished_ = false;
   std::string held_;
   bool heldPrivateModes_ = false;
   Terminal::ShellModes modesLeft_;  // as the terminal was last told them
-  size_t heldQueries_ = 0;           // the shell's cursor position queries in held_
+  size_t heldQueries_ = 0;          // the shell's cursor position queries in held_
   // Whose each cursor position report the terminal owes is, in order: true the host's. The host
   // asks where the cursor stood when the shell entered the alternate screen, which a program
   // may draw on without moving the cursor first and the model cannot know; meanwhile what the
@@ -171,8 +172,8 @@ void ShellPassthrough::TakeInput(const std::vector<DecodedInput>& input, bool ki
 }
 
 template <typename Give>
-void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined, bool kittyTerminal,
-                                  Give give) {
+void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route route, bool joined,
+                                  bool kittyTerminal, Give give) {
   switch (in.kind) {
     case DecodedInput::Kind::Keys: {
       if (route == ModifierChord::Route::ShellOnly) {
@@ -192,7 +193,8 @@ void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route r
       // whole, or not at all when a hook took any of its keys (the substitute key's chord).
       bool byteAKey = !kittyTerminal && in.keys.size() == in.bytes.size();
       for (size_t i = 0; i < in.keys.size(); ++i) {
-        if (byteAKey || i == 0) forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
+        if (byteAKey || i == 0)
+          forwards_.push_back({nextTag_++, byteAKey ? in.bytes.substr(i, 1) : std::string()});
         Forward& f = forwards_.back();
         if (give(in.keys[i], f.tag, chord)) ++f.queued;
       }
@@ -214,12 +216,9 @@ void ShellPassthrough::TakeRouted(const DecodedInput& in, ModifierChord::Route r
       for (const KeyEvent& e : in.keys) give(e, 0, false);
       Focus(in);
       break;
-    case DecodedInput::Kind::HostReply:
-      break;
+    case DecodedInput::Kind::HostReply: break;
     case DecodedInput::Kind::Mouse:
-    case DecodedInput::Kind::Other:
-      forwards_.push_back({0, in.bytes});
-      break;
+    case DecodedInput::Kind::Other: forwards_.push_back({0, in.bytes}); break;
   }
 }
 

@@ -29,8 +29,8 @@ winsize WindowSize(TerminalSize size) {
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecShell(const std::vector<const char*>& argv) {
   // The signals the host handles or ignores come back to their defaults for the shell.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU, SIGTTIN, SIGSEGV,
-                  SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH, SIGTTOU, SIGTTIN,
+                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     signal(sig, SIG_DFL);
   }
   sigset_t none;
@@ -55,7 +55,7 @@ ShellChoice ChooseShell() {
   if (!named || !*named) return {FallbackShell, {}};
   std::string shell = named;
   std::string why;
-  struct stat file{};
+  struct stat file {};
   if (shell.front() != '/') {
     why = "is not a path to a program";  // a shell is started by its path, as login(1) does
   } else if (access(shell.c_str(), X_OK) != 0) {
@@ -68,8 +68,8 @@ ShellChoice ChooseShell() {
           "morvel: $SHELL (" + shell + ") " + why + "\nmorvel: running " + FallbackShell + " instead\n"};
 }
 
-std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::string>& command, TerminalSize size,
-                                                  std::string& error) {
+std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::string>& command,
+                                                  TerminalSize size, std::string& error) {
   std::string shell = command ? FallbackShell : ChooseShell().path;
   // Everything the child needs is made before the fork.
   std::vector<const char*> argv;

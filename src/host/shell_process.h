@@ -1,9 +1,10 @@
 #pragma once
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "host/terminal_size.h"
 

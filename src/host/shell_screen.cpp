@@ -1,14 +1,14 @@
 #include "host/shell_screen.h"
 
-#include "host/cp437.h"
-#include "host/escape_sequences.h"
-
 #include <vterm.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "host/cp437.h"
+#include "host/escape_sequences.h"
 
 namespace host {
 
@@ -57,8 +57,8 @@ void AppendColour(const VTermColor& c, bool background, std::string& out) {
       out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(i);
     }
   } else {
-    out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) +
-           ";" + std::to_string(c.rgb.blue);
+    out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(c.rgb.red) + ";" +
+           std::to_string(c.rgb.green) + ";" + std::to_string(c.rgb.blue);
   }
 }
 
@@ -130,7 +130,8 @@ std::string SgrForModel(std::string_view parameters, int extra) {
   }
   auto number = [&](size_t i) {
     int n = 0;
-    for (char digit : i < fields.size() ? fields[i] : std::string_view()) n = std::min(n * 10 + (digit - '0'), 1 << 20);
+    for (char digit : i < fields.size() ? fields[i] : std::string_view())
+      n = std::min(n * 10 + (digit - '0'), 1 << 20);
     return n;
   };
   std::string out;
@@ -145,12 +146,27 @@ std::string SgrForModel(std::string_view parameters, int extra) {
     bool held = true;
     switch (attribute) {
       case 0: extra = 0; break;
-      case 2: extra |= FaintBit; held = false; break;
+      case 2:
+        extra |= FaintBit;
+        held = false;
+        break;
       case 22: extra &= ~FaintBit; break;  // and bold
-      case 8: extra |= ConcealBit; held = false; break;
-      case 28: extra &= ~ConcealBit; held = false; break;
-      case 53: extra |= OverlineBit; held = false; break;
-      case 55: extra &= ~OverlineBit; held = false; break;
+      case 8:
+        extra |= ConcealBit;
+        held = false;
+        break;
+      case 28:
+        extra &= ~ConcealBit;
+        held = false;
+        break;
+      case 53:
+        extra |= OverlineBit;
+        held = false;
+        break;
+      case 55:
+        extra &= ~OverlineBit;
+        held = false;
+        break;
       case 58:
       case 59: held = false; break;  // the underline colour
       default: held = attribute < SgrFirstFont || attribute > SgrFirstFont + 9; break;
@@ -198,7 +214,9 @@ ShellScreen::ShellScreen(TerminalSize size) : vt_(vterm_new(size.rows, size.colu
   vterm_screen_reset(screen_, 1);
 }
 
-ShellScreen::~ShellScreen() { vterm_free(vt_); }
+ShellScreen::~ShellScreen() {
+  vterm_free(vt_);
+}
 
 // The filter in front sends each control sequence whole and plain (no control inside it, none
 // in a string), so an SGR is found by its bytes.
@@ -260,7 +278,8 @@ std::string ShellScreen::Repaint(ShellRegion region) const {
       if (cell.chars[0] == 0) {
         out += ' ';
       } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out, cell.chars[i]);
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+          AppendUtf8(out, cell.chars[i]);
       }
       col += cell.width > 1 ? cell.width : 1;
     }

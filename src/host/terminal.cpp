@@ -120,7 +120,9 @@ void WriteAll(int fd, const char* p, size_t n) {
   }
 }
 
-void Send(int fd, const SafeText& t) { WriteAll(fd, t.bytes.data(), t.size); }
+void Send(int fd, const SafeText& t) {
+  WriteAll(fd, t.bytes.data(), t.size);
+}
 
 termios MakeRaw(termios t) {
   t.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -141,8 +143,12 @@ bool InForeground(const Terminal::State& s) {
 }
 
 // Whether the alternate screen is ours to enter and leave, and the cursor ours to hide.
-bool PcScreenShown(const Terminal::State& s) { return !s.overShell || s.pcScreen; }
-bool AlternateScreenOurs(const Terminal::State& s) { return PcScreenShown(s) && !s.shellOnAlternate; }
+bool PcScreenShown(const Terminal::State& s) {
+  return !s.overShell || s.pcScreen;
+}
+bool AlternateScreenOurs(const Terminal::State& s) {
+  return PcScreenShown(s) && !s.shellOnAlternate;
+}
 
 // What the shell had set, set again when the terminal is retaken (after a suspend).
 void SetShellModesAgain(Terminal::State& s, SafeText& t) {
@@ -427,8 +433,12 @@ TerminalSize Terminal::Size() const {
   return {w.ws_col, w.ws_row};
 }
 
-int Terminal::InputFd() const { return state_->fd; }
-int Terminal::WakeFd() const { return state_->wakeRead; }
+int Terminal::InputFd() const {
+  return state_->fd;
+}
+int Terminal::WakeFd() const {
+  return state_->wakeRead;
+}
 
 bool Terminal::TakeRedrawRequest() {
   // The handlers set the flag before they write the wake byte: with the flag clear there is
@@ -466,7 +476,9 @@ void Terminal::EnableReport(int report) {
   WriteAll(state_->fd, on.data(), on.size());
 }
 
-void Terminal::PushKeyboardProtocol() { EnableReport(KeyboardProtocol); }
+void Terminal::PushKeyboardProtocol() {
+  EnableReport(KeyboardProtocol);
+}
 
 void Terminal::PushKeyboardProtocolAgain() {
   SignalBlock block(JobSignalSet());
@@ -535,8 +547,14 @@ void Terminal::SetShellModes(const ShellModes& modes) {
   s.shellOriginMode = modes.originMode;
 }
 
-void Terminal::EnableBracketedPaste() { EnableReport(BracketedPaste); }
-void Terminal::EnableFocusReports() { EnableReport(FocusReports); }
-bool Terminal::KeyboardProtocolPushed() const { return (state_->reports & KeyboardProtocol) != 0; }
+void Terminal::EnableBracketedPaste() {
+  EnableReport(BracketedPaste);
+}
+void Terminal::EnableFocusReports() {
+  EnableReport(FocusReports);
+}
+bool Terminal::KeyboardProtocolPushed() const {
+  return (state_->reports & KeyboardProtocol) != 0;
+}
 
 }  // namespace host

@@ -43,7 +43,8 @@ class Terminal {
   // Only one terminal can be open at a time. Null, with error set, when it cannot be opened.
   // overShell: the terminal is shared with the user's shell, whose screen is the normal one; the
   // PC's screen is shown only between ShowPcScreen and ShowShellScreen.
-  static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty", bool overShell = false);
+  static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty",
+                                        bool overShell = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -21,7 +21,8 @@ constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 constexpr uint32_t QuickPolls = 64;
 constexpr std::chrono::milliseconds NoWait{0};
 constexpr std::chrono::milliseconds Forever{-1};  // poll()'s timeout that waits for input alone
-constexpr const char* AskKeyboardProtocol = "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
+constexpr const char* AskKeyboardProtocol =
+    "\x1b[?u\x1b[c";  // the flags in force, then DA1 to end the answer
 constexpr const char* BellCode = "\a";
 
 // ESC or F1 alone: the keys that leave MORVEL, which go to the guest even while its screen is
@@ -152,7 +153,8 @@ void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
 void TerminalHost::TakeInput(const std::vector<DecodedInput>& decoded) {
   // The answers to the pass-through's own queries are its alone.
   std::vector<DecodedInput> kept;
-  const std::vector<DecodedInput>& input = passthrough_ && passthrough_->TakeAnswers(decoded, kept) ? kept : decoded;
+  const std::vector<DecodedInput>& input =
+      passthrough_ && passthrough_->TakeAnswers(decoded, kept) ? kept : decoded;
   uint64_t nowMs = NowMs(Clock::now());
   for (const DecodedInput& in : input) {
     if (endKey_.Ends(in, nowMs)) throw machine::MachineStop{StopKeyStatus};
@@ -191,7 +193,8 @@ void TerminalHost::ReadInput(std::chrono::milliseconds timeout) {
   pollfd fds[3] = {{terminal_.InputFd(), POLLIN, 0}, {terminal_.WakeFd(), POLLIN, 0}, {-1, 0, 0}};
   if (passthrough_ && passthrough_->Active()) {
     fds[2].fd = passthrough_->Fd();
-    fds[2].events = short((passthrough_->WantsOutput() ? POLLIN : 0) | (passthrough_->WantsToWrite() ? POLLOUT : 0));
+    fds[2].events =
+        short((passthrough_->WantsOutput() ? POLLIN : 0) | (passthrough_->WantsToWrite() ? POLLOUT : 0));
   }
   if (::poll(fds, 3, int(timeout.count())) > 0) {
     if (fds[0].revents & POLLIN) {
@@ -311,6 +314,8 @@ void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {
   }
 }
 
-void TerminalHost::Bell() { terminal_.Write(BellCode); }
+void TerminalHost::Bell() {
+  terminal_.Write(BellCode);
+}
 
 }  // namespace host

@@ -8,7 +8,8 @@ namespace morvel {
 
 namespace {
 constexpr std::string_view PrinterDevice = "LPT1";
-constexpr std::string_view PrinterFailedNotice = "The printer is not ready: printing has stopped. Press any key...";
+constexpr std::string_view PrinterFailedNotice =
+    "The printer is not ready: printing has stopped. Press any key...";
 constexpr int NoticeRow = 23;
 
 // A failed printer write would stop the program (the listing's own output is checked) and, in
@@ -42,7 +43,9 @@ void OpenPrinter(Morvel& m) {
   rt::IoResult(m);  // a printer that cannot be opened shows when something is printed
 }
 
-void StartPrintout(Morvel& m) { m.visit().printerFailed = 0; }
+void StartPrintout(Morvel& m) {
+  m.visit().printerFailed = 0;
+}
 
 void PrintText(Morvel& m, std::string_view text) {
   Print(m, [&](rt::TextFile& printer) { printer.Write(text, rt::Untested); });

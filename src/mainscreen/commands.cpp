@@ -21,34 +21,18 @@ constexpr uint8_t AltC = scan::C;
 
 AfterCommand RunCommand(Morvel& m, uint8_t scanCode) {
   switch (scanCode) {
-    case scan::F2:
-      AddEventDialog(m);
-      return AfterCommand::ListAgain;
-    case AltE:
-      EditEvents(m);
-      return AfterCommand::ListAgain;
-    case AltC:
-      ShowCalendar(m);
-      return AfterCommand::Wait;
-    case scan::F6:
-      return FlushMenu(m);
-    case scan::F8:
-      PrintMenu(m);
-      return AfterCommand::ListAgain;
-    case scan::F3:
-      return ViewPastDays(m);
-    case scan::F4:
-      return ViewAllEvents(m);
-    case scan::F5:
-      return FindKeyword(m);
-    case scan::F7:
-      return FindDate(m);
-    case scan::F9:
-      return ChangeDaysNotice(m);
-    case scan::F10:
-      return ListAgain(m);
-    default:
-      return AfterCommand::Wait;
+    case scan::F2: AddEventDialog(m); return AfterCommand::ListAgain;
+    case AltE: EditEvents(m); return AfterCommand::ListAgain;
+    case AltC: ShowCalendar(m); return AfterCommand::Wait;
+    case scan::F6: return FlushMenu(m);
+    case scan::F8: PrintMenu(m); return AfterCommand::ListAgain;
+    case scan::F3: return ViewPastDays(m);
+    case scan::F4: return ViewAllEvents(m);
+    case scan::F5: return FindKeyword(m);
+    case scan::F7: return FindDate(m);
+    case scan::F9: return ChangeDaysNotice(m);
+    case scan::F10: return ListAgain(m);
+    default: return AfterCommand::Wait;
   }
 }
 

@@ -7,8 +7,22 @@ namespace morvel {
 namespace {
 // The PC text colours.
 enum : uint8_t {
-  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGrey,
-  DarkGrey, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+  Black,
+  Blue,
+  Green,
+  Cyan,
+  Red,
+  Magenta,
+  Brown,
+  LightGrey,
+  DarkGrey,
+  LightBlue,
+  LightGreen,
+  LightCyan,
+  LightRed,
+  LightMagenta,
+  Yellow,
+  White,
 };
 
 constexpr ColourSettings Defaults{
@@ -68,7 +82,11 @@ constexpr ColourSettings Monochrome{
 };
 }  // namespace
 
-void SetDefaultColours(Morvel& m) { m.colours() = Defaults; }
-void MonoColours(Morvel& m) { m.colours() = Monochrome; }
+void SetDefaultColours(Morvel& m) {
+  m.colours() = Defaults;
+}
+void MonoColours(Morvel& m) {
+  m.colours() = Monochrome;
+}
 
 }  // namespace morvel

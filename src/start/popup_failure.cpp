@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "datasegment/morvel.h"
+#include "mainscreen/reminder_screen.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
 #include "resident/manager/tsr_manager.h"
-#include "datasegment/morvel.h"
-#include "mainscreen/reminder_screen.h"
 #include "store/event_file.h"
 #include "video/screen.h"
 #include "video/windows.h"
@@ -25,7 +25,8 @@ constexpr int NoticeMargin = 3;  // between the frame and the text
 
 void ShowNotice(Morvel& m, const std::string& text) {
   const ColourSettings& c = m.colours();
-  int width = int(std::min<size_t>(std::max(text.size(), PressAKey.size()) + 2 * NoticeMargin, ScreenColumns));
+  int width =
+      int(std::min<size_t>(std::max(text.size(), PressAKey.size()) + 2 * NoticeMargin, ScreenColumns));
   int left = (ScreenColumns - width) / 2 + 1;
   int right = left + width - 1;
   FramedWindow(m, left, NoticeTop, right, NoticeBottom, DoubleFrame, c.DialogBackground, c.DialogText);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "datasegment/morvel.h"
 #include "mainscreen/reminder_screen.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/text_file.h"
 #include "resident/manager/swap_setup.h"
 #include "resident/manager/tsr_manager.h"
-#include "datasegment/morvel.h"
 #include "start/popup_failure.h"
 #include "video/screen.h"
 #include "video/windows.h"
@@ -62,7 +62,9 @@ uint16_t PopupHeapParagraphs(Morvel& m) {
   return uint16_t(ReserveParagraphs + (taller + Paragraph - 1) / Paragraph);
 }
 
-uint16_t ResidentParagraphs(Morvel& m) { return uint16_t(resident::MinResidentParagraphs(m) + PopupHeapParagraphs(m)); }
+uint16_t ResidentParagraphs(Morvel& m) {
+  return uint16_t(resident::MinResidentParagraphs(m) + PopupHeapParagraphs(m));
+}
 
 }  // namespace
 
@@ -121,9 +123,7 @@ void CheckOptions(Morvel& m) {
     std::string parameter = rt::ParamStr(m, i);
     if (parameter.size() < 2 || (parameter[0] != '/' && parameter[0] != '-')) continue;
     switch (rt::UpCase(parameter.substr(1, 1))[0]) {
-      case 'R':
-        UnloadResident(m);
-        rt::Halt(m, 0);
+      case 'R': UnloadResident(m); rt::Halt(m, 0);
       case 'S': r.SwappingWanted = 1; break;
       case 'C': r.SwappingWanted = 0; break;
       case 'U':
@@ -150,7 +150,8 @@ void ResidentStart(Morvel& m) {
   ReadHotkeyFile(m);
   CheckOptions(m);
   CheckNotInstalled(m);
-  bool fastSwap = resident::CanSwapToEms(m, ResidentParagraphs(m)) || resident::CanSwapToXms(m, ResidentParagraphs(m));
+  bool fastSwap =
+      resident::CanSwapToEms(m, ResidentParagraphs(m)) || resident::CanSwapToXms(m, ResidentParagraphs(m));
   resident::SetSwapMessages(m, !fastSwap);
   WatchPopupFailures(m);
   if (!resident::DefinePopup(m, r.HotkeyCode, PopupProcedure(m), resident::CurrentStack(m))) {

@@ -15,7 +15,9 @@ constexpr std::string_view CrLf = "\r\n";
 // in a resident pop-up's small heap), else through the record's own buffer.
 constexpr uint16_t EventFileBufferBytes = rt::MaxBufferBytes;
 
-rt::TextFile EventText(Morvel& m) { return rt::TextFile(m, m.store().eventFileRec); }
+rt::TextFile EventText(Morvel& m) {
+  return rt::TextFile(m, m.store().eventFileRec);
+}
 
 void GiveEventFileBuffer(Morvel& m, rt::TextFile& f) {
   StoreState& s = m.store();
@@ -120,9 +122,13 @@ void LiftReadOnlyMark(Morvel& m) {
   rt::SetFileAttributes(m, m.store().EventFile, ArchiveOnly);
 }
 
-void ReadEvent(Morvel& m, rt::IoMode mode) { EventWalk(m).ReadEvent(mode); }
+void ReadEvent(Morvel& m, rt::IoMode mode) {
+  EventWalk(m).ReadEvent(mode);
+}
 
-bool EventFileEnded(Morvel& m, rt::IoMode mode) { return WalkEnded(m.store(), EventText(m).Eof(mode)); }
+bool EventFileEnded(Morvel& m, rt::IoMode mode) {
+  return WalkEnded(m.store(), EventText(m).Eof(mode));
+}
 
 uint32_t RecordPrint(std::string_view date, std::string_view text) {
   // FNV-1a over the date, a byte no line holds, and the text as a table slot keeps it.

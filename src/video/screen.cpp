@@ -13,7 +13,7 @@ using machine::Registers;
 constexpr uint16_t GetVideoMode = 0x0F00;
 constexpr uint16_t SaveRestoreState = 0x1C00;  // VGA only
 constexpr uint16_t AlternateSelect = 0x1200;
-constexpr uint8_t EnableVideoAccess = 0x32;    // answered by VGA and MCGA
+constexpr uint8_t EnableVideoAccess = 0x32;  // answered by VGA and MCGA
 constexpr uint16_t EgaInformation = 0xFF10;
 constexpr uint8_t MonoMode = 7;
 constexpr uint16_t MonoSegment = 0xB000;
@@ -51,7 +51,9 @@ void WaitForSafeStore(machine::Machine& mach) {
   WaitHorizontalRetrace(mach);
 }
 
-void IoDelay(machine::Machine& mach) { mach.Out(DelayPort, 0); }
+void IoDelay(machine::Machine& mach) {
+  mach.Out(DelayPort, 0);
+}
 }  // namespace
 
 void DetectVideo(Morvel& m) {
@@ -63,9 +65,8 @@ void DetectVideo(Morvel& m) {
   v.ActivePage = r.bh();
   v.RetraceWait = 0;
   v.ScreenRows = StandardRows;
-  v.VideoSegment = v.VideoMode == MonoMode
-                       ? MonoSegment
-                       : uint16_t(ColourSegment + m.memory().Word(bda::PageStart) / 16);
+  v.VideoSegment =
+      v.VideoMode == MonoMode ? MonoSegment : uint16_t(ColourSegment + m.memory().Word(bda::PageStart) / 16);
 
   auto finish = [&] { m.console().SetRetraceWait(v.RetraceWait); };
   r = {};
@@ -173,8 +174,7 @@ void SetCursorPosition(Morvel& m, int column, int row) {
   machine::Memory& mem = mach.memory();
   FarPtr slot = bda::CursorPositions + uint32_t(2 * v.ActivePage);
   mem.SetWord(slot, uint16_t((row - 1) << 8 | (column - 1)));
-  uint16_t address =
-      uint16_t((row - 1) * v.ScreenColumns + (column - 1) + mem.Word(bda::PageStart) / 2);
+  uint16_t address = uint16_t((row - 1) * v.ScreenColumns + (column - 1) + mem.Word(bda::PageStart) / 2);
   uint16_t indexPort = mem.Word(bda::CrtcPort);
   mach.Out(indexPort, CursorHigh);
   IoDelay(mach);

@@ -16,7 +16,9 @@ struct FrameChars {
 constexpr FrameChars SingleLine{'\xDA', '\xBF', '\xC0', '\xD9', '\xC4', '\xB3'};
 constexpr FrameChars DoubleLine{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
 
-uint32_t AreaBytes(int x1, int y1, int x2, int y2) { return uint32_t((y2 - y1 + 1) * (x2 - x1 + 1) * 2); }
+uint32_t AreaBytes(int x1, int y1, int x2, int y2) {
+  return uint32_t((y2 - y1 + 1) * (x2 - x1 + 1) * 2);
+}
 
 uint16_t ScreenOffset(const VideoState& v, int x1, int y1) {
   return uint16_t(((y1 - 1) * v.ScreenColumns + (x1 - 1)) * 2);
@@ -86,7 +88,9 @@ void RestoreScreenArea(Morvel& m, int x1, int y1, int x2, int y2, bool release, 
   }
 }
 
-uint32_t MainScreenBytes(Morvel& m, int rows) { return AreaBytes(1, 1, m.video().ScreenColumns, rows); }
+uint32_t MainScreenBytes(Morvel& m, int rows) {
+  return AreaBytes(1, 1, m.video().ScreenColumns, rows);
+}
 
 void SaveMainScreen(Morvel& m) {
   VideoState& v = m.video();

@@ -13,7 +13,8 @@ namespace {
 // The binary in a session of its own (setsid: no controlling terminal, so /dev/tty opens nothing),
 // its standard output and standard error read together.
 testing_support::CommandResult RunWithoutTerminal(const std::string& driveC) {
-  return testing_support::RunCommand("setsid -w " MORVEL_BINARY_DIR "/mrvconv --drive-c '" + driveC + "' </dev/null 2>&1");
+  return testing_support::RunCommand("setsid -w " MORVEL_BINARY_DIR "/mrvconv --drive-c '" + driveC +
+                                     "' </dev/null 2>&1");
 }
 
 TEST(MrvconvWithoutTerminal, ConvertsAndPrintsItsReport) {

@@ -1,9 +1,10 @@
+#include "dates/dates.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dates/dates.h"
 #include "dates/clock_fixture.h"
 #include "platform/machine/host_link.h"
 
@@ -192,14 +193,38 @@ TEST_F(DatesTest, RefreshTodayBuildsTheTodayTextsFromTheDosDate) {
     const char* year;
   };
   const std::vector<Case> cases = {
-      {"month first, leading zeros", DateOrder::MonthFirst, {1993, 3, 5, 5}, "03/05/1993", "03-05-1993",
-       "03.05.1993", "Fri", "1993"},
-      {"day first", DateOrder::DayFirst, {1993, 3, 5, 5}, "05/03/1993", "05-03-1993", "05.03.1993", "Fri",
+      {"month first, leading zeros",
+       DateOrder::MonthFirst,
+       {1993, 3, 5, 5},
+       "03/05/1993",
+       "03-05-1993",
+       "03.05.1993",
+       "Fri",
        "1993"},
-      {"two-digit fields", DateOrder::MonthFirst, {2026, 12, 20, 0}, "12/20/2026", "12-20-2026",
-       "12.20.2026", "Sun", "2026"},
-      {"the year in its plain decimal form", DateOrder::MonthFirst, {980, 1, 2, 6}, "01/02/980",
-       "01-02-980", "01.02.980", "Sat", "980"},
+      {"day first",
+       DateOrder::DayFirst,
+       {1993, 3, 5, 5},
+       "05/03/1993",
+       "05-03-1993",
+       "05.03.1993",
+       "Fri",
+       "1993"},
+      {"two-digit fields",
+       DateOrder::MonthFirst,
+       {2026, 12, 20, 0},
+       "12/20/2026",
+       "12-20-2026",
+       "12.20.2026",
+       "Sun",
+       "2026"},
+      {"the year in its plain decimal form",
+       DateOrder::MonthFirst,
+       {980, 1, 2, 6},
+       "01/02/980",
+       "01-02-980",
+       "01.02.980",
+       "Sat",
+       "980"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);

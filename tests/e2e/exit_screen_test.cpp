@@ -28,29 +28,44 @@ std::string Between(const std::string& screen, const std::string& status) {
 
 struct ExitCase {
   const char* intent;
-  const char* command;                 // the binary and its arguments
-  std::vector<std::string> files;      // name, content, ... put on drive C: first
-  const char* ready;                   // what the screen shows when the keys may be sent
-  std::vector<std::string> keys;       // tmux send-keys arguments, one call each
-  const char* status;                  // the exit status line the shell echoes
-  std::vector<std::string> left;       // lines the terminal shows afterwards, in this order
+  const char* command;             // the binary and its arguments
+  std::vector<std::string> files;  // name, content, ... put on drive C: first
+  const char* ready;               // what the screen shows when the keys may be sent
+  std::vector<std::string> keys;   // tmux send-keys arguments, one call each
+  const char* status;              // the exit status line the shell echoes
+  std::vector<std::string> left;   // lines the terminal shows afterwards, in this order
 };
 
 TEST_F(ExitScreen, WhatTheProgramLeftStaysOnTheTerminal) {
   const ExitCase cases[] = {
-      {"MRVKEYS's closing text", "mrvkeys", {}, "Please press your SHIFT key:", {"M-k", "Enter", "y"},
+      {"MRVKEYS's closing text",
+       "mrvkeys",
+       {},
+       "Please press your SHIFT key:",
+       {"M-k", "Enter", "y"},
        "EXITED 0",
        {"Your HotKey configuration file for MORVEL has been created.", "MORVEL -r.",
         "Once installed, MORVEL can be activated by pressing ALT-K"}},
-      {"MRVCONV without an archive", "mrvconv", {}, nullptr, {}, "EXITED 0",
+      {"MRVCONV without an archive",
+       "mrvconv",
+       {},
+       nullptr,
+       {},
+       "EXITED 0",
        {"Converting file MRVARC.EVT.....", "Cannot find MRVARC.EVT in this directory....."}},
-      {"MRVCONV converting an archive", "mrvconv", {"MRVARC.EVT", "03/15/1993 Mon dentist\r\n"}, nullptr, {},
-       "EXITED 0", {"Converting file MRVARC.EVT.....", "Conversion completed"}},
+      {"MRVCONV converting an archive",
+       "mrvconv",
+       {"MRVARC.EVT", "03/15/1993 Mon dentist\r\n"},
+       nullptr,
+       {},
+       "EXITED 0",
+       {"Converting file MRVARC.EVT.....", "Conversion completed"}},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(c.intent);
     dos_test::TempFolder drive;
-    for (size_t i = 0; i + 1 < c.files.size(); i += 2) dos_test::WriteHostFile(drive.path() / c.files[i], c.files[i + 1]);
+    for (size_t i = 0; i + 1 < c.files.size(); i += 2)
+      dos_test::WriteHostFile(drive.path() / c.files[i], c.files[i + 1]);
     Tmux tmux(90, 30);
     tmux.Start(std::string("echo ") + Mark + "; " MORVEL_BINARY_DIR "/" + c.command + " --drive-c " +
                drive.path().string() + "; echo EXITED $?; sleep 30");
@@ -77,8 +92,9 @@ TEST_F(ExitScreen, ASwappingStartStaysAndThePromptFollows) {
   ASSERT_TRUE(tmux.WaitFor("C:\\>")) << tmux.Capture();
   std::string screen = tmux.Capture();
   size_t at = 0;
-  for (const char* line : {"MORVEL is being installed as a swapping TSR.", "Press <CTRL-LEFT SHIFT> to activate...",
-                           "To remove from memory (unload) type MORVEL -r", "C:\\>"}) {
+  for (const char* line :
+       {"MORVEL is being installed as a swapping TSR.", "Press <CTRL-LEFT SHIFT> to activate...",
+        "To remove from memory (unload) type MORVEL -r", "C:\\>"}) {
     at = screen.find(line, at);
     ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << screen;
   }

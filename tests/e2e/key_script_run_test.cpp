@@ -1,9 +1,8 @@
 // The real mrvkeys binary run headless on key scripts, as a user's automation runs it: the
 // modifier chords of the README, written as they stand, with no TICKS between their tokens.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -24,8 +23,8 @@ struct BinaryRun {
 
 BinaryRun RunBinary(const std::string& program, const std::filesystem::path& drive, const std::string& script,
                     const std::string& arguments = "") {
-  std::string command = MORVEL_BINARY_DIR "/" + program + " --drive-c " + drive.string() + " --screen --keys '" +
-                        script + "' " + arguments + " 2>/dev/null";
+  std::string command = MORVEL_BINARY_DIR "/" + program + " --drive-c " + drive.string() +
+                        " --screen --keys '" + script + "' " + arguments + " 2>/dev/null";
   BinaryRun run;
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return run;
@@ -121,8 +120,8 @@ TEST(KeyScriptRun, AScriptMeansTheSameWhateverStoreTheResidentCopySwapsTo) {
   struct Script {
     const char* intent;
     std::string keys;
-    size_t print;        // the print that shows
-    const char* shows;   // this
+    size_t print;       // the print that shows
+    const char* shows;  // this
   };
   const Script scripts[] = {
       {"time at the prompt, then the hot key: it pops up over the prompt, and ESC ends the pop-up",
@@ -146,7 +145,8 @@ TEST(KeyScriptRun, AScriptMeansTheSameWhateverStoreTheResidentCopySwapsTo) {
   for (const Script& script : scripts) {
     std::vector<std::string> conventional;
     for (const Store& store : stores) {
-      auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-stores-" + std::to_string(::getpid()));
+      auto drive =
+          std::filesystem::temp_directory_path() / ("morvel-e2e-stores-" + std::to_string(::getpid()));
       std::filesystem::create_directories(drive);
       std::ofstream(drive / "COMEVENT", std::ios::binary) << events;
       std::ofstream(drive / "OTHER", std::ios::binary) << events;
@@ -192,8 +192,8 @@ TEST(KeyScriptRun, AFailingVisitNamesTheEventFileTheUserGave) {
       {"MORVEL at the prompt", "morvel", setUp, ""},
       {"the pop-up of a conventional copy", "morvel", hotkey + setUp + " SNAP ESC", "-c"},
       {"the pop-up of a copy that swaps to disk", "morvel", hotkey + setUp + " SNAP ESC", "-s"},
-      {"the pop-up of a copy that swaps to expanded memory", "morvel --ems 1024", hotkey + setUp + " SNAP ESC",
-       "-s"},
+      {"the pop-up of a copy that swaps to expanded memory", "morvel --ems 1024",
+       hotkey + setUp + " SNAP ESC", "-s"},
   };
   for (const Case& c : cases) {
     auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-nodir-" + std::to_string(::getpid()));
@@ -201,7 +201,8 @@ TEST(KeyScriptRun, AFailingVisitNamesTheEventFileTheUserGave) {
     BinaryRun run = RunBinary(c.program + " --date 1993-12-25", drive, c.keys,
                               std::string(c.install) + " 'c:\\nodir\\x'");
     EXPECT_NE(run.screen.find("Runtime error 3 (path not found) on C:\\NODIR\\X"), std::string::npos)
-        << c.intent << "\n" << run.screen;
+        << c.intent << "\n"
+        << run.screen;
     EXPECT_EQ(run.screen.find("$$$"), std::string::npos) << c.intent << "\n" << run.screen;
     EXPECT_TRUE(std::filesystem::is_empty(drive)) << c.intent << ": nothing made on the drive";
     std::filesystem::remove_all(drive);

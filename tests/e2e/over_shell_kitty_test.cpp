@@ -10,13 +10,12 @@
 // was given is checked byte for byte, whatever a line editor would have made of it. The same
 // harness answers as a terminal without the kitty protocol, for what a legacy terminal sends:
 // mouse and focus reports made on the pop-up, bursts of typed text, Ctrl-\ and the end key.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,9 +33,9 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* Prompt = "SH$ ";
 constexpr const char* HostQuery = "\x1b[?u\x1b[c";            // the flags in force, then DA1
 constexpr const char* KittyAnswer = "\x1b[?15u\x1b[?62;22c";  // flags 15 pushed, a VT220
-constexpr const char* LegacyAnswer = "\x1b[?62;22c";           // DA1 alone: no kitty protocol
-constexpr const char* PopUpShown = "Active Event File";         // the main screen's title
-constexpr const char* PopUpGone = "\x1b[?1049l";               // the alternate screen left
+constexpr const char* LegacyAnswer = "\x1b[?62;22c";          // DA1 alone: no kitty protocol
+constexpr const char* PopUpShown = "Active Event File";       // the main screen's title
+constexpr const char* PopUpGone = "\x1b[?1049l";              // the alternate screen left
 constexpr std::chrono::milliseconds PieceGap{150};            // longer than the escape timeout
 
 // How the terminal answers the host's query: in these pieces, PieceGap apart, as soon as it
@@ -49,13 +48,13 @@ struct Answer {
 // A shell command that keeps what it reads: after each prompt it prints (a printf format), so
 // many bytes into the file read0, read1, ... (its terminal raw, without echo); then it ends
 // with `status`.
-std::string Recorder(const std::filesystem::path& folder, const std::vector<std::pair<std::string, int>>& steps,
-                     int status) {
+std::string Recorder(const std::filesystem::path& folder,
+                     const std::vector<std::pair<std::string, int>>& steps, int status) {
   std::string script = "stty raw -echo";
   for (size_t i = 0; i < steps.size(); ++i) {
     std::string file = (folder / ("read" + std::to_string(i))).string();
-    script += "; printf '" + steps[i].first + "'; dd bs=1 count=" + std::to_string(steps[i].second) + " of=" + file +
-              " status=none";
+    script += "; printf '" + steps[i].first + "'; dd bs=1 count=" + std::to_string(steps[i].second) +
+              " of=" + file + " status=none";
   }
   return script + "; exit " + std::to_string(status);
 }
@@ -109,7 +108,9 @@ class KittyTerminal {
     return true;
   }
   void Take() { seen_.clear(); }
-  void Send(const std::string& bytes) { [[maybe_unused]] ssize_t w = ::write(master_, bytes.data(), bytes.size()); }
+  void Send(const std::string& bytes) {
+    [[maybe_unused]] ssize_t w = ::write(master_, bytes.data(), bytes.size());
+  }
   // A key's press and release as kitty reports them under flags 15.
   void Key(int code, int mods = 1) {
     std::string m = std::to_string(mods);
@@ -167,7 +168,9 @@ TEST(OverShellKitty, KeysReachALegacyShellAsALegacyTerminalSendsThem) {
   dos_test::TempFolder drive, records;
   dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
   // Its own push and pop of the protocol come with the prompts that follow.
-  const std::string typed = "echo junk\x15" "echo Ab-ok\r";
+  const std::string typed =
+      "echo junk\x15"
+      "echo Ab-ok\r";
   const std::string pushed = std::string("a\x1b[117;5u\x1b[27uA\r");
   const std::string after = "z\r";
   std::string shell = Recorder(records.path(),
@@ -243,7 +246,8 @@ TEST(OverShellKitty, TheTerminalsAnswerToTheHostNeverReachesTheShell) {
     SCOPED_TRACE(c.intent);
     dos_test::TempFolder drive, records;
     const std::string typed = "ab\r";
-    KittyTerminal t(drive.path().string(), Recorder(records.path(), {{Prompt, int(typed.size())}}, 0), c.answer);
+    KittyTerminal t(drive.path().string(), Recorder(records.path(), {{Prompt, int(typed.size())}}, 0),
+                    c.answer);
     ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
     // Typed once the terminal has answered all: in the pty, the keys come after the answer.
     t.Text("ab");
@@ -266,15 +270,16 @@ TEST(OverShellLegacy, InputMadeOnThePopUpNeverReachesTheShell) {
   const std::string answer = "\x1b[12;40R";  // a cursor position report the shell asked for
   const std::string expected = answer + "\x1b[O" + "z\r";
   KittyTerminal t(drive.path().string(),
-                  Recorder(records.path(), {{"\\033[?1004hSH$ ", int(expected.size())}}, 0), {{LegacyAnswer}});
+                  Recorder(records.path(), {{"\\033[?1004hSH$ ", int(expected.size())}}, 0),
+                  {{LegacyAnswer}});
   ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
   t.Send("\x1d");  // the substitute key: the hot key
   ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
   t.Take();
   t.Send("\x1b[<0;10;5M\x1b[<0;10;5m");  // a click, SGR
-  t.Send("\x1b[<65;10;5M");               // a wheel turn
+  t.Send("\x1b[<65;10;5M");              // a wheel turn
   t.Send("\x1b[M !!\x1b[M#!!");          // a click, X10
-  t.Send("\x1b[32;10;5M");                // a click, urxvt
+  t.Send("\x1b[32;10;5M");               // a click, urxvt
   t.Send("\x1b[200~pasted\x1b[201~");
   t.Send(answer);
   t.Send("\x1b[O\x1b[I\x1b[O");  // the terminal ends up without the focus
@@ -297,7 +302,8 @@ TEST(OverShellLegacy, ABurstRingsNoBellAndTheHotKeyAfterItStillPopsUp) {
   while (burst.size() < 75) burst += "Scan-4006381333931 ";
   burst.resize(75);
   KittyTerminal t(drive.path().string(),
-                  Recorder(records.path(), {{Prompt, int(burst.size())}, {"AFTER\\r\\n", 2}}, 0), {{LegacyAnswer}});
+                  Recorder(records.path(), {{Prompt, int(burst.size())}, {"AFTER\\r\\n", 2}}, 0),
+                  {{LegacyAnswer}});
   ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
   t.Take();
   t.Send(burst);
@@ -335,10 +341,10 @@ TEST(OverShellLegacy, CtrlBackslashIsTheShellsAndTheEndKeyIsCtrlBracketThenCtrlB
     dos_test::TempFolder drive, records;
     dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
     const std::string ctrlAltDel = "\x1b[3;7~";
-    KittyTerminal t(drive.path().string(),
-                    Recorder(records.path(), {{Prompt, 1}, {"QUIT\\r\\n", int(ctrlAltDel.size())}, {"DEL\\r\\n", 99}},
-                             0),
-                    {{LegacyAnswer}});
+    KittyTerminal t(
+        drive.path().string(),
+        Recorder(records.path(), {{Prompt, 1}, {"QUIT\\r\\n", int(ctrlAltDel.size())}, {"DEL\\r\\n", 99}}, 0),
+        {{LegacyAnswer}});
     ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
     t.Send("\x1c");
     ASSERT_TRUE(t.WaitFor("QUIT")) << "read: [" << Visible(Read(records.path(), 0)) << "]";

@@ -26,9 +26,10 @@ constexpr const char* Dentist = "03/15/1993 Mon Dentist";
 struct ShellSession {
   explicit ShellSession(const std::string& extra = "") : tmux(90, 30) {
     dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-    tmux.Start(std::string("PS1='") + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
-               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " + extra +
-               "; echo EXITED $?; sleep 30");
+    tmux.Start(std::string("PS1='") + Prompt +
+               " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
+               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " +
+               extra + "; echo EXITED $?; sleep 30");
   }
   // A line typed at the shell.
   void Type(const std::string& line) {
@@ -191,8 +192,9 @@ TEST_F(OverShell, AProgramThatAsksWhereTheCursorIsOnEnteringTheAlternateScreenIs
   ShellSession s;
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
-  s.Type("printf \"\\033[6n\\033[?1049h\\033[2;5H\\033[6n\"; read -s -d R a; read -s -d R b; "
-         "echo \"ANSWERS ${a#*[} ${b#*[}\"; sleep 60");
+  s.Type(
+      "printf \"\\033[6n\\033[?1049h\\033[2;5H\\033[6n\"; read -s -d R a; read -s -d R b; "
+      "echo \"ANSWERS ${a#*[} ${b#*[}\"; sleep 60");
   EXPECT_TRUE(tmux.WaitFor(";1 2;5")) << "the program's two answers:\n" << tmux.Capture();
 }
 
@@ -204,7 +206,8 @@ TEST_F(OverShell, WhatTheShellWritesDuringThePopUpFollowsIt) {
   tmux.Send("C-]");
   ASSERT_TRUE(tmux.WaitFor(Dentist)) << tmux.Capture();
   ::sleep(2);
-  EXPECT_EQ(tmux.Capture().find("WRITTEN-LATER"), std::string::npos) << "not over the pop-up:\n" << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("WRITTEN-LATER"), std::string::npos) << "not over the pop-up:\n"
+                                                                     << tmux.Capture();
   tmux.Send("Escape");
   ASSERT_TRUE(tmux.WaitFor("\nWRITTEN-LATER\n")) << tmux.Capture();
   s.Type("exit");
@@ -251,7 +254,8 @@ TEST_F(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     std::string output;
-    FILE* p = ::popen((std::string(MORVEL_BINARY_DIR "/") + c.command + " 2>&1; echo \"status $?\"").c_str(), "r");
+    FILE* p =
+        ::popen((std::string(MORVEL_BINARY_DIR "/") + c.command + " 2>&1; echo \"status $?\"").c_str(), "r");
     ASSERT_NE(p, nullptr);
     char buffer[512];
     while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) output.append(buffer, n);

@@ -1,9 +1,8 @@
 // The real binaries in a real terminal (tmux): the first-run set-up, an event added for today
 // and shown in today's colour, ESC giving the shell's screen back as it was; a paste, the host's
 // key that ends a session, and quick exits that leave nothing behind for the shell.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,8 +129,9 @@ TEST_F(TerminalRun, CtrlBackslashEndsTheSessionAndGivesTheTerminalBack) {
   Tmux tmux(90, 30);
   // The shell reads the terminal's line mode back once morvel is gone: "icanon", or
   // "-icanon" when the terminal was left raw.
-  tmux.Start("echo SHELL-SCREEN-MARK; " MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
-             " --date 1993-03-15; echo EXITED $?; echo \"MODES[$(stty -a | grep -o -- '-*icanon')]\"; sleep 30");
+  tmux.Start(
+      "echo SHELL-SCREEN-MARK; " MORVEL_BINARY_DIR "/morvel --drive-c " + drive.path.string() +
+      " --date 1993-03-15; echo EXITED $?; echo \"MODES[$(stty -a | grep -o -- '-*icanon')]\"; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Tue dentist")) << tmux.Capture();
   tmux.Send("F2");  // in the middle of a dialog
   ASSERT_TRUE(tmux.WaitFor("Enter the date of the event")) << tmux.Capture();
@@ -152,8 +152,8 @@ TEST_F(TerminalRun, QuickExitsLeaveNoTerminalAnswersForTheShell) {
   // terminal for its keyboard protocol and ends before the answer can come;
   // whatever the shell then reads is printed between the brackets.
   std::string runs = "for i in 1 2 3 4 5 6 7 8 9 10; do " MORVEL_BINARY_DIR "/morvel --drive-c " +
-                     drive.path.string() + " -r >/dev/null 2>&1; " MORVEL_BINARY_DIR
-                     "/mrvconv --drive-c " + drive.path.string() + " >/dev/null 2>&1; done";
+                     drive.path.string() + " -r >/dev/null 2>&1; " MORVEL_BINARY_DIR "/mrvconv --drive-c " +
+                     drive.path.string() + " >/dev/null 2>&1; done";
   tmux.Start(runs + "; read -r -t 1 leaked; echo \"LEFT[$leaked]\"; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("LEFT[", 20000)) << tmux.Capture();
   std::string screen = tmux.Capture();

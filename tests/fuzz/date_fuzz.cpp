@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dates/dates.h"
 #include "dates/clock_fixture.h"
+#include "dates/dates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static morvel::testing::MorvelWithClock f;

@@ -29,7 +29,8 @@ struct Slot {
 
 std::vector<Slot> Loaded(morvel::Morvel& m) {
   std::vector<Slot> out;
-  for (int i = 1; i < m.store().NextSlot; ++i) out.push_back({m.store().Slot(i).date.str(), m.store().Slot(i).text.str()});
+  for (int i = 1; i < m.store().NextSlot; ++i)
+    out.push_back({m.store().Slot(i).date.str(), m.store().Slot(i).text.str()});
   return out;
 }
 
@@ -41,7 +42,8 @@ void Check(morvel::Morvel& m) {
 
   morvel::LoadTable(m);
   if (s.NextSlot < 2 || s.NextSlot > morvel::EventTableSlots + 1) std::abort();
-  if (count <= uint32_t(morvel::EventTableSlots) && s.NextSlot != std::max<uint32_t>(count, 1) + 1) std::abort();
+  if (count <= uint32_t(morvel::EventTableSlots) && s.NextSlot != std::max<uint32_t>(count, 1) + 1)
+    std::abort();
   if (s.tableOverflow != (count > uint32_t(morvel::EventTableSlots))) std::abort();
   std::vector<Slot> first = Loaded(m);
 
@@ -79,7 +81,8 @@ struct Pc {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Pc pc;
   std::filesystem::remove(pc.folder / "COMEVENT.$$$");
-  std::ofstream(pc.folder / "COMEVENT", std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(pc.folder / "COMEVENT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
   dos::ExecResult result = pc.dos->Exec("C:\\MORVEL.EXE", "");
   if (result.error != 0 || result.exitCode != 0) std::abort();
   return 0;

@@ -2,8 +2,8 @@
 // rest is cut): bytes cut into pieces that arrive together give the same keys and the same
 // state as in one piece; once the longest wait (a terminal answer's start) has passed nothing
 // waits but a paste, however slowly the pieces came; a key no US key types comes as Key::None
-// with its code page 437 byte from 80h on; every key turns into scan codes; the pieces of input, put together again with
-// the paste markers, give back every byte fed, in one piece or cut, and each key re-encodes for
+// with its code page 437 byte from 80h on; every key turns into scan codes; the pieces of input, put together
+// again with the paste markers, give back every byte fed, in one piece or cut, and each key re-encodes for
 // the shell.
 #include <algorithm>
 #include <cstddef>

@@ -90,8 +90,7 @@ TEST_F(FrameTest, GeometryFromTheDataArea) {
       {machine::Adapter::Cga, 3, 80, 50, 80, 25, "CGA keeps no row count: always 25"},
       {machine::Adapter::Mda, 7, 80, 43, 80, 25, "MDA keeps no row count either"},
       {machine::Adapter::Vga, 1, 40, 25, 40, 25, "40-column text"},
-      {machine::Adapter::Vga, 3, 0, 1, 80, 25,
-       "a data area not yet set up is the power-on 80 x 25"},
+      {machine::Adapter::Vga, 3, 0, 1, 80, 25, "a data area not yet set up is the power-on 80 x 25"},
   };
   for (const Case& c : cases) {
     machine::Machine mc(machine::Config{.adapter = c.adapter});

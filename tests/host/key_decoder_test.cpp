@@ -377,7 +377,9 @@ TEST(KeyDecoderInput, EachPieceKeepsItsBytes) {
        {{Kind::Keys, "\x1b[1;5A", {T(Key::Up, Ctrl)}}, {Kind::Keys, "\x1bx", {T(Key::X, Alt)}}},
        "a sequence and an Alt key, each whole"},
       {"\x1d", {{Kind::Keys, "\x1d", HotKeyChord}}, "the substitute key: its byte and the chord"},
-      {"\x1b[16~\xff", {{Kind::Keys, "\x1b[16~"}, {Kind::Keys, "\xff"}}, "bytes that give no key keep their piece"},
+      {"\x1b[16~\xff",
+       {{Kind::Keys, "\x1b[16~"}, {Kind::Keys, "\xff"}},
+       "bytes that give no key keep their piece"},
       {"\x1b[12;40R", {{Kind::Other, "\x1b[12;40R"}}, "a cursor position report is passed on"},
       {"\x1b[?62;22c", {{Kind::Other, "\x1b[?62;22c"}}, "device attributes nobody expected are the shell's"},
       {"\x1b[>1;10;0c", {{Kind::Other, "\x1b[>1;10;0c"}}, "secondary device attributes"},
@@ -385,20 +387,33 @@ TEST(KeyDecoderInput, EachPieceKeepsItsBytes) {
       {"\x1b]11;rgb:0000/0000/0000\x1b\\x",
        {{Kind::Other, "\x1b]11;rgb:0000/0000/0000\x1b\\"}, {Kind::Keys, "x", {T(Key::X)}}},
        "an OSC reply ended by ST, then a key"},
-      {"\x1b]10;rgb:ffff/ffff/ffff\x07", {{Kind::Other, "\x1b]10;rgb:ffff/ffff/ffff\x07"}}, "an OSC reply ended by BEL"},
+      {"\x1b]10;rgb:ffff/ffff/ffff\x07",
+       {{Kind::Other, "\x1b]10;rgb:ffff/ffff/ffff\x07"}},
+       "an OSC reply ended by BEL"},
       {"\x1bP1$r0m\x1b\\", {{Kind::Other, "\x1bP1$r0m\x1b\\"}}, "a DCS reply"},
-      {"\x1b]", {{Kind::Keys, "\x1b]", {T(Key::RightBracket, Alt)}}}, "an OSC start that never ends was Alt-]"},
-      {"\x1b[<0;10;5M\x1b[<0;10;5m", {{Kind::Mouse, "\x1b[<0;10;5M"}, {Kind::Mouse, "\x1b[<0;10;5m"}}, "SGR mouse reports"},
+      {"\x1b]",
+       {{Kind::Keys, "\x1b]", {T(Key::RightBracket, Alt)}}},
+       "an OSC start that never ends was Alt-]"},
+      {"\x1b[<0;10;5M\x1b[<0;10;5m",
+       {{Kind::Mouse, "\x1b[<0;10;5M"}, {Kind::Mouse, "\x1b[<0;10;5m"}},
+       "SGR mouse reports"},
       {"\x1b[<65;3;2M", {{Kind::Mouse, "\x1b[<65;3;2M"}}, "a wheel turn"},
-      {"\x1b[M !!a", {{Kind::Mouse, "\x1b[M !!"}, {Kind::Keys, "a", {T(Key::A)}}}, "an X10 mouse report takes three bytes"},
-      {"\x1b[M\x1b[A!", {{Kind::Mouse, "\x1b[M\x1b[A"}, {Kind::Keys, "!", {T(Key::Digit1, Shift)}}},
+      {"\x1b[M !!a",
+       {{Kind::Mouse, "\x1b[M !!"}, {Kind::Keys, "a", {T(Key::A)}}},
+       "an X10 mouse report takes three bytes"},
+      {"\x1b[M\x1b[A!",
+       {{Kind::Mouse, "\x1b[M\x1b[A"}, {Kind::Keys, "!", {T(Key::Digit1, Shift)}}},
        "an X10 report's bytes may look like anything"},
       {"\x1b[32;10;5M", {{Kind::Mouse, "\x1b[32;10;5M"}}, "urxvt's mouse report"},
-      {"\x1b[2;5M\x1b[<1;2m", {{Kind::Other, "\x1b[2;5M"}, {Kind::Other, "\x1b[<1;2m"}}, "M or m without three numbers is no report"},
+      {"\x1b[2;5M\x1b[<1;2m",
+       {{Kind::Other, "\x1b[2;5M"}, {Kind::Other, "\x1b[<1;2m"}},
+       "M or m without three numbers is no report"},
       {"\x1b[I\x1b[O", {{Kind::FocusIn, "\x1b[I"}, {Kind::FocusOut, "\x1b[O"}}, "focus in and out"},
       {"\x1b[5t", {{Kind::Other, "\x1b[5t"}}, "an unknown CSI sequence"},
       {"\x1b[1;5", {{Kind::Other, "\x1b[1;5"}}, "a sequence cut short"},
-      {"\xe2\x82\xac", {{Kind::Keys, "\xe2\x82\xac", {KeyEvent{.codepoint = 0x20AC}}}}, "a character code page 437 lacks"},
+      {"\xe2\x82\xac",
+       {{Kind::Keys, "\xe2\x82\xac", {KeyEvent{.codepoint = 0x20AC}}}},
+       "a character code page 437 lacks"},
       {"\x1b\x1b[200~x\x1b[201~",
        {{Kind::Keys, "\x1b", {T(Key::Esc)}}, {Kind::Paste, "x", {Pasted(T(Key::X))}}},
        "ESC before a paste is a key of its own"},
@@ -437,14 +452,17 @@ TEST(KeyDecoderInput, PasteIsOnePieceWithoutItsMarkers) {
 TEST(KeyDecoderInput, HostRepliesAreTheOnesItExpects) {
   KeyDecoder decoder;
   decoder.ExpectReply(0);
-  CheckInput(decoder, {"\x1b[?15u\x1b[?62;22c\x1b[?62;22c",
-                       {{Kind::HostReply, "\x1b[?15u"}, {Kind::HostReply, "\x1b[?62;22c"}, {Kind::Other, "\x1b[?62;22c"}},
-                       "the first reply after the host's query is its own, a second one the shell's"});
+  CheckInput(
+      decoder,
+      {"\x1b[?15u\x1b[?62;22c\x1b[?62;22c",
+       {{Kind::HostReply, "\x1b[?15u"}, {Kind::HostReply, "\x1b[?62;22c"}, {Kind::Other, "\x1b[?62;22c"}},
+       "the first reply after the host's query is its own, a second one the shell's"});
   decoder.ExpectReply(0);
   decoder.ExpectReply(0);
-  CheckInput(decoder, {"\x1b[?62c\x1b[?62c\x1b[?62c",
-                       {{Kind::HostReply, "\x1b[?62c"}, {Kind::HostReply, "\x1b[?62c"}, {Kind::Other, "\x1b[?62c"}},
-                       "one reply for each query"});
+  CheckInput(decoder,
+             {"\x1b[?62c\x1b[?62c\x1b[?62c",
+              {{Kind::HostReply, "\x1b[?62c"}, {Kind::HostReply, "\x1b[?62c"}, {Kind::Other, "\x1b[?62c"}},
+              "one reply for each query"});
 }
 
 // The terminal's answer to the host's query, cut anywhere by a slow link, is still the host's
@@ -460,27 +478,46 @@ TEST(KeyDecoderInput, AnAnswerCutAcrossReadsWaitsForItsRest) {
   const Piece Flags{Kind::HostReply, "\x1b[?15u"};
   const Piece Attributes{Kind::HostReply, "\x1b[?62;22c"};
   const std::vector<CutCase> cases = {
-      {true, {{"\x1b[?1", 10}, {"", Late, true}, {"5u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+      {true,
+       {{"\x1b[?1", 10}, {"", Late, true}, {"5u\x1b[?62;22c", Late + 1}},
+       {Flags, Attributes},
        "cut inside the kitty flags"},
-      {true, {{"\x1b", 10}, {"", Late, true}, {"[?15u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+      {true,
+       {{"\x1b", 10}, {"", Late, true}, {"[?15u\x1b[?62;22c", Late + 1}},
+       {Flags, Attributes},
        "cut after its first ESC"},
-      {true, {{"\x1b[", 10}, {"", Late, true}, {"?15u\x1b[?62;22c", Late + 1}}, {Flags, Attributes},
+      {true,
+       {{"\x1b[", 10}, {"", Late, true}, {"?15u\x1b[?62;22c", Late + 1}},
+       {Flags, Attributes},
        "cut after ESC ["},
-      {true, {{"\x1b[?15u\x1b", 10}, {"", Late, true}, {"[?62;22c", Late + 1}}, {Flags, Attributes},
+      {true,
+       {{"\x1b[?15u\x1b", 10}, {"", Late, true}, {"[?62;22c", Late + 1}},
+       {Flags, Attributes},
        "cut after the device attributes' ESC"},
-      {true, {{"\x1b[?15u\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}}, {Flags, Attributes},
+      {true,
+       {{"\x1b[?15u\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}},
+       {Flags, Attributes},
        "cut inside the device attributes"},
-      {true, {{"\x1b", 10}, {"\x1b[?15u\x1b[?62;22c", 30}}, {{Kind::Keys, "\x1b", {T(Key::Esc)}}, Flags, Attributes},
+      {true,
+       {{"\x1b", 10}, {"\x1b[?15u\x1b[?62;22c", 30}},
+       {{Kind::Keys, "\x1b", {T(Key::Esc)}}, Flags, Attributes},
        "an Esc pressed before the answer is a key, not Alt with the answer"},
-      {true, {{"\x1b[?15u\x1b[?62;22c", 10}, {"\x1b", 20}, {"", 20 + KeyDecoder::EscTimeoutMs, true}},
+      {true,
+       {{"\x1b[?15u\x1b[?62;22c", 10}, {"\x1b", 20}, {"", 20 + KeyDecoder::EscTimeoutMs, true}},
        {Flags, Attributes, {Kind::Keys, "\x1b", {T(Key::Esc)}}},
        "once the answer is in, ESC waits the escape timeout only"},
-      {true, {{"\x1b", KeyDecoder::ReplyDeadlineMs}, {"", KeyDecoder::ReplyDeadlineMs + KeyDecoder::EscTimeoutMs, true}},
+      {true,
+       {{"\x1b", KeyDecoder::ReplyDeadlineMs},
+        {"", KeyDecoder::ReplyDeadlineMs + KeyDecoder::EscTimeoutMs, true}},
        {{Kind::Keys, "\x1b", {T(Key::Esc)}}},
        "nor after the deadline of a terminal that never answers"},
-      {false, {{"\x1b", 10}, {"", 10 + KeyDecoder::EscTimeoutMs, true}}, {{Kind::Keys, "\x1b", {T(Key::Esc)}}},
+      {false,
+       {{"\x1b", 10}, {"", 10 + KeyDecoder::EscTimeoutMs, true}},
+       {{Kind::Keys, "\x1b", {T(Key::Esc)}}},
        "nor when the host asked nothing"},
-      {false, {{"\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}}, {{Kind::Other, "\x1b[?62;22c"}},
+      {false,
+       {{"\x1b[?62", 10}, {"", Late, true}, {";22c", Late + 1}},
+       {{Kind::Other, "\x1b[?62;22c"}},
        "an answer the shell asked for, cut, is passed on whole"},
   };
   for (const CutCase& c : cases) {
@@ -516,23 +553,29 @@ TEST(KeyDecoderInput, TheStartOfAnAnswerIsDueLater) {
 
 TEST(KeyDecoderInput, KittyReportsCarryWhatTheShellNeeds) {
   const std::vector<InputCase> cases = {
-      {"\x1b[8364u", {{Kind::Keys, "\x1b[8364u", {KeyEvent{.action = KeyAction::Tap, .codepoint = 0x20AC}}}},
+      {"\x1b[8364u",
+       {{Kind::Keys, "\x1b[8364u", {KeyEvent{.action = KeyAction::Tap, .codepoint = 0x20AC}}}},
        "the euro sign: a character for the shell, nothing for the PC"},
-      {"\x1b[55:47;2u", {{Kind::Keys, "\x1b[55:47;2u", {[] {
-                                                          KeyEvent e = P(Key::Digit7, Shift);
-                                                          e.codepoint = '/';
-                                                          return e;
-                                                        }()}}},
+      {"\x1b[55:47;2u",
+       {{Kind::Keys, "\x1b[55:47;2u", {[] {
+           KeyEvent e = P(Key::Digit7, Shift);
+           e.codepoint = '/';
+           return e;
+         }()}}},
        "another layout's shifted character is kept"},
-      {"\x1b[55:38;2u", {{Kind::Keys, "\x1b[55:38;2u", {P(Key::Digit7, Shift)}}}, "the US layout's needs no keeping"},
-      {"\x1b[233:201;2u", {{Kind::Keys, "\x1b[233:201;2u", {KeyEvent{.mods = Shift, .text = 0x90}}}},
+      {"\x1b[55:38;2u",
+       {{Kind::Keys, "\x1b[55:38;2u", {P(Key::Digit7, Shift)}}},
+       "the US layout's needs no keeping"},
+      {"\x1b[233:201;2u",
+       {{Kind::Keys, "\x1b[233:201;2u", {KeyEvent{.mods = Shift, .text = 0x90}}}},
        "a capital beyond ASCII by its shifted key, Shift kept for the shell"},
       {"\x1b[57444;9u", {{Kind::Keys, "\x1b[57444;9u"}}, "a key the PC lacks is still a key, with no events"},
-      {"\x1b[57417;129u", {{Kind::Keys, "\x1b[57417;129u", {[] {
-                                                            KeyEvent e = Keypad(P(Key::Left));
-                                                            e.numLock = true;
-                                                            return e;
-                                                          }()}}},
+      {"\x1b[57417;129u",
+       {{Kind::Keys, "\x1b[57417;129u", {[] {
+           KeyEvent e = Keypad(P(Key::Left));
+           e.numLock = true;
+           return e;
+         }()}}},
        "a keypad arrow"},
       {"\x1b[93;5:3u", {{Kind::Keys, "\x1b[93;5:3u"}}, "the substitute key's release: its bytes, no keys"},
   };

@@ -17,7 +17,7 @@ namespace {
 
 struct OptionCase {
   std::string name;
-  std::string value;  // empty for an option that takes none
+  std::string value;                         // empty for an option that takes none
   std::function<bool(const Options&)> took;  // the option's effect is there
 };
 
@@ -27,14 +27,17 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
   return {
       {"--drive-c", "/tmp/c", [](const Options& o) { return o.driveC == "/tmp/c"; }},
       {"--date", "1996-02-29",
-       [](const Options& o) { return o.date && o.date->year == 1996 && o.date->month == 2 && o.date->day == 29; }},
+       [](const Options& o) {
+         return o.date && o.date->year == 1996 && o.date->month == 2 && o.date->day == 29;
+       }},
       {"--adapter", "ega-mono", [](const Options& o) { return o.machine.adapter == Adapter::EgaMono; }},
       {"--rows", "43", [](const Options& o) { return o.machine.rows == 43; }},
       {"--keys", "ESC", [](const Options& o) { return o.keys == "ESC"; }},
       {"--keys-file", keysFile, [](const Options& o) { return o.keys == "F1 ESC\n"; }},
       {"--screen", "", [](const Options& o) { return o.screen; }},
       {"--attrs", "", [](const Options& o) { return o.attrs; }},
-      {"--substitute", "CTRL-]=+ALT -ALT", [](const Options& o) { return o.substitute == "CTRL-]=+ALT -ALT"; }},
+      {"--substitute", "CTRL-]=+ALT -ALT",
+       [](const Options& o) { return o.substitute == "CTRL-]=+ALT -ALT"; }},
       {"--printer", "|lp -d office", [](const Options& o) { return o.printer == "|lp -d office"; }},
       {"--ems", "1024", [](const Options& o) { return o.machine.emsKb == 1024; }},
       {"--xms", "65535", [](const Options& o) { return o.machine.xmsKb == 65535; }},
@@ -56,7 +59,8 @@ TEST(Options, EveryOptionOfTheTableParsesInBothFormsAndIsInTheHelp) {
   for (const OptionCase& c : cases) tested.insert(c.name);
   for (const HostOption& option : HostOptions()) {
     EXPECT_TRUE(tested.count(std::string(option.name))) << option.name << " has no case here";
-    std::string head = "\n  " + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+    std::string head =
+        "\n  " + std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
     EXPECT_NE(help.find(head), std::string::npos) << option.name << " is not in --help";
   }
   ASSERT_EQ(cases.size(), HostOptions().size()) << "a case names an option the table does not have";
@@ -89,20 +93,27 @@ TEST(Options, BadOptionsAreUsageErrorsThatSayWhat) {
       {"an option the table does not have", {"--colour"}, "unknown option --colour"},
       {"an option's value missing at the end", {"--date"}, "--date needs a value"},
       {"a switch given a value", {"--screen=yes"}, "--screen takes no value"},
-      {"a day that February 1995 does not have", {"--date", "1995-02-29"},
+      {"a day that February 1995 does not have",
+       {"--date", "1995-02-29"},
        "--date needs a date YYYY-MM-DD between 1980-01-01 and 2099-12-31, not 1995-02-29"},
-      {"a date before DOS's first", {"--date=1979-12-31"},
+      {"a date before DOS's first",
+       {"--date=1979-12-31"},
        "--date needs a date YYYY-MM-DD between 1980-01-01 and 2099-12-31, not 1979-12-31"},
-      {"an adapter that does not exist", {"--adapter", "hercules"},
+      {"an adapter that does not exist",
+       {"--adapter", "hercules"},
        "--adapter is one of mda, cga, ega, ega-mono, mcga, vga, not hercules"},
       {"a row count no adapter has", {"--rows", "30"}, "--rows is 25, 43 or 50, not 30"},
-      {"43 rows on a CGA, whatever the order of the options", {"--rows", "43", "--adapter", "cga"},
+      {"43 rows on a CGA, whatever the order of the options",
+       {"--rows", "43", "--adapter", "cga"},
        "this adapter cannot show 43 rows (43: EGA or VGA, 50: VGA only)"},
-      {"50 rows on an EGA", {"--adapter=ega", "--rows=50"},
+      {"50 rows on an EGA",
+       {"--adapter=ega", "--rows=50"},
        "this adapter cannot show 50 rows (43: EGA or VGA, 50: VGA only)"},
-      {"a key script file that is not there", {"--keys-file", "/nonexistent/keys"},
+      {"a key script file that is not there",
+       {"--keys-file", "/nonexistent/keys"},
        "cannot read the key script /nonexistent/keys"},
-      {"a substitute without its chord", {"--substitute", "CTRL-]"},
+      {"a substitute without its chord",
+       {"--substitute", "CTRL-]"},
        "--substitute needs KEY=CHORD, such as CTRL-]='+CTRL +LSHIFT -LSHIFT -CTRL'"},
   };
   for (const auto& c : cases) {
@@ -111,7 +122,8 @@ TEST(Options, BadOptionsAreUsageErrorsThatSayWhat) {
 }
 
 TEST(Options, MemorySizes) {
-  const std::string emsError = "--ems is a size in KB, a multiple of 16 up to 32768 (0: no expanded memory), not ";
+  const std::string emsError =
+      "--ems is a size in KB, a multiple of 16 up to 32768 (0: no expanded memory), not ";
   const std::string xmsError = "--xms is a size in KB up to 65535 (0: no extended memory), not ";
   struct {
     const char* intent;
@@ -131,7 +143,9 @@ TEST(Options, MemorySizes) {
       {"an empty size", {"--xms="}, xmsError},
       {"one KB of XMS", {"--xms", "1"}, "", 0, 1},
       {"past a 16-bit count of KB", {"--xms", "65536"}, xmsError + "65536"},
-      {"a number too long for any counter", {"--xms", "99999999999999999999"}, xmsError + "99999999999999999999"},
+      {"a number too long for any counter",
+       {"--xms", "99999999999999999999"},
+       xmsError + "99999999999999999999"},
       {"both", {"--ems", "256", "--xms", "1024"}, "", 256, 1024},
   };
   for (const auto& c : cases) {
@@ -145,12 +159,12 @@ TEST(Options, MemorySizes) {
 
 TEST(Options, HelpListsTheExitStatusesAndTheHostKey) {
   const std::string help = HelpText({"mrvkeys", "MRVKEYS takes no arguments of its own.\n", {}});
-  for (const char* line : {"\n  0     the program ended normally", "\n  2     a usage error",
-                           "\n  3     the key script ran out", "\n  70    the simulated machine faulted",
-                           "\n  71    Ctrl-Alt-Del restarted the PC",
-                           "\n  131   Ctrl-\\ ended the session", "Ctrl-\\ ends the session at once",
-                           "Ctrl-] (the substitute key)\nfollowed by Ctrl-\\ within two seconds",
-                           "\nMRVKEYS takes no arguments of its own.\n"}) {
+  for (const char* line :
+       {"\n  0     the program ended normally", "\n  2     a usage error", "\n  3     the key script ran out",
+        "\n  70    the simulated machine faulted", "\n  71    Ctrl-Alt-Del restarted the PC",
+        "\n  131   Ctrl-\\ ended the session", "Ctrl-\\ ends the session at once",
+        "Ctrl-] (the substitute key)\nfollowed by Ctrl-\\ within two seconds",
+        "\nMRVKEYS takes no arguments of its own.\n"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
 }

@@ -185,15 +185,18 @@ TEST(Renderer, ATerminalTooSmallIsWarnedOfBeforeThePopUp) {
   const Case cases[] = {
       {{80, 25}, 25, "", "the screen fits: no word"},
       {{120, 40}, 25, "", "larger: no word"},
-      {{80, 24}, 25,
+      {{80, 24},
+       25,
        "morvel: this terminal is 80x24, smaller than MORVEL's screen (80x25): until it\n"
        "grows, a pop-up shows its first 23 rows and takes only ESC or F1, to leave.\n",
        "one row short: the rows that fit"},
-      {{80, 40}, 43,
+      {{80, 40},
+       43,
        "morvel: this terminal is 80x40, smaller than MORVEL's screen (80x43): until it\n"
        "grows, a pop-up shows its first 39 rows and takes only ESC or F1, to leave.\n",
        "43 rows"},
-      {{79, 30}, 25,
+      {{79, 30},
+       25,
        "morvel: this terminal is 79x30, smaller than MORVEL's screen (80x25): until it\n"
        "grows, a pop-up shows the size needed and takes only ESC or F1, to leave.\n",
        "too narrow: the notice"},
@@ -271,8 +274,7 @@ class Vterm {
 
 ::testing::AssertionResult IsIndexed(const VTermColor& c, int index) {
   if (!VTERM_COLOR_IS_INDEXED(&c)) return ::testing::AssertionFailure() << "not a palette colour";
-  if (c.indexed.idx != index)
-    return ::testing::AssertionFailure() << "index " << int(c.indexed.idx);
+  if (c.indexed.idx != index) return ::testing::AssertionFailure() << "index " << int(c.indexed.idx);
   return ::testing::AssertionSuccess();
 }
 
@@ -292,9 +294,7 @@ class Vterm {
     for (int column = 0; column < f.columns; ++column) {
       Cell want = f.At(row, column);
       VTermScreenCell got = vt.At(row, column);
-      auto where = [&] {
-        return ::testing::AssertionFailure() << "at " << row << "," << column << ": ";
-      };
+      auto where = [&] { return ::testing::AssertionFailure() << "at " << row << "," << column << ": "; };
       // A blank shows only its background: erased (no character) or a space, in any foreground.
       bool blank = want.ch == ' ' || want.ch == 0x00;
       char32_t glyph = blank && got.chars[0] == 0 ? U' ' : got.chars[0];
@@ -538,11 +538,17 @@ TEST(RendererVterm, AShortTerminalShowsTheRowsThatFitAndAHintBelowThem) {
     const char* intent;
   };
   const Case cases[] = {
-      {{80, 24}, 23, U"Rows 24-25 need a terminal of 80x25 (this one is 80x24); ESC or F1 leaves MORVEL",
+      {{80, 24},
+       23,
+       U"Rows 24-25 need a terminal of 80x25 (this one is 80x24); ESC or F1 leaves MORVEL",
        "xterm's default size: one row short"},
-      {{100, 20}, 19, U"Rows 20-25 need a terminal of 80x25 (this one is 100x20); ESC or F1 leaves MORVEL",
+      {{100, 20},
+       19,
+       U"Rows 20-25 need a terminal of 80x25 (this one is 100x20); ESC or F1 leaves MORVEL",
        "wider and shorter: the hint as long as it is"},
-      {{80, 2}, 1, U"Rows 2-25 need a terminal of 80x25 (this one is 80x2); ESC or F1 leaves MORVEL",
+      {{80, 2},
+       1,
+       U"Rows 2-25 need a terminal of 80x25 (this one is 80x2); ESC or F1 leaves MORVEL",
        "two rows: one of the screen and the hint"},
   };
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST(ScreenLeftBehind, TheRowsDownToTheLastWrittenOneInUtf8) {
   } cases[] = {
       {"a blank screen, as a visit that put back the screen it found leaves it", Screen({}), ""},
       {"blank rows in colour are blank too", Screen({"", "", ""}, 0x1F), ""},
-      {"text rows with a blank row between, trailing blanks cut", Screen({"Converting.....   ", "", "Done  "}),
-       "Converting.....\n\nDone\n"},
+      {"text rows with a blank row between, trailing blanks cut",
+       Screen({"Converting.....   ", "", "Done  "}), "Converting.....\n\nDone\n"},
       {"rows above the text stay, as on the PC's screen", coloured, "\n  Saved.\n"},
       {"a NUL shows as a blank", nuls, "\ntext\n"},
       {"code page 437 becomes UTF-8", Screen({"\xC9\xCD\xBB \x10 caf\x82"}), "╔═╗ ► café\n"},

@@ -139,17 +139,22 @@ TEST(ScriptHost, ABusyProgramSeesTicksAndTheKeysTypedAfterThem) {
   struct Case {
     const char* intent;
     const char* script;
-    uint64_t ticks;                   // delivered at the busy program's polls
-    std::vector<uint8_t> atPolls;     // scan codes delivered there
-    std::vector<uint8_t> atWaits;     // and at the waits after
+    uint64_t ticks;                // delivered at the busy program's polls
+    std::vector<uint8_t> atPolls;  // scan codes delivered there
+    std::vector<uint8_t> atWaits;  // and at the waits after
   };
   const std::vector<Case> cases = {
       {"ticks, then a key typed while it works", "TICKS:3 \"k\"", 3, {0x25, 0xA5}, {}},
       {"the hot key as a chord of modifiers, over a working program: a tick after each change",
        "TICKS:1 +CTRL +LSHIFT -LSHIFT -CTRL",
-       4, {0x1D, 0x2A, 0xAA, 0x9D}, {}},
-      {"a SNAP waits for the program to wait, and so does what follows it", "TICKS:2 \"a\" SNAP \"b\"", 2,
-       {0x1E, 0x9E}, {0x30, 0xB0}},
+       4,
+       {0x1D, 0x2A, 0xAA, 0x9D},
+       {}},
+      {"a SNAP waits for the program to wait, and so does what follows it",
+       "TICKS:2 \"a\" SNAP \"b\"",
+       2,
+       {0x1E, 0x9E},
+       {0x30, 0xB0}},
       {"later ticks are taken while it works too", "TICKS:1 \"a\" TICKS:4", 5, {0x1E, 0x9E}, {}},
       {"keys with no time before them wait for the program to ask", "\"a\" TICKS:3", 0, {}, {0x1E, 0x9E}},
       {"a SNAP first: nothing until the program waits", "SNAP TICKS:3", 0, {}, {}},
@@ -280,7 +285,6 @@ TEST(ScriptHost, AProgramThatComputesOnDosSeesTheScriptsTicksAndKey) {
   EXPECT_EQ(ticksBeforeKey, 5u) << "the ticks before it";
   EXPECT_LT(polls, 10) << "each at one of its polls";
 }
-
 
 // A program that works on files, through DOS alone, started at the prompt: the script's ticks
 // reach it while DOS is busy, but the key after them waits for it to ask. A file service takes

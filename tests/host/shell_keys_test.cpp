@@ -44,7 +44,8 @@ struct Case {
 
 void Check(const std::vector<Case>& cases, const ShellKeyModes& modes = {}) {
   for (const Case& c : cases) {
-    EXPECT_EQ(Visible(LegacyFromKitty(c.kitty, modes)), Visible(c.legacy)) << c.intent << " (" << Visible(c.kitty) << ")";
+    EXPECT_EQ(Visible(LegacyFromKitty(c.kitty, modes)), Visible(c.legacy))
+        << c.intent << " (" << Visible(c.kitty) << ")";
   }
 }
 
@@ -127,7 +128,9 @@ TEST(ShellKeys, CursorEditingAndFunctionKeys) {
       {"F11", "\x1b[23~", "\x1b[23;%~", "\x1b[23~", "\x1b[23;%~"},
       {"F12", "\x1b[24~", "\x1b[24;%~", "\x1b[24~", "\x1b[24;%~"},
   };
-  auto with = [](std::string form, const char* parameter) { return form.replace(form.find('%'), 1, parameter); };
+  auto with = [](std::string form, const char* parameter) {
+    return form.replace(form.find('%'), 1, parameter);
+  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     Check({
@@ -257,7 +260,8 @@ TEST(ShellKeys, KittyReportsForAShellThatAskedForThem) {
   const KeyEvent lshift{.key = Key::LeftShift, .action = KeyAction::Press};
   const KeyEvent lshiftUp{.key = Key::LeftShift, .action = KeyAction::Release};
   const KeyEvent kp0{.key = Key::Digit0, .action = KeyAction::Press, .keypad = true, .numLock = true};
-  const KeyEvent kpStar{.key = Key::Digit8, .mods = {.shift = true}, .action = KeyAction::Press, .keypad = true};
+  const KeyEvent kpStar{
+      .key = Key::Digit8, .mods = {.shift = true}, .action = KeyAction::Press, .keypad = true};
   const KeyEvent euro{.key = Key::None, .action = KeyAction::Tap, .codepoint = 0x20AC};
   const std::vector<KittyCase> cases = {
       {a, 0, "a", "no flags: legacy"},

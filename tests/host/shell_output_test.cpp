@@ -18,7 +18,8 @@ struct Case {
 TEST(ShellOutputFilter, WhatReachesTheTerminal) {
   const std::vector<Case> cases = {
       {"hello\r\n", "hello\r\n", "", "text passes"},
-      {"\x1b[1;31mred\x1b[0m\x1b[2J\x1b[H", "\x1b[1;31mred\x1b[0m\x1b[2J\x1b[H", "", "colours and cursor moves pass"},
+      {"\x1b[1;31mred\x1b[0m\x1b[2J\x1b[H", "\x1b[1;31mred\x1b[0m\x1b[2J\x1b[H", "",
+       "colours and cursor moves pass"},
       {"a\x1b[>1ub", "ab", "", "the shell's kitty push is the host's to keep"},
       {"\x1b[<u\x1b[<2u\x1b[=5;2u", "", "", "pops and sets too"},
       {"\x1b[?u", "", "\x1b[?0u", "a query is answered in the terminal's place"},
@@ -28,10 +29,12 @@ TEST(ShellOutputFilter, WhatReachesTheTerminal) {
       {"\x1b[?2004;25;1004l", "\x1b[?25l", "", "wherever they stand in it"},
       {"\x1b[?1h\x1b=", "\x1b[?1h\x1b=", "", "the cursor keys' and keypad modes pass"},
       {"\x1b[?1049h\x1b[?1049l", "\x1b[?1049h\x1b[?1049l", "", "the alternate screen passes"},
-      {"\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "", "OSC strings pass"},
+      {"\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "\x1b]0;title\x07\x1b]8;;http://x\x1b\\", "",
+       "OSC strings pass"},
       {"\x1bPq#0;2;0;0;0\x1b\\", "\x1bPq#0;2;0;0;0\x1b\\", "", "a DCS string passes"},
       {"\x1b(B\x1b)0\x1b#8", "\x1b(B\x1b)0\x1b#8", "", "character sets and the alignment test"},
-      {"\x1b[?2004\x01h", "\x01", "", "a control byte inside a sequence is carried out there, and the sequence goes on"},
+      {"\x1b[?2004\x01h", "\x01", "",
+       "a control byte inside a sequence is carried out there, and the sequence goes on"},
       {"\x1b[u\x1b[s", "\x1b[u\x1b[s", "", "CSI u with no marker is the cursor's restore"},
       {"\x1b[>4;2m", "\x1b[>4;2m", "", "xterm's modifyOtherKeys is the shell's"},
       {std::string("a\0b\xff", 4), std::string("a\0b\xff", 4), "", "any byte passes"},
@@ -53,46 +56,91 @@ TEST(ShellOutputFilter, ReadsSequencesAsATerminalDoes) {
   const std::vector<Case> cases = {
       {"\x1b[?20\r04l", "\r", "", "CR inside bracketed paste off: carried out, and the host keeps the mode"},
       {"\x1b[\r<99u", "\r", "", "CR inside a pop of the kitty flags"},
-      {"\x1b[?10\r49h", "\r\x1b[?1049h", "", "CR inside the alternate screen: the CR first, the switch whole"},
+      {"\x1b[?10\r49h", "\r\x1b[?1049h", "",
+       "CR inside the alternate screen: the CR first, the switch whole"},
       {"\xc2\x9b?1004l", "", "", "the C1 form of focus reports off"},
-      {"\x1b[1\n;31mx", "\n\x1b[1;31mx", "", "a sequence that passes goes out after the control carried out in it"},
+      {"\x1b[1\n;31mx", "\n\x1b[1;31mx", "",
+       "a sequence that passes goes out after the control carried out in it"},
       {"\x1b(\tB", "\t\x1b(B", "", "so does an ESC sequence"},
-      {"\x1b[?20\x7f" "04h", "", "", "DEL inside a sequence is ignored"},
+      {"\x1b[?20\x7f"
+       "04h",
+       "", "", "DEL inside a sequence is ignored"},
       {"\x1b[?2004\x18h", "\x18h", "", "CAN cancels it"},
       {"\x1b[?2004\x1ah", "\x1ah", "", "SUB cancels it"},
-      {"\x1b\x18" "c", "\x18" "c", "", "CAN cancels an ESC sequence: no reset"},
+      {"\x1b\x18"
+       "c",
+       "\x18"
+       "c",
+       "", "CAN cancels an ESC sequence: no reset"},
       {"\x1b[?20\x1b[?2004h", "", "", "ESC starts another sequence"},
       {"\x1b[31\x1b[1mx", "\x1b[1mx", "", "the one it cut off goes nowhere"},
-      {"\x1b[?20\xc2\x9b" "04l", "\x1b[4l", "", "a C1 CSI inside a sequence starts another"},
-      {"\xc2\x9b" "31m\xc2\x85", "\x1b[31m\x1b" "E", "", "C1 controls go out in their ESC forms"},
-      {"\xc2\x9d" "0;t\x07", "\x1b]0;t\x07", "", "the C1 OSC too"},
-      {"\xc2\x9a" "x", "x", "", "ESC Z, which VTE reads with the character after it, goes nowhere"},
-      {"\x9b?2004l", "\xef\xbf\xbd?2004l", "", "a raw 8-bit C1 is no control in UTF-8: it goes out as U+FFFD"},
+      {"\x1b[?20\xc2\x9b"
+       "04l",
+       "\x1b[4l", "", "a C1 CSI inside a sequence starts another"},
+      {"\xc2\x9b"
+       "31m\xc2\x85",
+       "\x1b[31m\x1b"
+       "E",
+       "", "C1 controls go out in their ESC forms"},
+      {"\xc2\x9d"
+       "0;t\x07",
+       "\x1b]0;t\x07", "", "the C1 OSC too"},
+      {"\xc2\x9a"
+       "x",
+       "x", "", "ESC Z, which VTE reads with the character after it, goes nowhere"},
+      {"\x9b?2004l", "\xef\xbf\xbd?2004l", "",
+       "a raw 8-bit C1 is no control in UTF-8: it goes out as U+FFFD"},
       {"\xe2\x80\x9b", "\xe2\x80\x9b", "", "a character whose last byte is 9Bh passes"},
-      {"\xe0\x82\x9b[?2004l", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd[?2004l", "", "an overlong C1 is no control either"},
-      {"\xe2\x80" "a", "\xef\xbf\xbd" "a", "", "a character cut short is one U+FFFD"},
-      {"\x1b[?2004\xc3\xa8", "", "", "xterm reads a Latin-1 letter inside a sequence as its ASCII half (e-grave as h)"},
+      {"\xe0\x82\x9b[?2004l", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd[?2004l", "",
+       "an overlong C1 is no control either"},
+      {"\xe2\x80"
+       "a",
+       "\xef\xbf\xbd"
+       "a",
+       "", "a character cut short is one U+FFFD"},
+      {"\x1b[?2004\xc3\xa8", "", "",
+       "xterm reads a Latin-1 letter inside a sequence as its ASCII half (e-grave as h)"},
       {"\x1b\xc3\x9b?2004h", "?2004h", "", "and after ESC (U-circumflex as [): the rest is text"},
-      {"\x1b[?002004h\x1b[?0001049h", "\x1b[?1049h", "", "numbers are read with their leading zeros and go out without them"},
+      {"\x1b[?002004h\x1b[?0001049h", "\x1b[?1049h", "",
+       "numbers are read with their leading zeros and go out without them"},
       {"\x1b[?4294969300l\x1b[99999999A", "", "", "a number past 65535 is read otherwise by each terminal"},
       {"\x1b[?20:04l\x1b[1:2H\x1b[4:3m", "\x1b[4:3m", "", "a colon is SGR's only"},
-      {"\x1b[1?h\x1b[ 1mx", "x", "", "a private marker past the first, a parameter after an intermediate: ignored"},
+      {"\x1b[1?h\x1b[ 1mx", "x", "",
+       "a private marker past the first, a parameter after an intermediate: ignored"},
       {"\x1b[?1036l", "", "", "meta sends escape is the host's"},
-      {"\x1b[1m\x1b[?25l\x1b[5;10r\x1b[!p", "\x1b[1m\x1b[?25l\x1b[5;10r\x1b[!p\x1b[m\x1b[?25h\x1b" "7\x1b[?6l\x1b[?69l\x1b[r\x1b" "8",
+      {"\x1b[1m\x1b[?25l\x1b[5;10r\x1b[!p",
+       "\x1b[1m\x1b[?25l\x1b[5;10r\x1b[!p\x1b[m\x1b[?25h\x1b"
+       "7\x1b[?6l\x1b[?69l\x1b[r\x1b"
+       "8",
        "", "libvterm never reads a soft reset: what it resets that the shell had changed is said again"},
       {"\x1b[1;4h\x1b[!p", "\x1b[1h\x1b[4h\x1b[!p\x1b[4l", "", "insert mode among them"},
-      {"\x1b[?2;1049h\x1b[4;20l", "\x1b[?2h\x1b[?1049h\x1b[4l\x1b[20l", "", "a mode to a sequence: libvterm sets only the first of a list"},
+      {"\x1b[?2;1049h\x1b[4;20l", "\x1b[?2h\x1b[?1049h\x1b[4l\x1b[20l", "",
+       "a mode to a sequence: libvterm sets only the first of a list"},
       {"\x1b[?47h\x1b[?47l", "\x1b[?1047h\x1b[?1047l", "", "CSI ? 47 goes out as 1047, which libvterm knows"},
-      {"\x1b" "8\x1b[?1049l", "\x1b" "8\x1b[?25h\x1b[?1049l\x1b[?25h", "",
-       "libvterm restores the cursor hidden when none was saved: that it shows is said again"},
-      {"\x1b[?25l\x1b" "7\x1b[?25h\x1b" "8", "\x1b[?25l\x1b" "7\x1b[?25h\x1b" "8\x1b[?25h", "",
-       "libvterm brings back the visibility saved with the cursor, which terminals keep as it is"},
+      {"\x1b"
+       "8\x1b[?1049l",
+       "\x1b"
+       "8\x1b[?25h\x1b[?1049l\x1b[?25h",
+       "", "libvterm restores the cursor hidden when none was saved: that it shows is said again"},
+      {"\x1b[?25l\x1b"
+       "7\x1b[?25h\x1b"
+       "8",
+       "\x1b[?25l\x1b"
+       "7\x1b[?25h\x1b"
+       "8\x1b[?25h",
+       "", "libvterm brings back the visibility saved with the cursor, which terminals keep as it is"},
       {"\x1b[?25l\x1b[?25s\x1b[?25h\x1b[?25r", "\x1b[?25l\x1b[?25h\x1b[?25l", "",
        "the cursor's visibility restored goes out as a set or reset"},
-      {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", "\x1b[?1049h\x1b[?1049l", "", "a screen restored goes out as a set or reset"},
-      {"\x1b%@\x1b G\x1b[62\"p", "", "", "another coding, 8-bit replies: the host reads the terminal as it set it up"},
+      {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", "\x1b[?1049h\x1b[?1049l", "",
+       "a screen restored goes out as a set or reset"},
+      {"\x1b%@\x1b G\x1b[62\"p", "", "",
+       "another coding, 8-bit replies: the host reads the terminal as it set it up"},
       {"\x1b([\x1b(P", "", "", "libvterm reads ESC ( [ as CSI and ESC ( P as DCS"},
-      {"\x1b[?1049h\x1b" "c", "\x1b[?1049h\x1b[?1047l\x1b" "c", "", "a reset leaves libvterm's alternate screen too"},
+      {"\x1b[?1049h\x1b"
+       "c",
+       "\x1b[?1049h\x1b[?1047l\x1b"
+       "c",
+       "", "a reset leaves libvterm's alternate screen too"},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;38;2;1;2;3m", "\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1m\x1b[38;2;1;2;3m", "",
        "an SGR past libvterm's 16 parameters is split, a colour kept whole"},
       {"\x1b[1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1;1Hx", "x", "", "another sequence that long goes nowhere"},
@@ -112,13 +160,16 @@ TEST(ShellOutputFilter, ReadsSequencesAsATerminalDoes) {
 // A string holds text only: what terminals do with a control inside one differs.
 TEST(ShellOutputFilter, StringsGoOutAsText) {
   const std::vector<Case> cases = {
-      {"\x1b]0;a\nb\x07", "\x1b]0;ab\x07", "", "a C0 control inside an OSC goes nowhere (libvterm would carry it out)"},
-      {"\x1bPq\x07#0\x1b\\", "\x1bPq#0\x1b\\", "", "BEL does not end a DCS (xterm rings it, kitty ends the DCS)"},
+      {"\x1b]0;a\nb\x07", "\x1b]0;ab\x07", "",
+       "a C0 control inside an OSC goes nowhere (libvterm would carry it out)"},
+      {"\x1bPq\x07#0\x1b\\", "\x1bPq#0\x1b\\", "",
+       "BEL does not end a DCS (xterm rings it, kitty ends the DCS)"},
       {"\x1b]0;t\x1b[?2004lx", "\x1b]0;t\x1b\\x", "", "ESC ends a string with ST and starts a sequence"},
       {"\x1b]0;t\x18x", "\x1b]0;t\x1b\\\x18x", "", "CAN ends it where it stands (kitty would read on)"},
       {"\x1b]0;t\xc2\x9cx", "\x1b]0;t\x1b\\x", "", "the C1 ST ends it"},
       {"\x1bPq\xc2\x9b?1004l", "\x1bPq\x1b\\", "", "another C1 ends it and acts"},
-      {"\x1b]0;caf\xc3\xa9\x9b\x7f\x07", "\x1b]0;caf\xc3\xa9\xef\xbf\xbd\x07", "", "UTF-8 text passes, a raw C1 as U+FFFD"},
+      {"\x1b]0;caf\xc3\xa9\x9b\x7f\x07", "\x1b]0;caf\xc3\xa9\xef\xbf\xbd\x07", "",
+       "UTF-8 text passes, a raw C1 as U+FFFD"},
       {"\x1b_Gi=1;AAAA\x1b\\", "\x1b_Gi=1;AAAA\x1b\\", "", "kitty's graphics pass"},
   };
   for (const Case& c : cases) {
@@ -148,8 +199,11 @@ TEST(ShellOutputFilter, TracksWhatATerminalWouldCarryOut) {
       {"\x1b[?1\x1b[?2004h", true, false, false, 0, "ESC starts another"},
       {"\x1b[?47h", false, false, true, 0, "CSI ? 47 is the alternate screen"},
       {"\x1b[?1049s\x1b[?1049h\x1b[?1049r", false, false, false, 0, "restored as saved"},
-      {"\x1b[?1049h\x1b[?1049s\x1b[?1049l\x1b[?1049r", false, false, true, 0, "saved on the alternate screen"},
-      {"\x1b[?1049h\x1b" "c", false, false, false, 0, "a reset leaves it"},
+      {"\x1b[?1049h\x1b[?1049s\x1b[?1049l\x1b[?1049r", false, false, true, 0,
+       "saved on the alternate screen"},
+      {"\x1b[?1049h\x1b"
+       "c",
+       false, false, false, 0, "a reset leaves it"},
       {"\x1b[?4294969300h\x1b[?2004:1h", false, false, false, 0, "no mode past 65535 nor in a colon's group"},
   };
   for (const ModeCase& c : cases) {
@@ -177,10 +231,16 @@ TEST(ShellOutputFilter, MarksWhatTheScreenModelFollows) {
       {"\x1b[?2004h", true, "one the host keeps too"},
       {"\x1b[5;10r", true, "the margins"},
       {"\x1b[5;10s", true, "the left and right margins (libvterm's, always), or the cursor saved"},
-      {"\x1b" "8", true, "the cursor restored, its visibility with it in libvterm"},
-      {"\x1b" "7", true, "the cursor saved"},
+      {"\x1b"
+       "8",
+       true, "the cursor restored, its visibility with it in libvterm"},
+      {"\x1b"
+       "7",
+       true, "the cursor saved"},
       {"\x1b[!p", true, "a soft reset"},
-      {"\x1b" "c", true, "a reset"},
+      {"\x1b"
+       "c",
+       true, "a reset"},
   };
   for (const MarkCase& c : cases) {
     ShellOutputFilter filter;
@@ -229,7 +289,8 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
   };
   const std::vector<LeftCase> cases = {
       {"hello\x1b[31m", {}, "text and colours leave nothing"},
-      {"\x1b[?1049h\x1b[?1h\x1b=\x1b[?1002;1006h\x1b[>4;2m\x1b[?25l", {{1, 1002, 1006}, 2, true, 1049, true},
+      {"\x1b[?1049h\x1b[?1h\x1b=\x1b[?1002;1006h\x1b[>4;2m\x1b[?25l",
+       {{1, 1002, 1006}, 2, true, 1049, true},
        "vim with the mouse on, in modifyOtherKeys"},
       {"\x1b[?1000;1003;1015h\x1b[?5h", {{5, 1000, 1003, 1015}}, "every kind of mouse report, reverse video"},
       {"\x1b[?1002h\x1b[?1002l\x1b[?1h\x1b[?1l", {}, "set and reset"},
@@ -239,7 +300,10 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
       {"\x1b[>4;1m\x1b[>4n", {}, "modifyOtherKeys turned off"},
       {"\x1b[>4;2:1m", {}, "one with a colon goes nowhere"},
       {"\x1b[?1003h\x1b[?1003s\x1b[?1003l\x1b[?1003r", {{1003}}, "restored as saved"},
-      {"\x1b[?1006h\x1b[>4;2m\x1b[?1049h\x1b" "c", {}, "a reset resets them all"},
+      {"\x1b[?1006h\x1b[>4;2m\x1b[?1049h\x1b"
+       "c",
+       {},
+       "a reset resets them all"},
       {"\x1b[5;20r\x1b[?6h", {{}, 0, false, 0, false, 5, 20, true}, "margins and origin mode"},
       {"\x1b[;20r", {{}, 0, false, 0, false, 1, 20}, "margins from the top"},
       {"\x1b[5;20r\x1b[r\x1b[?6h\x1b[?6l", {}, "margins and origin mode put back"},
@@ -250,8 +314,9 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
     ShellOutputFilter::Result result;
     filter.Filter(c.output, result);
     Terminal::ShellModes left = filter.ModesLeft();
-    EXPECT_EQ(std::vector<uint16_t>(left.privateModes.begin(), left.privateModes.begin() + left.privateModeCount),
-              c.left.privateModes)
+    EXPECT_EQ(
+        std::vector<uint16_t>(left.privateModes.begin(), left.privateModes.begin() + left.privateModeCount),
+        c.left.privateModes)
         << c.intent;
     EXPECT_EQ(left.keyModifiers[4], c.left.modifyOtherKeys) << c.intent;
     EXPECT_EQ(left.keypadApplication, c.left.keypad) << c.intent;
@@ -334,9 +399,15 @@ TEST(ShellOutputFilter, KittyFlagsStack) {
 TEST(ShellOutputFilter, ResetTellsTheHost) {
   ShellOutputFilter filter;
   ShellOutputFilter::Result result;
-  filter.Filter("\x1b[>5u\x1b[?2004h\x1b[?1h\x1b" "c" "after", result);
+  filter.Filter(
+      "\x1b[>5u\x1b[?2004h\x1b[?1h\x1b"
+      "c"
+      "after",
+      result);
   EXPECT_TRUE(result.terminalReset);
-  EXPECT_EQ(result.toTerminal, "\x1b[?1h\x1b" "cafter");
+  EXPECT_EQ(result.toTerminal,
+            "\x1b[?1h\x1b"
+            "cafter");
   EXPECT_EQ(filter.KittyFlags(), 0u);
   EXPECT_FALSE(filter.BracketedPaste());
   EXPECT_EQ(filter.KeyModes(), ShellKeyModes{});
@@ -349,9 +420,13 @@ TEST(ShellOutputFilter, TellsTheHostOfEachReset) {
     const char* intent;
   };
   const std::vector<ResetCase> cases = {
-      {"\x1b" "c", true, "RIS"},
+      {"\x1b"
+       "c",
+       true, "RIS"},
       {"\x1b[!p", true, "DECSTR, which clears kitty's keyboard flags, paste and focus modes"},
-      {"\x1b\x18" "c\x1b[!\x1ap", false, "neither, cancelled"},
+      {"\x1b\x18"
+       "c\x1b[!\x1ap",
+       false, "neither, cancelled"},
       {"\x1b[?2004l\x1b[<u", false, "the host's modes, kept back"},
   };
   for (const ResetCase& c : cases) {
@@ -378,9 +453,18 @@ TEST(ShellOutputFilter, SplitSequences) {
       {{"\x1b[?1", "049h"}, "\x1b[?1049h", false, "a sequence that passes goes out whole once complete"},
       {{"\xc2", "\x9b?2004h"}, "", true, "a C1 control split between its bytes"},
       {{"\xe2\x80", "\x9b"}, "\xe2\x80\x9b", false, "a character split between its bytes"},
-      {{"\x1b]0;a\x1b", "[?2004h"}, "\x1b]0;a\x1b\\", true, "an ESC that ends a string, split from its sequence"},
-      {{"\x1bPq", "\x07", "#0\x1b\\"}, "\x1bPq#0\x1b\\", false, "a DCS goes on past BEL, whichever call it comes in"},
-      {{"\x1b]0;ti", "tle\x07", "\x1b[?2004h"}, "\x1b]0;title\x07", true, "a string split over reads passes as it comes"},
+      {{"\x1b]0;a\x1b", "[?2004h"},
+       "\x1b]0;a\x1b\\",
+       true,
+       "an ESC that ends a string, split from its sequence"},
+      {{"\x1bPq", "\x07", "#0\x1b\\"},
+       "\x1bPq#0\x1b\\",
+       false,
+       "a DCS goes on past BEL, whichever call it comes in"},
+      {{"\x1b]0;ti", "tle\x07", "\x1b[?2004h"},
+       "\x1b]0;title\x07",
+       true,
+       "a string split over reads passes as it comes"},
       {{"\x1b]0;ti\x1b", "\\\x1b[?2004h"}, "\x1b]0;ti\x1b\\", true, "its ST split"},
   };
   for (const SplitCase& c : cases) {

@@ -3,9 +3,8 @@
 // is let go.
 #include "host/shell_process.h"
 
-#include <poll.h>
-
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <optional>
@@ -82,16 +81,13 @@ TEST(ShellProcess, TheShellIsSHELLsOrSaysWhyNot) {
       {"/bin/true", "/bin/true", ""},
       {nullptr, "/bin/sh", ""},
       {"", "/bin/sh", ""},
-      {"/nonexistent",
-       "/bin/sh",
+      {"/nonexistent", "/bin/sh",
        "morvel: $SHELL (/nonexistent) cannot be run: No such file or directory\n"
        "morvel: running /bin/sh instead\n"},
-      {"/tmp",
-       "/bin/sh",
+      {"/tmp", "/bin/sh",
        "morvel: $SHELL (/tmp) cannot be run: not a file\n"
        "morvel: running /bin/sh instead\n"},
-      {"bash",
-       "/bin/sh",
+      {"bash", "/bin/sh",
        "morvel: $SHELL (bash) is not a path to a program\n"
        "morvel: running /bin/sh instead\n"},
   };
@@ -107,8 +103,8 @@ TEST(ShellProcess, TheShellIsSHELLsOrSaysWhyNot) {
 
 TEST(ShellProcess, AResizeReachesTheShell) {
   std::string error;
-  std::unique_ptr<ShellProcess> shell =
-      ShellProcess::Start("trap 'stty size; exit 0' WINCH; echo ready; while :; do sleep 0.05; done", {80, 24}, error);
+  std::unique_ptr<ShellProcess> shell = ShellProcess::Start(
+      "trap 'stty size; exit 0' WINCH; echo ready; while :; do sleep 0.05; done", {80, 24}, error);
   ASSERT_NE(shell, nullptr) << error;
   std::string out;
   while (out.find("ready") == std::string::npos) {

@@ -130,7 +130,10 @@ TEST(ShellScreen, ARepaintKeepsTheStylesItCanHoldAndDropsTheRest) {
       {"\x1b[8mx\x1b[28my", "\x1b[0;8mx\x1b[0my", "conceal"},
       {"\x1b[2;53mx\x1b[my", "\x1b[0;2;53mx\x1b[0my", "a reset ends them"},
       {"\x1b[12mx", "\x1b[0mx", "a font choice goes nowhere"},
-      {"\x1b[2m\x1b" "7\x1b[0m\x1b" "8x", "\x1b[0;2mx", "faint saved and restored with the cursor"},
+      {"\x1b[2m\x1b"
+       "7\x1b[0m\x1b"
+       "8x",
+       "\x1b[0;2mx", "faint saved and restored with the cursor"},
   };
   for (const StyleCase& c : cases) {
     ShellScreen model({20, 4});

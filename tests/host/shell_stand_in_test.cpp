@@ -2,6 +2,8 @@
 // resident, idles in key polls while a scripted "shell" lives, lets the hot key bring MORVEL's
 // main screen up over it and puts its screen back, and once the shell has ended unloads MORVEL
 // and ends with the shell's status.
+#include "host/shell_stand_in.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "host/key_script.h"
 #include "host/script_host.h"
-#include "host/shell_stand_in.h"
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/interrupts.h"
@@ -121,7 +122,9 @@ struct OverShellPc {
   Options options;
 };
 
-const std::vector<DosProgram> MorvelOnly() { return {{"MORVEL", morvel::Image()}}; }
+const std::vector<DosProgram> MorvelOnly() {
+  return {{"MORVEL", morvel::Image()}};
+}
 
 struct VisitCase {
   const char* intent;
@@ -135,7 +138,9 @@ TEST(ShellStandIn, TheHotKeyPopsMorvelUpOverTheShellAndTheShellsEndUnloadsIt) {
   withXms.xmsKb = 1024;
   const std::vector<VisitCase> cases = {
       {"a conventional install", {"-c"}, {}, "MORVEL is being installed as a conventional TSR."},
-      {"a swapping install, swapped to XMS while the shell runs", {"-s"}, withXms,
+      {"a swapping install, swapped to XMS while the shell runs",
+       {"-s"},
+       withXms,
        "MORVEL is being installed as a swapping TSR."},
   };
   // Serials 1-4: the hot key's chord; 5-6: ESC in the main screen; 7-8: a key typed at the shell.
@@ -215,7 +220,10 @@ struct RefusalCase {
 TEST(ShellStandIn, WhenMorvelDoesNotStayTheStandInEndsWithItsCode) {
   const std::vector<RefusalCase> cases = {
       {"a program that ends instead of staying: its exit code", {{"MORVEL", EndsWithNine()}}, {"-c"}, 9, ""},
-      {"MORVEL asked to unload with nothing resident", MorvelOnly(), {"-r"}, 0,
+      {"MORVEL asked to unload with nothing resident",
+       MorvelOnly(),
+       {"-r"},
+       0,
        "MORVEL not resident as a TSR. Cannot unload."},
       {"no MORVEL.EXE on drive C:", {}, {"-c"}, 255, "Bad command or file name"},
   };

@@ -40,7 +40,9 @@ uint16_t ReadKey(machine::Machine& m) {
   return r.ax;
 }
 
-size_t Bells(const std::string& output) { return size_t(std::count(output.begin(), output.end(), '\a')); }
+size_t Bells(const std::string& output) {
+  return size_t(std::count(output.begin(), output.end(), '\a'));
+}
 
 // The status the machine stopped with, or nullopt when body ran to its end.
 template <typename Body>
@@ -71,7 +73,7 @@ class TerminalHostTest : public ::testing::Test {
     ASSERT_TRUE(pty.WaitForPendingInput(int(LegacyAnswer.size())));
     std::this_thread::sleep_for(60ms);  // a tick: the host looks in on a working guest
     m.Poll();                           // the answer read
-    pty.Read();  // what taking over sent
+    pty.Read();                         // what taking over sent
     watchdog = std::thread([this] {
       std::unique_lock lock(mutex);
       if (!done.wait_for(lock, 10s, [this] { return finished; })) pty.Type("\x1c");
@@ -168,7 +170,8 @@ TEST_F(TerminalHostTest, AKeyWaitSleepsThroughTheTicksUnlessAHookSitsOnTheTimer)
     m.SetVector(0x1C, bios1C);
     EXPECT_EQ(stop, std::nullopt) << intent;
     EXPECT_EQ(key, 0x256B) << intent;
-    EXPECT_GE(m.memory().Dword({0x40, 0x6C}) - counted, TicksIn330ms) << intent << ": the count is up to date";
+    EXPECT_GE(m.memory().Dword({0x40, 0x6C}) - counted, TicksIn330ms)
+        << intent << ": the count is up to date";
     if (hooked) {
       EXPECT_GE(hookRan, TicksIn330ms) << intent << ": it sees every tick";
       EXPECT_GE(m.TicksDelivered() - delivered, TicksIn330ms) << intent;

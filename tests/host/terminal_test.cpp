@@ -148,10 +148,8 @@ TEST(Terminal, EveryEndingSignalGivesTheTerminalBackAndStillEndsTheProcess) {
       t->Write("\x1b[12;3");  // a frame cut short in the middle of a sequence
       raise(c.sig);
     });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig)
-        << c.intent << " status " << status;
-    EXPECT_EQ(pty.Read(),
-              std::string(EnterWithKeyboard) + "\x1b[12;3" + std::string(LeaveWithKeyboard))
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.intent << " status " << status;
+    EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + "\x1b[12;3" + std::string(LeaveWithKeyboard))
         << c.intent;
     EXPECT_TRUE(pty.ModesAsAtStart()) << c.intent;
   }
@@ -185,7 +183,8 @@ TEST(Terminal, EveryWayOutResetsWhatTheShellLeftSet) {
   // The host's keyboard flags and xterm's modifyOtherKeys first, then the modes, then vim's
   // alternate screen, the host's flags on the normal screen's stack, and the cursor.
   const std::string reset =
-      "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1006l\x1b>\x1b[?1049l\x1b[<u\x1b[?25h"
+      "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1006l\x1b>\x1b[?1049l\x1b[<u\x1b[?"
+      "25h"
       "\x1b[0m";
   for (const Case& c : cases) {
     Pty pty;
@@ -272,8 +271,7 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRetakesItWithARedraw) {
 
   kill(child, SIGCONT);
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "redraw requested; status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "redraw requested; status " << status;
   EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
   EXPECT_TRUE(pty.ModesAsAtStart());
 }

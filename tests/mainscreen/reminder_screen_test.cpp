@@ -72,7 +72,8 @@ TEST(MainScreen, PasswordSetAtFirstRunIsAskedAtOnce) {
   MorvelRun run;
   EXPECT_EQ(run.Run("", "\"14\" ENTER \"abc\" ENTER \"abc\" ENTER SNAP \"abc\" ENTER SNAP ESC"), 0);
   EXPECT_EQ(run.ReadFile("COMEVENT"), "14 \xC2\xC4\xC6\r\n");
-  EXPECT_TRUE(run.snaps[0].Contains("The event file c:\\comevent is password protected.")) << run.snaps[0].Text();
+  EXPECT_TRUE(run.snaps[0].Contains("The event file c:\\comevent is password protected."))
+      << run.snaps[0].Text();
   EXPECT_TRUE(run.snaps[0].Contains("Please enter the password:"));
   EXPECT_TRUE(run.snaps[1].Contains("There are no coming events....")) << run.snaps[1].Text();
 }
@@ -96,7 +97,7 @@ TEST(MainScreen, ProtectedEventsAreListedPlain) {
 struct CommandLineCase {
   const char* intent;
   std::string args;
-  std::string title;          // the file named on row 1
+  std::string title;                // the file named on row 1
   std::vector<std::string> listed;  // dates listed, in order
 };
 
@@ -113,9 +114,13 @@ TEST(MainScreen, CommandLine) {
       {"-0 starts today", "-0", "c:\\comevent", {"03/15/1993"}},
       {"-u reads dates day first", "-u -0", "c:\\comevent", {"16/03/1993"}},
       {"a lower-case file name is upper-cased", "events.evt -1", "EVENTS.EVT", {"03/14/1993", "03/15/1993"}},
-      {"six parameters: none counts", "events.evt -1 -0 -u x y", "c:\\comevent",
+      {"six parameters: none counts",
+       "events.evt -1 -0 -u x y",
+       "c:\\comevent",
        {"03/13/1993", "03/14/1993", "03/15/1993"}},
-      {"a name with a minus is an option without effect", "my-file", "c:\\comevent",
+      {"a name with a minus is an option without effect",
+       "my-file",
+       "c:\\comevent",
        {"03/13/1993", "03/14/1993", "03/15/1993"}},
   };
   for (const auto& c : cases) {
@@ -191,7 +196,7 @@ TEST(MainScreen, ColoursByDayDistanceAndSeparator) {
 // A listed line is the date, a space and the text line as read, up to 80 characters of it: a
 // text line of the longest a reader keeps would run on into the row below.
 TEST(MainScreen, AListedLineEndsAtTheRowsEnd) {
-  const std::string fits = "Mon " + std::string(65, 'y');                 // 80 on the screen
+  const std::string fits = "Mon " + std::string(65, 'y');                   // 80 on the screen
   const std::string text = "Mon " + std::string(64, 'x') + "0123456789AB";  // 80 characters
   MorvelRun run;
   run.WriteFile("COMEVENT", EventFile("14 ", {{"03/15/1993", fits}, {"03/15/1993", text}}));
@@ -231,7 +236,8 @@ TEST(MainScreen, PlainKeysDoNothingAndEscGivesTheScreenBack) {
   EXPECT_EQ(run.snaps[0].Text(), run.snaps[1].Text());
   EXPECT_FALSE(run.Last().Contains("dentist")) << run.Last().Text();
   EXPECT_TRUE(run.ReadOnly("COMEVENT"));
-  EXPECT_EQ(run.ReadFile("COMEVENT"), EventFile("14 ", {{"03/16/1993", "Tue dentist"}})) << "a visit that changes nothing writes nothing";
+  EXPECT_EQ(run.ReadFile("COMEVENT"), EventFile("14 ", {{"03/16/1993", "Tue dentist"}}))
+      << "a visit that changes nothing writes nothing";
 }
 
 }  // namespace

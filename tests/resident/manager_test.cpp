@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "resident/kernel/kernel.h"
 #include "datasegment/manager_state.h"
+#include "datasegment/morvel.h"
+#include "resident/kernel/kernel.h"
 #include "resident/manager/tsr_manager.h"
 #include "resident_pc.h"
-#include "datasegment/morvel.h"
 #include "test_programs.h"
 
 namespace resident_test {
@@ -149,7 +149,8 @@ TEST(TsrManager, FindInstanceComparesExactlyAlongTheList) {
         {"Morvel", self}, {"PopTest", olderRecord}, {"morvel", {}}, {"MORVEL", {}},
         {"Morve", {}},    {"Morvel ", {}},          {"", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(resident::FindInstance(m, c.identity), c.found) << '"' << c.identity << '"';
+    for (const Case& c : cases)
+      EXPECT_EQ(resident::FindInstance(m, c.identity), c.found) << '"' << c.identity << '"';
     EXPECT_TRUE(resident::IsInstalled(m, "PopTest"));
     EXPECT_FALSE(resident::IsInstalled(m, "poptest"));
   });
@@ -234,7 +235,8 @@ TEST(TsrManager, TheKeyServiceHookAnswersBothQueriesOnlyWhileRegistered) {
     Registers first = ask(0xF0F0);
     EXPECT_EQ(first.ax, 0x0F0F);
     EXPECT_EQ((FarPtr{first.es, first.di}), self);
-    EXPECT_TRUE(resident::Kernel(m).instance.previous.IsNull()) << "each answer clears the previous-record field";
+    EXPECT_TRUE(resident::Kernel(m).instance.previous.IsNull())
+        << "each answer clears the previous-record field";
     mem.SetFar({0x40, 0xF0}, {});
     resident::Kernel(m).instance.previous = {0x1234, 0x0010};
     EXPECT_EQ(ask(0xE0E0).ax, 0x1F1F);
@@ -265,8 +267,9 @@ TEST(TsrManager, GoResidentRefusesAndLeavesTheProgramAsItWas) {
       resident::EnablePopups(m);
       m.data().manager.TimerPatchPending = c.patchPending ? 1 : 0;
       FarPtr heapEnd = m.runtime().heap.end;
-      int paragraphs = c.paragraphsFromMin == INT16_MAX ? resident::MaxResidentParagraphs(m) + 1
-                                                       : resident::MinResidentParagraphs(m) + c.paragraphsFromMin;
+      int paragraphs = c.paragraphsFromMin == INT16_MAX
+                           ? resident::MaxResidentParagraphs(m) + 1
+                           : resident::MinResidentParagraphs(m) + c.paragraphsFromMin;
       resident::GoResident(m, uint16_t(paragraphs), 0, "", "", false);
       returned = true;
       EXPECT_EQ(m.runtime().heap.end, heapEnd);
@@ -284,7 +287,8 @@ TEST(TsrManager, ASwappingStartWithoutRoomForItsSwapFilesReturns) {
   bool returned = false;
   RunManager(pc, [&](Morvel& m) {
     FarPtr heapEnd = m.runtime().heap.end;
-    resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", true);
+    resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "C:\\MRVSWP1.$$$",
+                         "C:\\MRVSWP2.$$$", true);
     returned = true;
     EXPECT_EQ(m.runtime().heap.end, heapEnd);
     EXPECT_EQ(m.data().manager.SwapMode, 1) << "swap mode stays as set";
@@ -335,9 +339,11 @@ TEST(TsrManager, SwapFilesNeedMoreFreeSpaceThanTwiceTheSwapArea) {
   const Case cases[] = {
       {"exactly twice the size: not enough", "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", 0, false},
       {"16 bytes more: enough", "C:\\MRVSWP1.$$$", "C:\\MRVSWP2.$$$", 16, true},
-      {"no drive, the current drive's space: exactly twice, not enough", "MRVSWP1.$$$", "MRVSWP2.$$$", 0, false},
+      {"no drive, the current drive's space: exactly twice, not enough", "MRVSWP1.$$$", "MRVSWP2.$$$", 0,
+       false},
       {"no drive, the current drive's space: 16 bytes more, enough", "MRVSWP1.$$$", "MRVSWP2.$$$", 16, true},
-      {"a drive letter names the drive asked: a:, which has none", "a:\\MRVSWP1.$$$", "a:\\MRVSWP2.$$$", 16, false},
+      {"a drive letter names the drive asked: a:, which has none", "a:\\MRVSWP1.$$$", "a:\\MRVSWP2.$$$", 16,
+       false},
   };
   constexpr uint16_t Paragraphs = 0x400;  // above the program's minimum, so a 16 KB SwapArea or more
   for (const Case& c : cases) {
@@ -348,17 +354,18 @@ TEST(TsrManager, SwapFilesNeedMoreFreeSpaceThanTwiceTheSwapArea) {
     bool returned = false;
     uint32_t swapSize = 0;
     pc.Install("MANAGER.EXE", ManagerProgram([&](Morvel& m) {
-      uint16_t paragraphs = uint16_t(resident::MinResidentParagraphs(m) + Paragraphs);
-      swapSize = uint32_t(FarPtr{uint16_t(m.psp() + paragraphs), 0}.Linear() -
-                                   m.data().manager.kernel.swapAreaStart.Linear());
-      ASSERT_EQ(swapSize % 8, 0u) << "twice the size is a whole number of the answer's 16-byte clusters";
-      space.freeBytes = 2 * swapSize + uint32_t(c.spareBytes);
-      ASSERT_LT(space.freeBytes / 16, 0x10000u);
-      resident::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
-      returned = true;
-      EXPECT_EQ(uint32_t(resident::Kernel(m).SwapSize), swapSize);
-      EXPECT_EQ(m.data().manager.Resident, 0);
-    }));
+                 uint16_t paragraphs = uint16_t(resident::MinResidentParagraphs(m) + Paragraphs);
+                 swapSize = uint32_t(FarPtr{uint16_t(m.psp() + paragraphs), 0}.Linear() -
+                                     m.data().manager.kernel.swapAreaStart.Linear());
+                 ASSERT_EQ(swapSize % 8, 0u)
+                     << "twice the size is a whole number of the answer's 16-byte clusters";
+                 space.freeBytes = 2 * swapSize + uint32_t(c.spareBytes);
+                 ASSERT_LT(space.freeBytes / 16, 0x10000u);
+                 resident::GoResident(m, paragraphs, 0, c.file1, c.file2, true);
+                 returned = true;
+                 EXPECT_EQ(uint32_t(resident::Kernel(m).SwapSize), swapSize);
+                 EXPECT_EQ(m.data().manager.Resident, 0);
+               }));
     dos::ExecResult r = pc.Exec("MANAGER.EXE");
     EXPECT_EQ(r.type == dos::ExitType::Resident, c.resident);
     EXPECT_EQ(returned, !c.resident);
@@ -396,7 +403,9 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
   };
   const Case cases[] = {
       {"DOS 5", 5, {0x05, 0x08, 0x09, 0x13, 0x16, 0x25, 0x26, 0x28}},
-      {"DOS 10 wraps video, serial and printer too", 10, {0x05, 0x08, 0x09, 0x13, 0x16, 0x25, 0x26, 0x28, 0x10, 0x14, 0x17}},
+      {"DOS 10 wraps video, serial and printer too",
+       10,
+       {0x05, 0x08, 0x09, 0x13, 0x16, 0x25, 0x26, 0x28, 0x10, 0x14, 0x17}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -407,24 +416,27 @@ TEST(TsrManager, TheHooksAreMadeInTheirOrderAndTakenOutAtTheEnd) {
     std::array<FarPtr, 256> before{};
     for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
     std::vector<uint8_t> madeByInstall;
-    pc.Install("MANAGER.EXE", rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
-      resident::ManagerStart(m);
-      resident::KernelStart(m, m.data().manager.kernel);
-      watching = true;
-      resident::InstallManager(m);
-      watching = false;
-      madeByInstall = set;
-      resident::KernelBlock& b = resident::Kernel(m);
-      for (uint8_t n : c.made) EXPECT_EQ(+m.machine().Vector(n).seg, +m.data().manager.kernel.kernelBlock.seg) << int(n);
-      EXPECT_EQ(b.hooks[0].interrupt, 0x05);
-      EXPECT_EQ(b.hooks[6].interrupt, 0x16);
-      EXPECT_EQ(b.hooks[10].interrupt, 0x28);
-      EXPECT_FALSE(b.hooks[11].inUse) << "records 12 to 15 stay free";
-      watching = true;  // the end of the run
-    }));
+    pc.Install("MANAGER.EXE",
+               rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
+                 resident::ManagerStart(m);
+                 resident::KernelStart(m, m.data().manager.kernel);
+                 watching = true;
+                 resident::InstallManager(m);
+                 watching = false;
+                 madeByInstall = set;
+                 resident::KernelBlock& b = resident::Kernel(m);
+                 for (uint8_t n : c.made)
+                   EXPECT_EQ(+m.machine().Vector(n).seg, +m.data().manager.kernel.kernelBlock.seg) << int(n);
+                 EXPECT_EQ(b.hooks[0].interrupt, 0x05);
+                 EXPECT_EQ(b.hooks[6].interrupt, 0x16);
+                 EXPECT_EQ(b.hooks[10].interrupt, 0x28);
+                 EXPECT_FALSE(b.hooks[11].inUse) << "records 12 to 15 stay free";
+                 watching = true;  // the end of the run
+               }));
     pc.Exec("MANAGER.EXE");
     EXPECT_EQ(madeByInstall, c.made);
-    for (int n = 0; n < 256; ++n) EXPECT_EQ(pc.m.Vector(uint8_t(n)), before[n]) << "INT " << n << " after the run";
+    for (int n = 0; n < 256; ++n)
+      EXPECT_EQ(pc.m.Vector(uint8_t(n)), before[n]) << "INT " << n << " after the run";
     EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
   }
 }
@@ -434,15 +446,16 @@ TEST(TsrManager, AHookThatCannotBeMadeEndsTheProgramWithItsHooksTakenOut) {
   std::array<FarPtr, 256> before{};
   for (int n = 0; n < 256; ++n) before[n] = pc.m.Vector(uint8_t(n));
   bool wentOn = false;
-  pc.Install("MANAGER.EXE", rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
-    resident::ManagerStart(m);
-    resident::KernelStart(m, m.data().manager.kernel);
-    // Record 5 (INT 13h) already taken: the hooks of records 1 to 3 are made, then it fails.
-    resident::HookRecord& taken = resident::Kernel(m).hooks[4];
-    taken = {0x13, m.machine().Vector(0x13), m.machine().Vector(0x13), 1};
-    resident::InstallManager(m);
-    wentOn = true;
-  }));
+  pc.Install("MANAGER.EXE",
+             rt::DeclareProgram<morvel::MorvelData, Morvel>("MANAGER", PopTestSizes, [&](Morvel& m) {
+               resident::ManagerStart(m);
+               resident::KernelStart(m, m.data().manager.kernel);
+               // Record 5 (INT 13h) already taken: the hooks of records 1 to 3 are made, then it fails.
+               resident::HookRecord& taken = resident::Kernel(m).hooks[4];
+               taken = {0x13, m.machine().Vector(0x13), m.machine().Vector(0x13), 1};
+               resident::InstallManager(m);
+               wentOn = true;
+             }));
   dos::ExecResult result = pc.Exec("MANAGER.EXE");
   EXPECT_FALSE(wentOn);
   EXPECT_EQ(result.exitCode, 1);
@@ -457,7 +470,7 @@ TEST(TsrManager, TheTimerPatch) {
   constexpr uint16_t Entry = 0x0100;
   struct Case {
     const char* intent;
-    std::vector<uint8_t> before;  // the bytes ending at the entry
+    std::vector<uint8_t> before;                                  // the bytes ending at the entry
     std::vector<std::pair<uint16_t, std::vector<uint8_t>>> code;  // offsets after the entry
     bool pending;
     std::vector<uint16_t> patched;  // offsets after the entry that read EBh afterwards
@@ -466,10 +479,22 @@ TEST(TsrManager, TheTimerPatch) {
   const std::vector<uint8_t> Sequence = {0x8C, 0xCB, 0x3B, 0xC3, 0x74};
   const Case cases[] = {
       {"no signature: nothing to do", {0x90, 0, 0, 0, 0}, {{8, Sequence}}, false, {}},
-      {"a far return before the signature: not that handler", {0xCB, 'S', 'K', 'B', 'I'}, {{8, Sequence}}, false, {}},
+      {"a far return before the signature: not that handler",
+       {0xCB, 'S', 'K', 'B', 'I'},
+       {{8, Sequence}},
+       false,
+       {}},
       {"the conditional jump made unconditional", Signed, {{8, Sequence}}, false, {12}},
-      {"one already unconditional counts as patched", Signed, {{8, {0x8C, 0xCB, 0x3B, 0xC3, 0xEB}}}, false, {12}},
-      {"another jump: pending, and going resident refused", Signed, {{8, {0x8C, 0xCB, 0x3B, 0xC3, 0x75}}}, true, {}},
+      {"one already unconditional counts as patched",
+       Signed,
+       {{8, {0x8C, 0xCB, 0x3B, 0xC3, 0xEB}}},
+       false,
+       {12}},
+      {"another jump: pending, and going resident refused",
+       Signed,
+       {{8, {0x8C, 0xCB, 0x3B, 0xC3, 0x75}}},
+       true,
+       {}},
       {"the scan goes on after the first patch", Signed, {{8, Sequence}, {20, Sequence}}, false, {12, 24}},
       {"beyond 100 steps: not found", Signed, {{120, Sequence}}, true, {}},
   };
@@ -478,7 +503,8 @@ TEST(TsrManager, TheTimerPatch) {
     ResidentPc pc;
     auto& mem = pc.m.memory();
     mem.Fill(FarPtr{Handler, 0}.Linear(), 0x400, 0x90);
-    for (size_t i = 0; i < c.before.size(); ++i) mem.SetByte({Handler, uint16_t(Entry - c.before.size() + i)}, c.before[i]);
+    for (size_t i = 0; i < c.before.size(); ++i)
+      mem.SetByte({Handler, uint16_t(Entry - c.before.size() + i)}, c.before[i]);
     FarPtr bios = pc.m.Vector(0x08);
     pc.m.InstallRoutine({Handler, Entry}, [&pc, bios](Registers& r) { pc.m.CallHandler(bios, r); });
     for (const auto& [at, bytes] : c.code) {

@@ -16,7 +16,8 @@ namespace {
 uint16_t InstallMorvel(ResidentPc& pc) {
   pc.WriteFile("COMEVENT", OneEventFile());
   dos::ExecResult installed = pc.Exec("MORVEL.EXE", "-c");
-  if (installed.type != dos::ExitType::Resident) throw std::runtime_error("MORVEL did not stay:\n" + pc.Text());
+  if (installed.type != dos::ExitType::Resident)
+    throw std::runtime_error("MORVEL did not stay:\n" + pc.Text());
   return pc.KernelSegment();
 }
 
@@ -85,7 +86,8 @@ TEST(ResidentPopup, TheHotKeyOverAProgramWaitingForAKey) {
     EXPECT_EQ(sawMorvel, c.popsUp);
     if (c.popsUp) {
       EXPECT_FALSE(biosSawLeftShift) << "the left Shift press never reaches the interrupted program";
-      EXPECT_EQ(ScanCodes(log.keys), (std::vector<uint8_t>{0x1E})) << "ESC was the pop-up's; only A is the program's";
+      EXPECT_EQ(ScanCodes(log.keys), (std::vector<uint8_t>{0x1E}))
+          << "ESC was the pop-up's; only A is the program's";
     } else {
       EXPECT_EQ(ScanCodes(log.keys), (std::vector<uint8_t>{0x01, 0x1E}));
     }
@@ -170,11 +172,13 @@ TEST(ResidentPopup, ARequestHeldBackByInDosWaitsWithoutExpiring) {
   bool morvelWhileHeld = true, sawMorvel = false;
   pc.host.Hotkey(true)
       .Ticks(50, true)
-      .Then([&](Machine&) {
-        requestWhileHeld = pc.KernelAt(kernel).PopupRequest;
-        morvelWhileHeld = pc.ShowsMorvel();
-        log.release = true;
-      }, true)
+      .Then(
+          [&](Machine&) {
+            requestWhileHeld = pc.KernelAt(kernel).PopupRequest;
+            morvelWhileHeld = pc.ShowsMorvel();
+            log.release = true;
+          },
+          true)
       .Ticks(1, true)
       .Then([&](Machine&) { sawMorvel = pc.ShowsMorvel(); })
       .Keys(EscKey)
@@ -215,7 +219,9 @@ TEST(ResidentPopup, ALongDiskOperationHoldsTheRequestBackUntilItExpires) {
     if (c.expires) {
       pc.host.Then([&](Machine&) { sawMorvel = pc.ShowsMorvel(); }, true).Hotkey(true).Ticks(1, true);
     }
-    pc.host.Then([&](Machine&) { sawMorvel = sawMorvel || pc.ShowsMorvel(); }).Keys(EscKey).Then([&](Machine&) { log.stop = true; }, true);
+    pc.host.Then([&](Machine&) { sawMorvel = sawMorvel || pc.ShowsMorvel(); })
+        .Keys(EscKey)
+        .Then([&](Machine&) { log.stop = true; }, true);
     pc.Exec("DISKUSER.EXE");
     EXPECT_EQ(requestAfter, c.expires ? 0 : resident::RequestTimeoutTicks - c.busyTicks);
     EXPECT_EQ(activeAfter, c.expires ? 0 : 1) << "an expired request frees the hot key";
@@ -296,10 +302,13 @@ TEST(ResidentPopup, TheCriticalErrorFlagHoldsPopupsBackWhereItIsLocated) {
     pc.host.Then([&](Machine& m) { m.memory().SetByte(dosFlag, 1); }, true)
         .Hotkey(true)
         .Ticks(1, true)
-        .Then([&](Machine& m) {
-          atFirstTick = pc.KernelAt(kernel).BusyFlags & resident::busy::Popup;  // at a poll point inside it
-          m.memory().SetByte(dosFlag, 0);
-        }, true)
+        .Then(
+            [&](Machine& m) {
+              atFirstTick =
+                  pc.KernelAt(kernel).BusyFlags & resident::busy::Popup;  // at a poll point inside it
+              m.memory().SetByte(dosFlag, 0);
+            },
+            true)
         .Ticks(1, true)
         .Then([&](Machine&) { sawMorvel = pc.ShowsMorvel(); })
         .Keys(EscKey)

@@ -169,7 +169,9 @@ struct ResidentPc {
     }
   }
 
-  void Install(const std::string& name, dos::ProgramImage image) { dos->InstallProgram("C:\\" + name, std::move(image)); }
+  void Install(const std::string& name, dos::ProgramImage image) {
+    dos->InstallProgram("C:\\" + name, std::move(image));
+  }
   dos::ExecResult Exec(const std::string& name, const std::string& tail = {}) {
     return dos->Exec("C:\\" + name, tail.empty() ? tail : " " + tail);
   }
@@ -177,7 +179,8 @@ struct ResidentPc {
   void LoadResident(const std::string& name, dos::ProgramImage image, const std::string& tail = {}) {
     Install(name, std::move(image));
     dos::ExecResult result = Exec(name, tail);
-    if (result.type != dos::ExitType::Resident) throw std::runtime_error(name + " did not stay resident:\n" + Text());
+    if (result.type != dos::ExitType::Resident)
+      throw std::runtime_error(name + " did not stay resident:\n" + Text());
   }
   // Through the command interpreter: the command, then its prompt if the program stayed.
   int Shell(const std::string& line) { return shell::Run(*dos, line); }
@@ -202,7 +205,9 @@ struct ResidentPc {
     if (record.IsNull()) throw std::runtime_error("no resident copy answers");
     return m.memory().At<resident::InstanceRecord>(record).kernelBlock.seg;
   }
-  resident::KernelBlock& KernelAt(uint16_t segment) { return m.memory().At<resident::KernelBlock>({segment, 0}); }
+  resident::KernelBlock& KernelAt(uint16_t segment) {
+    return m.memory().At<resident::KernelBlock>({segment, 0});
+  }
 
   // Interrupts whose vector points into memory DOS holds as free.
   std::vector<int> VectorsIntoFreeMemory() const {
@@ -213,7 +218,8 @@ struct ResidentPc {
       uint32_t at = m.Vector(uint8_t(n)).Linear();
       for (const auto& b : blocks.value) {
         uint32_t start = uint32_t(b.segment) * 16;
-        if (b.owner == dos::mcb::FreeOwner && at >= start && at < start + uint32_t(b.paragraphs) * 16) found.push_back(n);
+        if (b.owner == dos::mcb::FreeOwner && at >= start && at < start + uint32_t(b.paragraphs) * 16)
+          found.push_back(n);
       }
     }
     return found;
@@ -233,7 +239,8 @@ struct ResidentPc {
   ScreenState Screen() const { return ScreenOf(m); }
   std::string Row(int row) const {  // from 1, trailing spaces dropped
     std::string s;
-    for (int c = 0; c < Columns; ++c) s.push_back(char(m.memory().Byte({ColourText, uint16_t(((row - 1) * Columns + c) * 2)})));
+    for (int c = 0; c < Columns; ++c)
+      s.push_back(char(m.memory().Byte({ColourText, uint16_t(((row - 1) * Columns + c) * 2)})));
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
   std::string Text() const {
@@ -251,6 +258,8 @@ struct ResidentPc {
 };
 
 // An event file with one event today, so that a visit opens straight into its listing.
-inline std::string OneEventFile() { return "14 \r\n03/15/1993\r\nMon Dentist\r\n"; }
+inline std::string OneEventFile() {
+  return "14 \r\n03/15/1993\r\nMon Dentist\r\n";
+}
 
 }  // namespace resident_test

@@ -1,6 +1,8 @@
 // MORVEL's resident start and unload from the command interpreter: the options and the
 // hot-key file, a second copy, the unload and its refusal, runs that leave nothing behind, and
 // an I/O failure inside a pop-up that must not end the interrupted program.
+#include "start/resident_start.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "platform/bios/disk_bios.h"
 #include "platform/runtime/program.h"
 #include "resident_pc.h"
-#include "start/resident_start.h"
 #include "test_programs.h"
 
 namespace resident_test {
@@ -40,8 +41,8 @@ TEST(ResidentStart, ParseHexCode) {
     uint16_t value;
   };
   const Case cases[] = {
-      {"042A", 1066}, {"42a", 1066}, {"2A", 42},     {"G2A", 42}, {"A", 10},   {"ffff", 0xFFFF},
-      {"0", 0},       {"", 0},       {"12345", 0},   {"zz", 0},   {"0x2A", 0x2A}, {"1 2", 0x102},
+      {"042A", 1066}, {"42a", 1066}, {"2A", 42},   {"G2A", 42}, {"A", 10},      {"ffff", 0xFFFF},
+      {"0", 0},       {"", 0},       {"12345", 0}, {"zz", 0},   {"0x2A", 0x2A}, {"1 2", 0x102},
   };
   for (const Case& c : cases) EXPECT_EQ(morvel::ParseHexCode(c.text), c.value) << '"' << c.text << '"';
 }
@@ -58,16 +59,37 @@ TEST(ResidentStart, TheOptionsAndTheHotKeyFile) {
   const Case cases[] = {
       {"-c without a hot-key file", "", "-c", {Conventional, DefaultPress, HowToUnload}, true},
       {"-s: installed as swapping, to the swap files", "", "-s", {Swapping, DefaultPress, HowToUnload}, true},
-      {"a hot-key file names the key", "042A\r\nALT-Q\r\n", "-c", {Conventional, "Press <ALT-Q> to activate..."}, true},
-      {"an invalid option is told and the install goes on", "", "-c -x", {"Invalid Option -x", Conventional}, true},
+      {"a hot-key file names the key",
+       "042A\r\nALT-Q\r\n",
+       "-c",
+       {Conventional, "Press <ALT-Q> to activate..."},
+       true},
+      {"an invalid option is told and the install goes on",
+       "",
+       "-c -x",
+       {"Invalid Option -x", Conventional},
+       true},
       {"the options the visit reads are accepted", "", "-c -u -M -0 -1 -2", {Conventional}, true},
       {"the last of -s and -c wins: -c", "", "-s -c", {Conventional}, true},
       {"the last of -s and -c wins: -s", "", "-c -s", {Swapping}, true},
-      {"-s with no room for the swap files", "", "-s", {Swapping, DefaultPress, HowToUnload, CannotGoResident}, false, 4096},
+      {"-s with no room for the swap files",
+       "",
+       "-s",
+       {Swapping, DefaultPress, HowToUnload, CannotGoResident},
+       false,
+       4096},
       {"-r after -s unloads instead of installing", "", "-s -r", {NotResident}, false},
       {"/R is an option too", "", "-c /R", {NotResident}, false},
-      {"an empty first line gives code 0, refused", "\r\nNOTHING\r\n", "-c", {"Error defining POP-UP procedure"}, false},
-      {"a scan code the kernel does not take", "0459\r\nF15\r\n", "-c", {"Error defining POP-UP procedure"}, false},
+      {"an empty first line gives code 0, refused",
+       "\r\nNOTHING\r\n",
+       "-c",
+       {"Error defining POP-UP procedure"},
+       false},
+      {"a scan code the kernel does not take",
+       "0459\r\nF15\r\n",
+       "-c",
+       {"Error defining POP-UP procedure"},
+       false},
       {"-s within the first 10 characters: a resident start", "", "abc-sxyz", {Conventional}, true},
   };
   for (const Case& c : cases) {
@@ -218,7 +240,8 @@ TEST(ResidentStart, AnIoFailureInsideAPopupIsShownAndTheCopyStays) {
   const Case cases[] = {
       {"the drive stops answering, and the list is read again",
        [](ResidentPc& pc) { bios::SetDiskFault(pc.m, 0x80, bios::disk::Timeout); },
-       [](ResidentPc& pc) { bios::SetDiskFault(pc.m, 0x80, bios::disk::Ok); }, {F10Key},
+       [](ResidentPc& pc) { bios::SetDiskFault(pc.m, 0x80, bios::disk::Ok); },
+       {F10Key},
        "Runtime error 152 (drive not ready)"},
       {"a second host file takes the event file's name in another case, and an event is added",
        [](ResidentPc& pc) { pc.WriteFile("comevent", OneEventFile()); },

@@ -3,9 +3,8 @@
 // added, ESC puts the prompt back exactly; DIR at the prompt lists the event file; -r unloads;
 // exit ends the machine. Installed swapping (-s) on a machine with extended memory, MEM shows
 // the small block that stays, and an event added in one pop-up is there in the next.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -28,8 +27,8 @@ class ResidentTerminal : public testing_support::InTmux {
   Tmux& Install(const std::string& options, const std::string& arguments) {
     dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
     tmux_.emplace(90, 30);
-    tmux_->Start(MORVEL_BINARY_DIR "/morvel " + options + " --date 1993-03-15 --drive-c " + drive.path().string() +
-                 " " + arguments + "; echo EXITED $?; sleep 30");
+    tmux_->Start(MORVEL_BINARY_DIR "/morvel " + options + " --date 1993-03-15 --drive-c " +
+                 drive.path().string() + " " + arguments + "; echo EXITED $?; sleep 30");
     EXPECT_TRUE(tmux_->WaitFor("To remove from memory (unload) type MORVEL -r")) << tmux_->Capture();
     EXPECT_TRUE(tmux_->WaitFor("C:\\>")) << tmux_->Capture();
     return *tmux_;

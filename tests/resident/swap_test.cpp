@@ -24,7 +24,9 @@
 namespace resident_test {
 namespace {
 
-uint8_t Pattern(uint32_t linear) { return uint8_t(linear * 31 + (linear >> 9) + 0x5A); }
+uint8_t Pattern(uint32_t linear) {
+  return uint8_t(linear * 31 + (linear >> 9) + 0x5A);
+}
 
 // --- FILLER: fills its heap and every block DOS still gives it with the pattern, sets a vector
 // of its own, and waits for keys until it reads the A key.
@@ -42,7 +44,8 @@ dos::ProgramImage Filler(FillerLog& log) {
       for (uint32_t a = from; a < to; ++a) m.memory().SetByte(FarPtr::FromLinear(a), Pattern(a));
       log.ranges.push_back({from, to});
     };
-    fill(FarPtr{p.runtime().process.heapSegment, 0}.Linear(), FarPtr{p.runtime().process.blockEnd, 0}.Linear());
+    fill(FarPtr{p.runtime().process.heapSegment, 0}.Linear(),
+         FarPtr{p.runtime().process.blockEnd, 0}.Linear());
     Registers most;
     most.ah(0x48);
     most.bx = 0xFFFF;
@@ -111,7 +114,9 @@ bool InstallSwapping(ResidentPc& pc) {
   return pc.Exec("MORVEL.EXE", "-s").type == dos::ExitType::Resident;
 }
 
-bool SwapFileThere(ResidentPc& pc, const char* name) { return std::filesystem::exists(pc.folder.path() / name); }
+bool SwapFileThere(ResidentPc& pc, const char* name) {
+  return std::filesystem::exists(pc.folder.path() / name);
+}
 
 uint16_t KeptParagraphs(ResidentPc& pc) {
   return pc.m.memory().Word({uint16_t(pc.Kernel().programPsp - 1), 3});
@@ -272,7 +277,9 @@ uint64_t WholeClusters(uint64_t bytes, uint64_t cluster) {
 
 // Function 36h counts at most FFFEh clusters, so a drive of fixed size has the smallest
 // clusters that keep within the count: this is the largest drive with clusters of that size.
-uint64_t LargestDriveWithClusters(uint64_t cluster) { return 0xFFFE * cluster; }
+uint64_t LargestDriveWithClusters(uint64_t cluster) {
+  return 0xFFFE * cluster;
+}
 
 // A pop-up over FILLER, ESC, and FILLER's end: whether MORVEL showed its events, whether FILLER
 // then found its memory and vectors as they were, and how FILLER ended.
@@ -395,10 +402,14 @@ TEST(SwappingTsr, AFullDiskAtAnExchangeRefusesThePopupWhileNothingIsLost) {
        [](ResidentPc& pc, uint32_t swapSize) {
          fs::resize_file(pc.folder.path() / "MRVSWP1.$$$", swapSize / 2);
        },
-       {}, Outcome::Stops},
+       {},
+       Outcome::Stops},
       {"the disk fills during the pop-up: at its end MORVEL's only image has nowhere to go, and the "
        "program's bytes wait in swap file 1",
-       leaveRoom(0), {}, Outcome::Stops, true},
+       leaveRoom(0),
+       {},
+       Outcome::Stops,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -699,7 +710,8 @@ TEST(SwappingTsr, TheSwapFilesGoWithTheMachine) {
     pc.Install("HIDE.EXE", rt::DeclareProgram<dos_test::NoData, Hider>("HIDE", {}, [](Hider& p) {
                  const machine::FarPtr name = {0x9000, 0};
                  const char text[] = "OTHERS.SYS";
-                 for (size_t i = 0; i < sizeof text; ++i) p.machine().memory().SetByte(name + uint32_t(i), uint8_t(text[i]));
+                 for (size_t i = 0; i < sizeof text; ++i)
+                   p.machine().memory().SetByte(name + uint32_t(i), uint8_t(text[i]));
                  Registers r;
                  r.ah(0x3C);
                  r.cx = 0x06;  // hidden, system
@@ -761,7 +773,8 @@ TEST(SwappingTsr, AFirstCopyThatFailsEndsTheProgram) {
   dos::ExecResult r = pc.Exec("MORVEL.EXE", "-s");
   EXPECT_EQ(r.type, dos::ExitType::Normal);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(pc.Text().find("Error attempting to swap memory - program aborting"), std::string::npos) << pc.Text();
+  EXPECT_NE(pc.Text().find("Error attempting to swap memory - program aborting"), std::string::npos)
+      << pc.Text();
   EXPECT_EQ(pc.BlocksOwnedBy("MORVEL"), 0);
   EXPECT_TRUE(pc.VectorsIntoFreeMemory().empty());
   const drivers::EmsBlock& ems = drivers::EmsState(pc.m.memory());
@@ -894,13 +907,16 @@ TEST(SwappingTsr, TheSwapMessagesShowOnRow24InTextModesOnly) {
       spy.rows.clear();
       spy.greyWrites = 0;
     });
-    pc.host.Hotkey().Then([&](Machine&) { shown = pc.Kernel().SwappedIn == 0xFF; }).Keys(EscKey).Then([&](Machine& m) {
-      if (c.mode == 0x03) {
-        EXPECT_EQ(pc.Row(25), rowBefore) << "the row is given back";
-      } else {
-        EXPECT_TRUE(video(m) == videoBefore) << "the graphics screen is not touched";
-      }
-    });
+    pc.host.Hotkey()
+        .Then([&](Machine&) { shown = pc.Kernel().SwappedIn == 0xFF; })
+        .Keys(EscKey)
+        .Then([&](Machine& m) {
+          if (c.mode == 0x03) {
+            EXPECT_EQ(pc.Row(25), rowBefore) << "the row is given back";
+          } else {
+            EXPECT_TRUE(video(m) == videoBefore) << "the graphics screen is not touched";
+          }
+        });
     pc.host.Keys(AKey);
     pc.Exec("FILLER.EXE");
     EXPECT_TRUE(shown) << "the pop-up ran";

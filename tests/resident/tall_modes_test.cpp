@@ -23,7 +23,9 @@ struct TallScreen {
   bool operator==(const TallScreen&) const = default;
 };
 
-int BiosRows(const Machine& m) { return m.memory().Byte({0x0040, 0x0084}) + 1; }
+int BiosRows(const Machine& m) {
+  return m.memory().Byte({0x0040, 0x0084}) + 1;
+}
 
 TallScreen TallScreenOf(const Machine& m) {
   TallScreen s;
@@ -108,7 +110,8 @@ TEST(TallTextModes, EveryRowAndTheCursorComeBackAfterAPopup) {
   for (const Mode& mode : Modes) {
     for (const Install& install : Installs) {
       for (bool calendar : {false, true}) {
-        SCOPED_TRACE(std::string(mode.name) + ", " + install.name + (calendar ? ", the calendar opened" : ""));
+        SCOPED_TRACE(std::string(mode.name) + ", " + install.name +
+                     (calendar ? ", the calendar opened" : ""));
         machine::Config config;
         config.adapter = mode.adapter;
         config.rows = mode.configRows;
@@ -118,7 +121,8 @@ TEST(TallTextModes, EveryRowAndTheCursorComeBackAfterAPopup) {
         if (mode.font8x14) TwentyEightRows(pc.m);
         ASSERT_EQ(BiosRows(pc.m), mode.rows);
         pc.WriteFile("COMEVENT", OneEventFile());
-        ASSERT_EQ(pc.Exec("MORVEL.EXE", install.kept == Kept::Whole ? "-c" : "-s").type, dos::ExitType::Resident)
+        ASSERT_EQ(pc.Exec("MORVEL.EXE", install.kept == Kept::Whole ? "-c" : "-s").type,
+                  dos::ExitType::Resident)
             << pc.Text();
         const resident::KernelBlock& b = pc.Kernel();
         uint8_t store = b.swapModes & (resident::swap_mode::Ems | resident::swap_mode::Xms);

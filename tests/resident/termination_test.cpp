@@ -17,15 +17,14 @@ struct EndCase {
   PopupDoes does;
 };
 const EndCase Ends[] = {
-    {"the run-time's Halt", PopupDoes::Halt},
-    {"INT 21h function 4Ch", PopupDoes::DosExit},
-    {"INT 21h function 00h", PopupDoes::DosExit00},
-    {"INT 20h", PopupDoes::Int20},
+    {"the run-time's Halt", PopupDoes::Halt},       {"INT 21h function 4Ch", PopupDoes::DosExit},
+    {"INT 21h function 00h", PopupDoes::DosExit00}, {"INT 20h", PopupDoes::Int20},
     {"INT 21h function 31h", PopupDoes::Keep},
 };
 
 // Every vector is as before, but for the hooks of the copy that went away.
-void ExpectOnlyItsHooksGone(const ForegroundState& before, const ForegroundState& after, uint16_t kernelSegment) {
+void ExpectOnlyItsHooksGone(const ForegroundState& before, const ForegroundState& after,
+                            uint16_t kernelSegment) {
   for (int n = 0; n < 256; ++n) {
     if (before.vectors[n].seg == kernelSegment) {
       EXPECT_NE(+after.vectors[n].seg, kernelSegment) << "INT " << n << " still into the released copy";
@@ -125,10 +124,12 @@ TEST(PopupTermination, OverAComputingProgramThroughTheTimer) {
   ComputerLog computer;
   pc.Install("COMPUTER.EXE", Computer(computer));
   bool untouched = false;
-  pc.host.Hotkey(true).Ticks(1, true).Ticks(5, true).Then([&](Machine& m) {
-    untouched = scribble.Untouched(m.memory());
-    computer.stop = true;
-  }, true);
+  pc.host.Hotkey(true).Ticks(1, true).Ticks(5, true).Then(
+      [&](Machine& m) {
+        untouched = scribble.Untouched(m.memory());
+        computer.stop = true;
+      },
+      true);
   dos::ExecResult result = pc.Exec("COMPUTER.EXE");
   EXPECT_EQ(result.exitCode, ComputerExitCode);
   EXPECT_EQ(log.visits, 1);

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "datasegment/morvel.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/disk_bios.h"
 #include "platform/dos/dos_data.h"
 #include "platform/dos/memory_blocks.h"
 #include "platform/dos/programs.h"
+#include "platform/drivers/mouse.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/params.h"
 #include "platform/runtime/program_decl.h"
-#include "platform/drivers/mouse.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/kernel.h"
 #include "resident/manager/tsr_manager.h"
 #include "resident_pc.h"
-#include "datasegment/morvel.h"
 
 namespace resident_test {
 
@@ -32,7 +32,9 @@ using resident::dos_call::SetVector;
 inline Registers Dos(Machine& m, const Registers& r) {
   return CallInterrupt(m, 0x21, r);
 }
-inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) { return resident::dos_call::Function(m, ah, al); }
+inline Registers DosFn(Machine& m, uint8_t ah, uint8_t al = 0) {
+  return resident::dos_call::Function(m, ah, al);
+}
 // Function 31h keeping the program's whole block.
 [[noreturn]] inline void KeepWholeBlock(const rt::Program& p, uint8_t code = 0) {
   Registers r;
@@ -85,7 +87,7 @@ inline void DrawForeground(Machine& m, const std::string& who) {
 // --- WAITER: waits for keys through INT 16h (function 00h or 10h) until it reads the A key.
 struct WaiterLog {
   uint8_t function = 0x00;
-  bool breakOn = false;  // BREAK ON first
+  bool breakOn = false;             // BREAK ON first
   Registers callBefore, callAfter;  // the first call's registers
   Registers mainBefore, mainAfter;
   ForegroundState before, after;
@@ -204,16 +206,16 @@ struct SlowDiskData {
 };
 #pragma pack(pop)
 using Chaining = dos_test::TestProgram<ChainData>;
-constexpr rt::ImageSizes SmallTsr{.codeBytes = 0x100, .stackBytes = 0x400, .heapMinBytes = 0, .heapMaxBytes = 0};
+constexpr rt::ImageSizes SmallTsr{
+    .codeBytes = 0x100, .stackBytes = 0x400, .heapMinBytes = 0, .heapMaxBytes = 0};
 
 inline dos::ProgramImage HookingTsr(const std::string& name, uint8_t vector) {
   return rt::DeclareProgram<ChainData, Chaining>(name, SmallTsr, [vector](Chaining& p) {
     Machine* mp = &p.machine();
     uint16_t ds = p.dataSegment();
     p.data().previous = GetVector(*mp, vector);
-    FarPtr hook = p.InstallRoutine([mp, ds](Registers& r) {
-      mp->CallHandler(Chaining(*mp, ds).data().previous, r);
-    });
+    FarPtr hook =
+        p.InstallRoutine([mp, ds](Registers& r) { mp->CallHandler(Chaining(*mp, ds).data().previous, r); });
     SetVector(*mp, vector, hook);
     KeepWholeBlock(p);
   });
@@ -353,7 +355,8 @@ inline void WaitForEscape(Machine& m) {
 
 inline void PopTestProcedure(morvel::Morvel& p, Registers& r, PopTestLog& log) {
   Machine& m = p.machine();
-  PopupDoes does = size_t(log.visits) < log.does.size() ? log.does[size_t(log.visits)] : PopupDoes::WaitForEsc;
+  PopupDoes does =
+      size_t(log.visits) < log.does.size() ? log.does[size_t(log.visits)] : PopupDoes::WaitForEsc;
   ++log.visits;
   log.stack = {r.ss, r.sp};
   log.ds = r.ds;
@@ -407,26 +410,28 @@ inline void PopTestProcedure(morvel::Morvel& p, Registers& r, PopTestLog& log) {
 }
 
 inline dos::ProgramImage PopTest(PopTestLog& log, uint16_t hotkey = DefaultHotkey) {
-  return rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>("POPTEST", PopTestSizes, [&log, hotkey](morvel::Morvel& m) {
-    resident::ManagerStart(m);
-    resident::KernelStart(m, m.data().manager.kernel);
-    resident::InstallManager(m);
-    Machine* mp = &m.machine();
-    uint16_t ds = m.dataSegment();
-    FarPtr procedure = m.InstallRoutine([mp, ds, &log](Registers& r) {
-      morvel::Morvel program(*mp, ds);
-      PopTestProcedure(program, r, log);
-    });
-    log.definedStack = resident::CurrentStack(m);
-    log.dataSegment = ds;
-    log.psp = m.psp();
-    log.kernelSegment = m.data().manager.kernel.kernelBlock.seg;
-    if (!resident::DefinePopup(m, hotkey, procedure, log.definedStack)) throw std::runtime_error("DefinePopup refused");
-    resident::RegisterInstance(m, "PopTest", resident::RemoteUnloadProcAddress(m));
-    resident::EnablePopups(m);
-    resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "", "", false);
-    throw std::runtime_error("POPTEST did not go resident");
-  });
+  return rt::DeclareProgram<morvel::MorvelData, morvel::Morvel>(
+      "POPTEST", PopTestSizes, [&log, hotkey](morvel::Morvel& m) {
+        resident::ManagerStart(m);
+        resident::KernelStart(m, m.data().manager.kernel);
+        resident::InstallManager(m);
+        Machine* mp = &m.machine();
+        uint16_t ds = m.dataSegment();
+        FarPtr procedure = m.InstallRoutine([mp, ds, &log](Registers& r) {
+          morvel::Morvel program(*mp, ds);
+          PopTestProcedure(program, r, log);
+        });
+        log.definedStack = resident::CurrentStack(m);
+        log.dataSegment = ds;
+        log.psp = m.psp();
+        log.kernelSegment = m.data().manager.kernel.kernelBlock.seg;
+        if (!resident::DefinePopup(m, hotkey, procedure, log.definedStack))
+          throw std::runtime_error("DefinePopup refused");
+        resident::RegisterInstance(m, "PopTest", resident::RemoteUnloadProcAddress(m));
+        resident::EnablePopups(m);
+        resident::GoResident(m, uint16_t(resident::MinResidentParagraphs(m) + 320), 0, "", "", false);
+        throw std::runtime_error("POPTEST did not go resident");
+      });
 }
 
 }  // namespace resident_test

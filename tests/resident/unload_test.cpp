@@ -39,7 +39,9 @@ dos::ProgramImage NoMapEms(NoMapLog& log) {
   });
 }
 
-bool FileThere(ResidentPc& pc, const char* name) { return std::filesystem::exists(pc.folder.path() / name); }
+bool FileThere(ResidentPc& pc, const char* name) {
+  return std::filesystem::exists(pc.folder.path() / name);
+}
 
 enum class Lost { SwapFileDeleted, EmsRefusesToMap };
 
@@ -53,7 +55,8 @@ TEST(UnloadWithoutTheImage, TheKeptPartUnloadsTheCopy) {
   const Case cases[] = {
       {"swap file 1 deleted while resident", Lost::SwapFileDeleted, false, true},
       {"the expanded memory manager stopped mapping at a pop-up", Lost::EmsRefusesToMap, false, true},
-      {"swap file 1 deleted, and a program hooked the keyboard after MORVEL", Lost::SwapFileDeleted, true, false},
+      {"swap file 1 deleted, and a program hooked the keyboard after MORVEL", Lost::SwapFileDeleted, true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -66,7 +69,8 @@ TEST(UnloadWithoutTheImage, TheKeptPartUnloadsTheCopy) {
     ASSERT_EQ(pc.Exec("MORVEL.EXE", "-s").type, dos::ExitType::Resident) << pc.Text();
     uint16_t kernel = pc.KernelSegment();
     const resident::KernelBlock& b = pc.KernelAt(kernel);
-    ASSERT_EQ(b.swapModes & resident::swap_mode::Ems, c.lost == Lost::EmsRefusesToMap ? resident::swap_mode::Ems : 0);
+    ASSERT_EQ(b.swapModes & resident::swap_mode::Ems,
+              c.lost == Lost::EmsRefusesToMap ? resident::swap_mode::Ems : 0);
     if (c.hookedAfter) pc.LoadResident("HOOK09.EXE", HookingTsr("HOOK09", 0x09));
 
     if (c.lost == Lost::SwapFileDeleted) {

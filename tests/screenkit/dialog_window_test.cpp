@@ -54,8 +54,10 @@ TEST(DialogWindow, DialogsOpenInTheirColours) {
     uint8_t attr;
   } cases[] = {
       {"F6: blue on cyan", "F6", 4, 34, 0xC9, 5, 36, "Event Flush...& MORE", 0x31},
-      {"F6 option 2: blue on cyan, a single frame", "F6 \"2\"", 7, 6, 0xDA, 8, 7, "Press \"a\" to ARCHIVE", 0x31},
-      {"F6 option 3: blue on light grey", "F6 \"3\"", 7, 7, 0xC9, 8, 9, "Enter the date....(mm/dd/yyyy) ", 0x71},
+      {"F6 option 2: blue on cyan, a single frame", "F6 \"2\"", 7, 6, 0xDA, 8, 7, "Press \"a\" to ARCHIVE",
+       0x31},
+      {"F6 option 3: blue on light grey", "F6 \"3\"", 7, 7, 0xC9, 8, 9, "Enter the date....(mm/dd/yyyy) ",
+       0x71},
       {"the flush notice: black on light grey", "F6 \"1\" \"3/15/93\" ENTER", 8, 8, 0xC9, 9, 10,
        "MORVEL is about to flush events prior to 03/15/1993", 0x70},
       {"F8: white on blue", "F8", 8, 8, 0xC9, 9, 10, "[1] Print entire event list", 0x1F},

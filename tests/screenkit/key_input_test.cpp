@@ -13,8 +13,8 @@ namespace {
 using testing_support::MorvelOnBareMachine;
 
 namespace scan = bios::keyboard::scan;
-constexpr uint8_t F2 = scan::F2, Up = scan::Up, F10 = scan::F10, Tab = scan::Tab, Ctrl = scan::Ctrl, J = scan::J,
-                  Z = scan::Z;
+constexpr uint8_t F2 = scan::F2, Up = scan::Up, F10 = scan::F10, Tab = scan::Tab, Ctrl = scan::Ctrl,
+                  J = scan::J, Z = scan::Z;
 constexpr uint8_t Break = 0x80;
 
 void PressWithCtrl(MorvelOnBareMachine& pc, uint8_t scan) {

@@ -29,7 +29,8 @@ class AtomicSaveTest : public ::testing::Test, public StoreOnDos {
   }
 
   // Loads and sorts, then saves with `hook` on vector n while the save runs.
-  dos::ExecResult SortAndSave(uint8_t n, std::function<void(machine::Machine&, machine::FarPtr, machine::Registers&)> hook) {
+  dos::ExecResult SortAndSave(
+      uint8_t n, std::function<void(machine::Machine&, machine::FarPtr, machine::Registers&)> hook) {
     return RunMorvel([&](Morvel& m) {
       SortEventFile(m);
       machine::Machine& mach = m.machine();
@@ -135,7 +136,8 @@ TEST_F(AtomicSaveTest, AStopWhileANewFileIsCreatedLeavesNoFileOrTheWholeOne) {
       stopped = true;
     }
     Boot();
-    EXPECT_TRUE(Names().empty() || Names() == std::vector<std::string>{HostName}) << "no scratch file is left";
+    EXPECT_TRUE(Names().empty() || Names() == std::vector<std::string>{HostName})
+        << "no scratch file is left";
     if (Exists(HostName)) {
       EXPECT_EQ(ReadFile(), "14 \r\n");
       ++whole;

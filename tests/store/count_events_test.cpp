@@ -70,7 +70,8 @@ TEST(CountEvents, EndsAsReadingEveryRecordDoes) {
       {"an end mark after the last record", many + "\x1a"},
       {"a CR alone inside a text", Records(40) + "03/20/1993\r\nSat a\rb\r\n" + Records(40).substr(5)},
       {"LF line ends throughout", Records(2000, "\n")},
-      {"a text longer than the buffer holds", Records(5) + "03/21/1993\r\nSun " + std::string(300, 'x') + "\r\n"},
+      {"a text longer than the buffer holds",
+       Records(5) + "03/21/1993\r\nSun " + std::string(300, 'x') + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);

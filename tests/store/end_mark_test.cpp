@@ -36,11 +36,15 @@ struct EndCase {
 TEST_F(EndMarkTest, EndMarksEndTheFileAndTheAddGoesBehindTheLastRecord) {
   const std::string wed = "03/17/1993";
   const std::vector<EndCase> cases = {
-      {"1Ah right behind the last text, as COPY CON leaves it", "14 \r\n03/17/1993\r\nWed Dentist\x1A",
-       {{wed, "Wed Dentist"}}, Dentist},
+      {"1Ah right behind the last text, as COPY CON leaves it",
+       "14 \r\n03/17/1993\r\nWed Dentist\x1A",
+       {{wed, "Wed Dentist"}},
+       Dentist},
       {"two 1Ah bytes after the last line", Dentist + "\x1A\x1A", {{wed, "Wed Dentist"}}, Dentist},
-      {"the file padded with 1Ah bytes to a length of 128", Dentist + std::string(128 - Dentist.size(), '\x1A'),
-       {{wed, "Wed Dentist"}}, Dentist},
+      {"the file padded with 1Ah bytes to a length of 128",
+       Dentist + std::string(128 - Dentist.size(), '\x1A'),
+       {{wed, "Wed Dentist"}},
+       Dentist},
       {"1Ah bytes right behind a header alone", "14 \x1A\x1A", {}, "14 \r\n"},
       {"a 1Ah before a line end is a scrambled text's", Protected, {{wed, "Wed \xC2\x1A"}}, Protected},
       {"... also with end marks after it", Protected + "\x1A", {{wed, "Wed \xC2\x1A"}}, Protected},

@@ -142,7 +142,8 @@ TEST(EventFileSafety, ALeftoverSaveFileIsNeverDeletedNorClaimed) {
   const std::vector<Case> cases = {
       {"beside its own event file, through an add", true, AddDentist + "SNAP ESC",
        EventFileBytes("14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}})},
-      {"without the event file, which the set-up makes anew", false, FirstRunNoPassword + "SNAP ESC", "14 \r\n"},
+      {"without the event file, which the set-up makes anew", false, FirstRunNoPassword + "SNAP ESC",
+       "14 \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);

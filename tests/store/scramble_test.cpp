@@ -45,7 +45,8 @@ TEST_F(ScrambleTest, UnscrambleTextHalvesFromTheFifthByte) {
       {"a Saturday prefix and abc", std::string("Sat \xC2\xC4\xC6"), "Sat abc"},
       {"four characters are left alone", std::string("\xC2\xC4\xC6\xC8"), std::string("\xC2\xC4\xC6\xC8")},
       {"three too", "Sat", "Sat"},
-      {"the prefix is never touched", std::string("\x80\x80\x80\x80\x80"), std::string("\x80\x80\x80\x80\x40")},
+      {"the prefix is never touched", std::string("\x80\x80\x80\x80\x80"),
+       std::string("\x80\x80\x80\x80\x40")},
       {"the top bit is lost", std::string("Mon \xFF"), std::string("Mon \x7F")},
   };
   for (const auto& c : cases) {

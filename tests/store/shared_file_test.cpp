@@ -32,10 +32,14 @@ TEST(SharedEventFile, ARewriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
   };
   const std::vector<Command> commands = {
       {"an add", AddDentist + "ESC",
-       EventFileBytes("14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}, {"03/18/1993", "Thu b"}})},
-      {"an edit", "ALT-E ALT-I ESC ESC", EventFileBytes("14 ", {{"03/17/1993", "Wed a"}, {"03/18/1994", "Fri b"}})},
-      {"a new days notice", "F6 \"5\" \"21\" ENTER ESC", EventFileBytes("21 ", {{"03/18/1993", "Thu b"}, {"03/17/1993", "Wed a"}})},
-      {"a flush before a date", "F6 \"1\" \"3/18/93\" ENTER \"n\" ENTER ESC", EventFileBytes("14 ", {{"03/18/1993", "Thu b"}})},
+       EventFileBytes("14 ",
+                      {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}, {"03/18/1993", "Thu b"}})},
+      {"an edit", "ALT-E ALT-I ESC ESC",
+       EventFileBytes("14 ", {{"03/17/1993", "Wed a"}, {"03/18/1994", "Fri b"}})},
+      {"a new days notice", "F6 \"5\" \"21\" ENTER ESC",
+       EventFileBytes("21 ", {{"03/18/1993", "Thu b"}, {"03/17/1993", "Wed a"}})},
+      {"a flush before a date", "F6 \"1\" \"3/18/93\" ENTER \"n\" ENTER ESC",
+       EventFileBytes("14 ", {{"03/18/1993", "Thu b"}})},
   };
   dos_test::TempFolder dotfiles;
   for (bool outside : {false, true}) {
@@ -81,7 +85,8 @@ TEST(SharedEventFile, FilesThatDifferOnlyInCaseAreBothKept) {
 // could not change.
 TEST(SharedEventFile, ALinkIntoAReadOnlyStoreChangesNothingAndSaysSo) {
   dos_test::TempFolder store;
-  if (std::system(("mount -t tmpfs -o size=64k tmpfs " + store.path().string() + " 2>/dev/null").c_str()) != 0) {
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs " + store.path().string() + " 2>/dev/null").c_str()) !=
+      0) {
     GTEST_SKIP() << "cannot mount a file system here (needs root)";
   }
   dos_test::WriteHostFile(store.path() / "COMEVENT", TwoRecords);
@@ -97,7 +102,8 @@ TEST(SharedEventFile, ALinkIntoAReadOnlyStoreChangesNothingAndSaysSo) {
   EXPECT_EQ(after, TwoRecords);
   EXPECT_TRUE(fs::is_symlink(run.Host("COMEVENT")));
   bool told = false;
-  for (const std::string& notice : run.notices) told = told || notice.find("read-only file system") != std::string::npos;
+  for (const std::string& notice : run.notices)
+    told = told || notice.find("read-only file system") != std::string::npos;
   EXPECT_TRUE(told) << (run.notices.empty() ? std::string("no notice") : run.notices[0]);
 }
 
@@ -118,7 +124,8 @@ TEST_F(TwoCopies, TheOtherCopysReadOnlyMarkIsLifted) {
   });
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(ReadFile(),
-            EventFileBytes("14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}, {"03/18/1993", "Thu b"}}));
+            EventFileBytes(
+                "14 ", {{"03/16/1993", "Tue Dentist"}, {"03/17/1993", "Wed a"}, {"03/18/1993", "Thu b"}}));
 }
 
 // This copy has the table loaded (its editor is open, or it is between a load and its save)
@@ -138,10 +145,17 @@ TEST_F(TwoCopies, ASaveKeepsWhatTheOtherCopyChangedSinceTheLoad) {
   auto noChange = [](Morvel&) {};
   const std::vector<Case> cases = {
       {"an add of the other copy", {a, b}, {added, a, b}, noChange, {a, b, added}},
-      {"an add of the other copy, and a delete of this one", {a, b}, {added, a, b}, deleteSlot(1), {b, added}},
+      {"an add of the other copy, and a delete of this one",
+       {a, b},
+       {added, a, b},
+       deleteSlot(1),
+       {b, added}},
       {"a delete of the other copy", {a, b, c}, {a, c}, noChange, {a, c}},
-      {"the other copy edited a record this one deleted: the edit stays", {a, b}, {a, {"03/18/1993", "Thu b!"}},
-       deleteSlot(2), {a, {"03/18/1993", "Thu b!"}}},
+      {"the other copy edited a record this one deleted: the edit stays",
+       {a, b},
+       {a, {"03/18/1993", "Thu b!"}},
+       deleteSlot(2),
+       {a, {"03/18/1993", "Thu b!"}}},
       {"nothing changed by the other copy", {a, b}, {a, b}, deleteSlot(1), {b}},
       {"a record twice, one of them deleted by the other copy", {a, a, b}, {a, b}, noChange, {a, b}},
   };

@@ -47,7 +47,7 @@ TEST_F(SortTest, TheFirstGapIsAPowerOfTwoBelowHalfTheLimit) {
     int sortLimit;
     int gap;
   };
-  const std::vector<Case> cases = {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {7, 2},   {8, 4},
+  const std::vector<Case> cases = {{1, 0},  {2, 0},  {3, 1},     {4, 2},     {7, 2},    {8, 4},
                                    {11, 4}, {16, 8}, {511, 128}, {512, 256}, {601, 256}};
   for (const auto& c : cases) EXPECT_EQ(FirstGap(c.sortLimit), c.gap) << "SortLimit " << c.sortLimit;
 }
@@ -62,17 +62,15 @@ TEST_F(SortTest, EqualDateKeysAreExchangedByEveryPass) {
     const char* order;
   };
   const std::vector<Case> cases = {
-      {"one record is left alone", 1, "A"},
-      {"two records of one date come out exchanged", 2, "BA"},
-      {"three: gaps 2, 1", 3, "ABC"},
-      {"four: gaps 2, 1", 4, "BADC"},
-      {"ten: gaps 4, 2, 1", 10, "JIHGFEDCBA"},
-      {"seventeen: gaps 8, 4, 2, 1", 17, "AFGHEBCDINOPMJKLQ"},
+      {"one record is left alone", 1, "A"},    {"two records of one date come out exchanged", 2, "BA"},
+      {"three: gaps 2, 1", 3, "ABC"},          {"four: gaps 2, 1", 4, "BADC"},
+      {"ten: gaps 4, 2, 1", 10, "JIHGFEDCBA"}, {"seventeen: gaps 8, 4, 2, 1", 17, "AFGHEBCDINOPMJKLQ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
     std::vector<Record> records;
-    for (int i = 0; i < c.records; ++i) records.push_back({"03/15/1993", std::string("Mon note ") + char('A' + i)});
+    for (int i = 0; i < c.records; ++i)
+      records.push_back({"03/15/1993", std::string("Mon note ") + char('A' + i)});
     Load(records);
     SortBoth();
     EXPECT_EQ(Letters(), c.order);

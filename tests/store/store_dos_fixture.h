@@ -45,13 +45,16 @@ class StoreOnDos {
 
   machine::Machine& mach() { return dosMachine->m; }
   std::filesystem::path Host(const std::string& name) const { return drive.path() / name; }
-  void WriteFile(const std::string& bytes, const char* name = HostName) { dos_test::WriteHostFile(Host(name), bytes); }
+  void WriteFile(const std::string& bytes, const char* name = HostName) {
+    dos_test::WriteHostFile(Host(name), bytes);
+  }
   std::string ReadFile(const char* name = HostName) const { return dos_test::ReadHostFile(Host(name)); }
   bool Exists(const char* name) const { return std::filesystem::exists(Host(name)); }
   // Every name in the drive's folder, in order: what a save left beside the event file shows.
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(drive.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(drive.path()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }

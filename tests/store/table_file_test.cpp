@@ -16,7 +16,8 @@ class TableFileTest : public ::testing::Test, public StoreOnDos {
  protected:
   static std::vector<FileRecord> Slots(Morvel& m, int from, int to) {
     std::vector<FileRecord> out;
-    for (int i = from; i <= to; ++i) out.push_back({m.store().Slot(i).date.str(), m.store().Slot(i).text.str()});
+    for (int i = from; i <= to; ++i)
+      out.push_back({m.store().Slot(i).date.str(), m.store().Slot(i).text.str()});
     return out;
   }
 };
@@ -46,10 +47,15 @@ TEST_F(TableFileTest, LoadTableGivesPlainTextsCutTo69) {
   };
   const std::vector<Case> cases = {
       {"a header alone yields one empty slot", "7 \r\n", false, 2, {{"", ""}}},
-      {"plain texts stay as stored", "7 \r\n03/15/1993\r\nMon a\r\n03/16/1993\r\n" + long80 + "\r\n", false, 3,
+      {"plain texts stay as stored",
+       "7 \r\n03/15/1993\r\nMon a\r\n03/16/1993\r\n" + long80 + "\r\n",
+       false,
+       3,
        {{"03/15/1993", "Mon a"}, {"03/16/1993", long80.substr(0, 69)}}},
       {"a protected file is unscrambled behind the prefix",
-       "7 " + Doubled("pw") + "\r\n03/15/1993\r\nMon " + Doubled("dentist") + "\r\n", true, 2,
+       "7 " + Doubled("pw") + "\r\n03/15/1993\r\nMon " + Doubled("dentist") + "\r\n",
+       true,
+       2,
        {{"03/15/1993", "Mon dentist"}}},
   };
   for (const auto& c : cases) {
@@ -133,8 +139,12 @@ TEST_F(TableFileTest, SortEventFileShowsTheWaitWindowAndSortsTheStoredTable) {
                         {"03/16/1993", "Tue 9:30 PM b"}});
   // The window: corners at column 8, row 8 and column 40, row 12; its text at row 2, column 3 inside.
   const machine::Memory& mem = mach().memory();
-  auto cell = [&](int row, int column) { return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2)}); };
-  auto attr = [&](int row, int column) { return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2 + 1)}); };
+  auto cell = [&](int row, int column) {
+    return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2)});
+  };
+  auto attr = [&](int row, int column) {
+    return mem.Byte({0xB800, uint16_t(((row - 1) * 80 + column - 1) * 2 + 1)});
+  };
   EXPECT_EQ(cell(8, 8), 0xC9);
   EXPECT_EQ(cell(12, 40), 0xBC);
   std::string text;
@@ -151,7 +161,8 @@ TEST_F(TableFileTest, SortEventFileOnAFileWithoutRecordsLeavesOneEmptySlot) {
     nextSlot = m.store().NextSlot;
   });
   EXPECT_EQ(nextSlot, 2);
-  EXPECT_EQ(mach().memory().Byte({0xB800, uint16_t(((8 - 1) * 80 + 8 - 1) * 2)}), 0xC9) << "the window is still shown";
+  EXPECT_EQ(mach().memory().Byte({0xB800, uint16_t(((8 - 1) * 80 + 8 - 1) * 2)}), 0xC9)
+      << "the window is still shown";
 }
 
 TEST_F(TableFileTest, SaveTableWritesTheHeaderAndTheFilledSlotsOnly) {
@@ -164,13 +175,24 @@ TEST_F(TableFileTest, SaveTableWritesTheHeaderAndTheFilledSlotsOnly) {
     uint16_t count;
   };
   const std::vector<Case> cases = {
-      {"slots 2 and 5 deleted", 14, "",
-       {{"03/15/1993", "Mon a"}, {"", "Tue gone"}, {"03/17/1993", "Wed c"}, {"03/18/1993", "Thu d"}, {"", ""},
+      {"slots 2 and 5 deleted",
+       14,
+       "",
+       {{"03/15/1993", "Mon a"},
+        {"", "Tue gone"},
+        {"03/17/1993", "Wed c"},
+        {"03/18/1993", "Thu d"},
+        {"", ""},
         {"03/20/1993", "Sat f"}},
-       "14 \r\n03/15/1993\r\nMon a\r\n03/17/1993\r\nWed c\r\n03/18/1993\r\nThu d\r\n03/20/1993\r\nSat f\r\n", 4},
+       "14 \r\n03/15/1993\r\nMon a\r\n03/17/1993\r\nWed c\r\n03/18/1993\r\nThu d\r\n03/20/1993\r\nSat f\r\n",
+       4},
       {"every record deleted: the header alone", 7, "", {{"", "Mon a"}, {"", "Tue b"}}, "7 \r\n", 0},
-      {"a protected file's header", -3, "ab", {{"03/15/1993", "Mon \xC2"}},
-       "-3 \xC2\xC4\r\n03/15/1993\r\nMon \xC2\r\n", 1},
+      {"a protected file's header",
+       -3,
+       "ab",
+       {{"03/15/1993", "Mon \xC2"}},
+       "-3 \xC2\xC4\r\n03/15/1993\r\nMon \xC2\r\n",
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -194,14 +216,16 @@ TEST_F(TableFileTest, SaveTableWritesTheHeaderAndTheFilledSlotsOnly) {
 }
 
 TEST_F(TableFileTest, AnAddedEventIsSortedIntoItsPlace) {
-  WriteFile(EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/17/1993", "Wed c"}, {"03/16/1993", "Tue b"}}));
+  WriteFile(
+      EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/17/1993", "Wed c"}, {"03/16/1993", "Tue b"}}));
   RunMorvel([&](Morvel& m) {
     SortEventFile(m);
     SaveTable(m);
     EXPECT_EQ(int(m.store().EventCount), 3);
   });
-  EXPECT_EQ(ReadFile(),
-            EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}, {"03/17/1993", "Wed c"}}));
+  EXPECT_EQ(
+      ReadFile(),
+      EventFileBytes("7 ", {{"03/15/1993", "Mon a"}, {"03/16/1993", "Tue b"}, {"03/17/1993", "Wed c"}}));
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ bool MorvelRun::ReadOnly(const std::string& name) const {
   return (st.st_mode & S_IWUSR) == 0;
 }
 
-std::string EventFile(const std::string& header, const std::vector<std::pair<std::string, std::string>>& records) {
+std::string EventFile(const std::string& header,
+                      const std::vector<std::pair<std::string, std::string>>& records) {
   std::string bytes = header + "\r\n";
   for (const auto& [date, text] : records) bytes += date + "\r\n" + text + "\r\n";
   return bytes;

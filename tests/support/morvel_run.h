@@ -45,7 +45,7 @@ class MorvelRun {
   machine::Config config;
   std::vector<Screen> snaps;  // one per SNAP, then the screen when the machine stopped
   const Screen& Last() const { return snaps.back(); }
-  std::string printed;  // what reached the printer
+  std::string printed;               // what reached the printer
   std::vector<std::string> notices;  // what the machine told the host, every run's
   // The printer: whether it is ready, and how many bytes it takes before it fails (none: never).
   bool printerReady = true;
@@ -56,6 +56,7 @@ class MorvelRun {
 };
 
 // An event file's bytes: the header line, then each record's date and text lines, CR LF after each.
-std::string EventFile(const std::string& header, const std::vector<std::pair<std::string, std::string>>& records);
+std::string EventFile(const std::string& header,
+                      const std::vector<std::pair<std::string, std::string>>& records);
 
 }  // namespace testing_support

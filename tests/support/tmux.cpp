@@ -28,7 +28,9 @@ std::string Quoted(const std::string& s) {
 }
 }  // namespace
 
-bool Tmux::Available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+bool Tmux::Available() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
 
 Tmux::Tmux(int columns, int rows)
     : socket_("morvel-test-" + std::to_string(::getpid()) + "-" +
@@ -36,23 +38,31 @@ Tmux::Tmux(int columns, int rows)
       columns_(columns),
       rows_(rows) {}
 
-Tmux::~Tmux() { Run("kill-server 2>/dev/null"); }
+Tmux::~Tmux() {
+  Run("kill-server 2>/dev/null");
+}
 
-std::string Tmux::Run(const std::string& args) { return Shell("tmux -L " + socket_ + " " + args); }
+std::string Tmux::Run(const std::string& args) {
+  return Shell("tmux -L " + socket_ + " " + args);
+}
 
 void Tmux::Start(const std::string& command) {
   Run("new-session -d -x " + std::to_string(columns_) + " -y " + std::to_string(rows_) + " " +
       Quoted("TERM=xterm-256color; export TERM; " + command));
 }
 
-void Tmux::Send(const std::string& keys) { Run("send-keys -t 0 " + keys); }
+void Tmux::Send(const std::string& keys) {
+  Run("send-keys -t 0 " + keys);
+}
 
 void Tmux::Paste(const std::string& text) {
   Run("set-buffer -- " + Quoted(text));
   Run("paste-buffer -p -t 0");
 }
 
-std::string Tmux::Capture(bool escapes) { return Run(escapes ? "capture-pane -p -e -t 0" : "capture-pane -p -t 0"); }
+std::string Tmux::Capture(bool escapes) {
+  return Run(escapes ? "capture-pane -p -e -t 0" : "capture-pane -p -t 0");
+}
 
 bool Tmux::WaitFor(const std::string& text, int timeoutMs) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

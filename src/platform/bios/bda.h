@@ -7,32 +7,34 @@
 namespace bios::bda {
 
 constexpr uint16_t Segment = 0x0040;
-constexpr machine::FarPtr At(uint16_t offset) { return {Segment, offset}; }
+constexpr machine::FarPtr At(uint16_t offset) {
+  return {Segment, offset};
+}
 
-constexpr machine::FarPtr ComPorts = At(0x0000);          // 4 words
-constexpr machine::FarPtr LptPorts = At(0x0008);          // 3 words
+constexpr machine::FarPtr ComPorts = At(0x0000);  // 4 words
+constexpr machine::FarPtr LptPorts = At(0x0008);  // 3 words
 constexpr machine::FarPtr EquipmentWord = At(0x0010);
 constexpr machine::FarPtr MemorySizeKb = At(0x0013);
-constexpr machine::FarPtr ShiftFlags = At(0x0017);        // see shift:: below
-constexpr machine::FarPtr ShiftFlags2 = At(0x0018);       // see shift2:: below
+constexpr machine::FarPtr ShiftFlags = At(0x0017);   // see shift:: below
+constexpr machine::FarPtr ShiftFlags2 = At(0x0018);  // see shift2:: below
 constexpr machine::FarPtr AltKeypad = At(0x0019);
-constexpr machine::FarPtr KeyBufferHead = At(0x001A);     // offset within segment 0040h
+constexpr machine::FarPtr KeyBufferHead = At(0x001A);  // offset within segment 0040h
 constexpr machine::FarPtr KeyBufferTail = At(0x001C);
-constexpr uint16_t KeyBufferStart = 0x001E;               // 16 words, 001Eh-003Dh
+constexpr uint16_t KeyBufferStart = 0x001E;  // 16 words, 001Eh-003Dh
 constexpr uint16_t KeyBufferEnd = 0x003E;
 constexpr machine::FarPtr VideoMode = At(0x0049);
-constexpr machine::FarPtr ScreenColumns = At(0x004A);     // word
-constexpr machine::FarPtr PageLength = At(0x004C);        // word, bytes
-constexpr machine::FarPtr PageStart = At(0x004E);         // word, byte offset of the active page
-constexpr machine::FarPtr CursorPositions = At(0x0050);   // 8 words: column low byte, row high byte
-constexpr machine::FarPtr CursorShape = At(0x0060);       // word: end line low, start line high
+constexpr machine::FarPtr ScreenColumns = At(0x004A);    // word
+constexpr machine::FarPtr PageLength = At(0x004C);       // word, bytes
+constexpr machine::FarPtr PageStart = At(0x004E);        // word, byte offset of the active page
+constexpr machine::FarPtr CursorPositions = At(0x0050);  // 8 words: column low byte, row high byte
+constexpr machine::FarPtr CursorShape = At(0x0060);      // word: end line low, start line high
 constexpr machine::FarPtr ActivePage = At(0x0062);
-constexpr machine::FarPtr CrtcPort = At(0x0063);          // word: 3D4h colour, 3B4h mono
+constexpr machine::FarPtr CrtcPort = At(0x0063);  // word: 3D4h colour, 3B4h mono
 constexpr machine::FarPtr ModeControl = At(0x0065);
 constexpr machine::FarPtr Palette = At(0x0066);
-constexpr machine::FarPtr TimerTicks = At(0x006C);        // dword
-constexpr machine::FarPtr TimerOverflow = At(0x0070);     // set when the tick count passes midnight
-constexpr machine::FarPtr BreakFlag = At(0x0071);         // bit 7: Ctrl-Break was pressed
+constexpr machine::FarPtr TimerTicks = At(0x006C);     // dword
+constexpr machine::FarPtr TimerOverflow = At(0x0070);  // set when the tick count passes midnight
+constexpr machine::FarPtr BreakFlag = At(0x0071);      // bit 7: Ctrl-Break was pressed
 constexpr machine::FarPtr ResetFlag = At(0x0072);
 constexpr machine::FarPtr DiskStatus = At(0x0074);
 constexpr machine::FarPtr PrinterTimeouts = At(0x0078);
@@ -44,9 +46,9 @@ constexpr machine::FarPtr EgaInfo = At(0x0087);
 constexpr machine::FarPtr EgaSwitches = At(0x0088);
 constexpr machine::FarPtr VgaFlags = At(0x0089);
 constexpr machine::FarPtr DisplayCombination = At(0x008A);
-constexpr machine::FarPtr KeyboardFlags3 = At(0x0096);     // bit 4: 101/102-key keyboard; bit 1: E0 prefix seen
+constexpr machine::FarPtr KeyboardFlags3 = At(0x0096);  // bit 4: 101/102-key keyboard; bit 1: E0 prefix seen
 constexpr machine::FarPtr KeyboardLeds = At(0x0097);
-constexpr machine::FarPtr InterApplication = At(0x00F0);   // 16 bytes for programs to share
+constexpr machine::FarPtr InterApplication = At(0x00F0);  // 16 bytes for programs to share
 
 constexpr machine::FarPtr PrintScreenStatus{0x0050, 0x0000};  // 0050:0000
 

@@ -6,10 +6,10 @@ namespace bios {
 // Where the BIOS's routines live: each service in its own range of segment F000h.
 constexpr uint16_t RomSegment = 0xF000;
 constexpr machine::FarPtr DummyIret{RomSegment, 0xFF53};  // every unused vector points here
-constexpr uint16_t VideoRoutines = 0x1000;     // F000:1000-1FFF
-constexpr uint16_t KeyboardRoutines = 0x2000;  // F000:2000-2FFF
-constexpr uint16_t TimerRoutines = 0x3000;     // F000:3000-3FFF
-constexpr uint16_t ServiceRoutines = 0x4000;   // F000:4000-4FFF (INT 05h, 13h, 14h, 17h)
+constexpr uint16_t VideoRoutines = 0x1000;                // F000:1000-1FFF
+constexpr uint16_t KeyboardRoutines = 0x2000;             // F000:2000-2FFF
+constexpr uint16_t TimerRoutines = 0x3000;                // F000:3000-3FFF
+constexpr uint16_t ServiceRoutines = 0x4000;              // F000:4000-4FFF (INT 05h, 13h, 14h, 17h)
 
 // Ctrl-Alt-Del restarts a PC. Here it ends the machine (machine::MachineStop) with this status,
 // whatever runs: the only way out of a program that waits for the user to restart, as one that
@@ -31,7 +31,7 @@ bool TimerUnhooked(const machine::Machine& m);
 // Counts `ticks` ticks in the data area as the timer handler would one by one: the count at
 // 0040:006C goes forward, starting again after midnight with the midnight flag set.
 void CatchUpTicks(machine::Machine& m, uint64_t ticks);
-void InstallServiceBios(machine::Machine& m);   // INT 05h, 13h, 14h, 17h
+void InstallServiceBios(machine::Machine& m);  // INT 05h, 13h, 14h, 17h
 
 // What became of a keyboard byte the host queued (by the serial Machine::QueueScanCode gave):
 // whether the BIOS's own INT 09h handler read it, or a hook in front of it kept it (a resident

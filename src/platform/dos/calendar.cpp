@@ -7,7 +7,9 @@ namespace {
 constexpr uint64_t TicksPerDay = 0x1800B0;  // what the BIOS counts from midnight to midnight
 constexpr uint64_t HundredthsPerDay = 24ull * 60 * 60 * 100;
 
-bool Leap(uint16_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool Leap(uint16_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 uint8_t DaysIn(uint16_t year, uint8_t month) {
   static constexpr uint8_t Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -59,8 +59,8 @@ uint8_t CriticalCodeFor(uint8_t biosStatus) {
 
 // The handler's first words for each code, as "Not ready error reading drive C".
 constexpr const char* ErrorTexts[] = {
-    "Write protect", "Bad unit", "Not ready", "Bad command", "Data", "Bad call format", "Seek",
-    "Non-DOS disk", "Sector not found", "No paper", "Write fault", "Read fault", "General failure",
+    "Write protect", "Bad unit",         "Not ready", "Bad command", "Data",       "Bad call format", "Seek",
+    "Non-DOS disk",  "Sector not found", "No paper",  "Write fault", "Read fault", "General failure",
 };
 
 // The critical-error flag at 1 for the life of a scope.
@@ -117,8 +117,8 @@ DiskOutcome Kernel::TouchDisk(uint8_t drive, bool write, DiskArea area) {
     r.bx = uint16_t(offsetof(DosData, sectorBuffer));
     m_.Interrupt(bios::DiskInt, r);
     if (!r.Carry()) return DiskOutcome::Proceed;
-    uint8_t ah = uint8_t((write ? WriteOperation : 0) | uint8_t(area) << AreaShift | FailAllowed | RetryAllowed |
-                         IgnoreAllowed);
+    uint8_t ah = uint8_t((write ? WriteOperation : 0) | uint8_t(area) << AreaShift | FailAllowed |
+                         RetryAllowed | IgnoreAllowed);
     switch (RaiseCriticalError(ah, drive, CriticalCodeFor(r.ah()), DiskHeader())) {
       case CriticalAnswer::Retry: continue;
       case CriticalAnswer::Ignore: return DiskOutcome::Ignored;

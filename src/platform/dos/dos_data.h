@@ -62,59 +62,59 @@ static_assert(sizeof(ExecBlock) == 14);
 // starts its walk; the tables this DOS does not keep (drive parameters, file tables, buffers,
 // current directories, FCBs) are FFFF:FFFF.
 struct ListOfLists {
-  machine::FarPtr driveParameters;   // 00h
-  machine::FarPtr fileTables;        // 04h
-  machine::FarPtr clockDevice;       // 08h: CLOCK$'s header
-  machine::FarPtr consoleDevice;     // 0Ch: CON's header
-  uint16_t sectorBytes;              // 10h: the largest sector of any drive
-  machine::FarPtr diskBuffers;       // 12h
+  machine::FarPtr driveParameters;     // 00h
+  machine::FarPtr fileTables;          // 04h
+  machine::FarPtr clockDevice;         // 08h: CLOCK$'s header
+  machine::FarPtr consoleDevice;       // 0Ch: CON's header
+  uint16_t sectorBytes;                // 10h: the largest sector of any drive
+  machine::FarPtr diskBuffers;         // 12h
   machine::FarPtr currentDirectories;  // 16h
-  machine::FarPtr fcbTables;         // 1Ah
-  uint16_t protectedFcbs;            // 1Eh
-  uint8_t blockDevices;              // 20h
-  uint8_t lastDrive;                 // 21h
+  machine::FarPtr fcbTables;           // 1Ah
+  uint16_t protectedFcbs;              // 1Eh
+  uint8_t blockDevices;                // 20h
+  uint8_t lastDrive;                   // 21h
 };
 static_assert(sizeof(ListOfLists) == 0x22);
 
 // DOS's own variables, at DataSegment:0000.
 struct DosData {
-  machine::FarPtr dta;                 // 000h
-  uint16_t currentPsp;                 // 004h
-  uint8_t currentDrive;                // 006h: 0 = A:
-  uint8_t breakChecking;               // 007h: BREAK ON: every function looks for Ctrl-C
-  uint8_t breakPending;                // 008h: INT 1Bh saw Ctrl-Break
-  uint8_t pendingScan;                 // 009h: the second half of an extended key
-  uint8_t hasPendingScan;              // 00Ah
-  uint8_t verify;                      // 00Bh
-  uint16_t childExit;                  // 00Ch: type in the high byte, code in the low byte
-  uint16_t lastError;                  // 00Eh: function 59h
-  uint8_t errorClass;                  // 010h
-  uint8_t errorAction;                 // 011h
-  uint8_t errorLocus;                  // 012h
-  uint8_t versionMajor;                // 013h
-  uint8_t versionMinor;                // 014h
-  uint16_t year;                       // 015h: the system date
-  uint8_t month;                       // 017h
-  uint8_t day;                         // 018h
-  uint8_t conLinePos;                  // 019h
-  uint8_t conLineLength;               // 01Ah
+  machine::FarPtr dta;     // 000h
+  uint16_t currentPsp;     // 004h
+  uint8_t currentDrive;    // 006h: 0 = A:
+  uint8_t breakChecking;   // 007h: BREAK ON: every function looks for Ctrl-C
+  uint8_t breakPending;    // 008h: INT 1Bh saw Ctrl-Break
+  uint8_t pendingScan;     // 009h: the second half of an extended key
+  uint8_t hasPendingScan;  // 00Ah
+  uint8_t verify;          // 00Bh
+  uint16_t childExit;      // 00Ch: type in the high byte, code in the low byte
+  uint16_t lastError;      // 00Eh: function 59h
+  uint8_t errorClass;      // 010h
+  uint8_t errorAction;     // 011h
+  uint8_t errorLocus;      // 012h
+  uint8_t versionMajor;    // 013h
+  uint8_t versionMinor;    // 014h
+  uint16_t year;           // 015h: the system date
+  uint8_t month;           // 017h
+  uint8_t day;             // 018h
+  uint8_t conLinePos;      // 019h
+  uint8_t conLineLength;   // 01Ah
   uint8_t reserved01B[5];
   char currentDirectory[DirectoryBytes];  // 020h: of C:, "DIR\SUB" without drive or backslash
-  uint8_t conLine[ConLineBytes];       // 064h: a line read from CON, handed out in parts
-  uint16_t firstMcb;                   // 0E6h: the word before the list of lists
-  ListOfLists lists;                   // 0E8h: function 52h
+  uint8_t conLine[ConLineBytes];          // 064h: a line read from CON, handed out in parts
+  uint16_t firstMcb;                      // 0E6h: the word before the list of lists
+  ListOfLists lists;                      // 0E8h: function 52h
   uint8_t reserved10A[InDosOffset - 1 - 0x10A];
-  uint8_t criticalError;               // 19Bh: DOS 3 and later
-  uint8_t inDos;                       // 19Ch
-  uint8_t criticalErrorDos2;           // 19Dh: DOS 2
+  uint8_t criticalError;      // 19Bh: DOS 3 and later
+  uint8_t inDos;              // 19Ch
+  uint8_t criticalErrorDos2;  // 19Dh: DOS 2
   uint8_t reserved19E[2];
-  DeviceHeader devices[MaxDevices];    // 1A0h
+  DeviceHeader devices[MaxDevices];  // 1A0h
   uint8_t reserved278[8];
-  ExecBlock execBlock;                 // 280h: for an exec the host asks for
-  char execName[128];                  // 28Eh
-  uint8_t execTail[128];               // 30Eh
+  ExecBlock execBlock;    // 280h: for an exec the host asks for
+  char execName[128];     // 28Eh
+  uint8_t execTail[128];  // 30Eh
   uint8_t reserved38E[0x400 - 0x38E];
-  uint8_t sectorBuffer[SectorBytes];   // 400h: where INT 13h transfers
+  uint8_t sectorBuffer[SectorBytes];  // 400h: where INT 13h transfers
 };
 #pragma pack(pop)
 static_assert(offsetof(DosData, currentDirectory) == 0x020);

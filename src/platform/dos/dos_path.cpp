@@ -6,11 +6,17 @@ namespace {
 
 constexpr std::string_view Reserved = "\"*+,/:;<=>?[\\]|.";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
-bool ValidNameChar(char c) { return uint8_t(c) > 0x20 && Reserved.find(c) == std::string_view::npos; }
+bool ValidNameChar(char c) {
+  return uint8_t(c) > 0x20 && Reserved.find(c) == std::string_view::npos;
+}
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 std::vector<std::string_view> SplitParts(std::string_view rest) {
   std::vector<std::string_view> parts;
@@ -94,6 +100,8 @@ Result<DosPath> Resolve(std::string_view path, uint8_t currentDrive, std::string
   return result;
 }
 
-std::string_view BaseName(std::string_view name) { return name.substr(0, name.find('.')); }
+std::string_view BaseName(std::string_view name) {
+  return name.substr(0, name.find('.'));
+}
 
 }  // namespace dos::path

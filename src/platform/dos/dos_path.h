@@ -18,7 +18,7 @@ struct DosPath {
   uint8_t drive = 0;                    // 0 = A:
   std::vector<std::string> components;  // from the root; empty: the root itself
 
-  std::string Text() const;  // "C:\DIR\FILE.EXT"
+  std::string Text() const;       // "C:\DIR\FILE.EXT"
   std::string Directory() const;  // "DIR" (no drive, no leading backslash), as function 47h gives it
 };
 

@@ -32,7 +32,9 @@ enum class Error : uint16_t {
   FailOnInt24 = 0x53,  // the critical-error handler answered "fail"
 };
 
-constexpr uint16_t Code(Error e) { return uint16_t(e); }
+constexpr uint16_t Code(Error e) {
+  return uint16_t(e);
+}
 
 // A result and the error that stopped it.
 template <typename T>
@@ -40,7 +42,7 @@ struct Result {
   Error error = Error::None;
   T value{};
 
-  Result(T v) : value(v) {}  // NOLINT: a value is a success
+  Result(T v) : value(v) {}      // NOLINT: a value is a success
   Result(Error e) : error(e) {}  // NOLINT: an error is a failure
   bool ok() const { return error == Error::None; }
 };

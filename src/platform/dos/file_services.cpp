@@ -42,7 +42,7 @@ constexpr uint8_t WriteFaultCode = 0x0A;
 // IOCTL 00h's device information word.
 constexpr uint16_t InfoCharDevice = 0x0080;
 constexpr uint16_t InfoNotEof = 0x0040;
-constexpr uint16_t InfoSpecial = 0x0010;  // takes INT 29h output
+constexpr uint16_t InfoSpecial = 0x0010;     // takes INT 29h output
 constexpr uint16_t InfoDeviceBits = 0x000F;  // standard input, output, NUL, clock
 constexpr uint16_t InfoIoctl = 0x4000;
 constexpr uint16_t InfoFileClean = 0x0040;  // a file not written since it was opened
@@ -141,7 +141,8 @@ bool Kernel::Release(uint8_t file) {
   if (synced && slot->written && !slot->device) {
     // DOS marks a file changed since its last backup.
     uint8_t bits = driveC_.Attributes(slot->host);
-    if (!(bits & attr::Archive)) driveC_.SetAttributes(slot->host, uint8_t((bits & attr::Settable) | attr::Archive));
+    if (!(bits & attr::Archive))
+      driveC_.SetAttributes(slot->host, uint8_t((bits & attr::Settable) | attr::Archive));
   }
   slot.reset();
   return synced;
@@ -222,7 +223,8 @@ Result<uint16_t> Kernel::Open(std::string_view text, uint8_t mode) {
     if (slot == files_.end()) return Error::TooManyOpenFiles;
     int flags = access == ReadAccess ? O_RDONLY : access == WriteAccess ? O_WRONLY : O_RDWR;
     int fd = ::open(host.value.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errno == EMFILE || errno == ENFILE ? Error::TooManyOpenFiles : HostRefused(host.value, errno);
+    if (fd < 0)
+      return errno == EMFILE || errno == ENFILE ? Error::TooManyOpenFiles : HostRefused(host.value, errno);
     OpenFile f;
     f.fd = fd;
     f.access = access;
@@ -384,7 +386,8 @@ void Kernel::AuxOutput(uint8_t c) {
 Error Kernel::Delete(std::string_view text) {
   auto p = ResolvePath(text);
   if (!p.ok()) return p.error;
-  if (FindDevice(p.value) || p.value.drive != DriveC || p.value.components.empty()) return Error::FileNotFound;
+  if (FindDevice(p.value) || p.value.drive != DriveC || p.value.components.empty())
+    return Error::FileNotFound;
   // A name is deleted, never what a link points to.
   auto host = driveC_.FindEntry(p.value.components);
   if (!host.ok()) return host.error;
@@ -420,7 +423,8 @@ Result<uint16_t> Kernel::GetAttributes(std::string_view text) {
 Error Kernel::SetAttributes(std::string_view text, uint16_t attributes) {
   auto p = ResolvePath(text);
   if (!p.ok()) return p.error;
-  if (FindDevice(p.value) || p.value.drive != DriveC || p.value.components.empty()) return Error::FileNotFound;
+  if (FindDevice(p.value) || p.value.drive != DriveC || p.value.components.empty())
+    return Error::FileNotFound;
   if (attributes & ~uint16_t(attr::Settable)) return Error::AccessDenied;
   auto host = driveC_.Find(p.value.components);
   if (!host.ok()) return host.error;
@@ -437,7 +441,8 @@ Result<uint16_t> Kernel::DeviceInformation(uint16_t handle) {
   if (!f.device) return uint16_t(f.drive | (f.written ? 0 : InfoFileClean));
   const Device& d = devices_[f.deviceIndex];
   uint16_t attribute = data().devices[d.header].attribute;
-  uint16_t info = uint16_t(InfoCharDevice | InfoNotEof | (attribute & InfoDeviceBits) | (attribute & InfoIoctl));
+  uint16_t info =
+      uint16_t(InfoCharDevice | InfoNotEof | (attribute & InfoDeviceBits) | (attribute & InfoIoctl));
   if (d.kind == DeviceKind::Console) info |= InfoSpecial;
   if (d.kind == DeviceKind::Null) info = uint16_t(info & ~InfoNotEof);
   return info;

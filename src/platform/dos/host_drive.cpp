@@ -37,7 +37,9 @@ std::string UpperCase(std::string s) {
   return s;
 }
 
-bool NoExtendedAttributes(int error) { return error == ENOTSUP || error == EOPNOTSUPP; }
+bool NoExtendedAttributes(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 constexpr mode_t OwnerOnly = S_IRUSR | S_IWUSR;
 
@@ -51,14 +53,17 @@ fs::path ScratchName(const fs::path& place) {
 }
 
 // A file with no name can be given one through its descriptor's entry in /proc.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
 
 }  // namespace
 
 FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlockBytes) {
   uint16_t sectors = 1;
   while (sectors < MaxSectorsPerCluster && uint64_t(SectorSize) * sectors < hostBlockBytes) sectors *= 2;
-  while (sectors < MaxSectorsPerCluster && totalBytes / (uint64_t(SectorSize) * sectors) > MaxClusters) sectors *= 2;
+  while (sectors < MaxSectorsPerCluster && totalBytes / (uint64_t(SectorSize) * sectors) > MaxClusters)
+    sectors *= 2;
   uint64_t cluster = uint64_t(SectorSize) * sectors;
   FreeSpace space;
   space.sectorsPerCluster = sectors;
@@ -77,7 +82,8 @@ HostDrive::HostDrive(fs::path root, bool extendedAttributes, uint64_t capacity)
   if (ec) root_ = fs::absolute(root);
 }
 
-Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last, Links links) const {
+Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last,
+                                 Links links) const {
   Error missing = last ? Error::FileNotFound : Error::PathNotFound;
   std::error_code ec;
   std::vector<std::string> matches;
@@ -91,8 +97,8 @@ Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& n
     std::string clash;
     for (const std::string& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host + "\"";
     if (notice_) {
-      notice_("drive C: refuses the name " + name + ": the host folder " + directory.string() + " holds " + clash +
-              ", which DOS cannot tell apart; rename or remove all but one of them.");
+      notice_("drive C: refuses the name " + name + ": the host folder " + directory.string() + " holds " +
+              clash + ", which DOS cannot tell apart; rename or remove all but one of them.");
     }
     return Error::AccessDenied;
   }
@@ -205,7 +211,9 @@ void HostDrive::Renamed(const fs::path& from, const fs::path& to) {
   memoryAttributes_.erase(from.string());
 }
 
-void HostDrive::Removed(const fs::path& host) { memoryAttributes_.erase(host.string()); }
+void HostDrive::Removed(const fs::path& host) {
+  memoryAttributes_.erase(host.string());
+}
 
 HostDrive::Scratch HostDrive::MakeBeside(const fs::path& place) {
   Scratch scratch;
@@ -281,7 +289,8 @@ Result<FreeSpace> HostDrive::Space() const {
   if (capacity_ != 0) return CapFreeSpace(capacity_, Room());
   struct statvfs vfs;
   if (::statvfs(root_.c_str(), &vfs) != 0) return Error::InvalidDrive;
-  return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize, vfs.f_frsize);
+  return CapFreeSpace(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize,
+                      vfs.f_frsize);
 }
 
 }  // namespace dos

@@ -98,7 +98,7 @@ class HostDrive {
   };
   Scratch MakeBeside(const std::filesystem::path& place);
   bool PutInPlace(Scratch& scratch, const std::filesystem::path& place);  // false: errno says why
-  void Drop(Scratch& scratch);  // closes it and leaves nothing
+  void Drop(Scratch& scratch);                                            // closes it and leaves nothing
 
   Result<FreeSpace> Space() const;
   // The bytes files may still grow by: Unlimited without a capacity (the host's own limits
@@ -108,8 +108,8 @@ class HostDrive {
  private:
   enum class Links : uint8_t { Follow, Keep };
   Result<std::filesystem::path> Walk(const std::vector<std::string>& components, Links last) const;
-  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name, bool last,
-                                     Links links) const;
+  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name,
+                                     bool last, Links links) const;
   bool WriteAttributeRecord(const std::filesystem::path& host, uint8_t attributes);
 
   std::function<void(const std::string&)> notice_;

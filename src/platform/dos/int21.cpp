@@ -74,7 +74,9 @@ void Answer(Kernel& k, Registers& r, const Result<T>& result, Put put) {
   }
 }
 
-std::string Text(const Kernel& k, uint16_t seg, uint16_t off) { return k.GuestText({seg, off}); }
+std::string Text(const Kernel& k, uint16_t seg, uint16_t off) {
+  return k.GuestText({seg, off});
+}
 
 void BreakState(Kernel& k, Registers& r, uint8_t major) {
   DosData& d = k.data();
@@ -299,7 +301,10 @@ void Dispatch(Kernel& k, Registers& r) {
       break;
     case DosFunction::Attributes:  // get (AL = 00h) or set (01h) a file's attributes
       if (r.al() == 0x00) {
-        Answer(k, r, k.GetAttributes(Text(k, r.ds, r.dx)), [&](uint16_t a) { r.cx = a; r.ax = a; });
+        Answer(k, r, k.GetAttributes(Text(k, r.ds, r.dx)), [&](uint16_t a) {
+          r.cx = a;
+          r.ax = a;
+        });
       } else if (r.al() == 0x01) {
         Answer(k, r, k.SetAttributes(Text(k, r.ds, r.dx), r.cx));
       } else {

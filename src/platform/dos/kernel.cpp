@@ -206,9 +206,13 @@ void Kernel::AddDevice(std::string_view name) {
   devices_.push_back({std::string(name), DeviceKind::Plain, header});
 }
 
-FarPtr Kernel::DeviceHeaderAt(uint8_t index) const { return HeaderAddress(devices_[index].header); }
+FarPtr Kernel::DeviceHeaderAt(uint8_t index) const {
+  return HeaderAddress(devices_[index].header);
+}
 
-FarPtr Kernel::DiskHeader() const { return HeaderAddress(DiskHeaderIndex); }
+FarPtr Kernel::DiskHeader() const {
+  return HeaderAddress(DiskHeaderIndex);
+}
 
 Psp& Kernel::NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent) {
   Psp& p = PspAt(segment);

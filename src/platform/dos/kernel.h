@@ -129,10 +129,10 @@ class Kernel {
   void WriteChar(uint8_t c);                 // CON output, tabs expanded
   void WriteText(std::string_view text);
   void WriteDollarText(machine::FarPtr text);  // 09h
-  void CheckBreakPending();                  // acts on a Ctrl-Break INT 1Bh noted
+  void CheckBreakPending();                    // acts on a Ctrl-Break INT 1Bh noted
   uint16_t ReadCon(machine::FarPtr buffer, uint16_t count);
-  uint8_t AuxInput();            // 03h, through INT 14h
-  void AuxOutput(uint8_t c);     // 04h
+  uint8_t AuxInput();              // 03h, through INT 14h
+  void AuxOutput(uint8_t c);       // 04h
   Error PrinterOutput(uint8_t c);  // 05h, through INT 17h
 
   // --- Date and time (kernel.cpp)
@@ -173,11 +173,11 @@ class Kernel {
   // the most recent MaxSearches searches (an older one ends with error 12h).
   static constexpr size_t MaxSearches = 64;
   Error FindFirst(std::string_view path, uint8_t attributes);  // 4Eh: into the DTA
-  Error FindNext();                                              // 4Fh: from the search in the DTA
-  Result<search::PackedTime> FileTime(uint16_t handle);          // 5700h: the file's last write
+  Error FindNext();                                            // 4Fh: from the search in the DTA
+  Result<search::PackedTime> FileTime(uint16_t handle);        // 5700h: the file's last write
   // 5701h: the file's time is set at once; a later write through the handle moves it on.
   Error SetFileTime(uint16_t handle, search::PackedTime time);
-  machine::FarPtr ListOfListsAddress();                          // 52h
+  machine::FarPtr ListOfListsAddress();  // 52h
   // 60h: a path made whole, "C:\DIR\NAME.EXT", the way every service resolves it; wildcards
   // in the final name stay, '*' spelled out as '?' ("*.TXT" -> "????????.TXT").
   Result<std::string> Truename(std::string_view path);
@@ -223,7 +223,7 @@ class Kernel {
   Psp& NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent);
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
   Result<uint16_t> GiveHandle(uint8_t file);
-  bool Release(uint8_t file);  // false: the last close could not put the data on the disk
+  bool Release(uint8_t file);      // false: the last close could not put the data on the disk
   bool FinishMaking(OpenFile& f);  // false: the file being made was dropped
   // The host refused to change `at` (a read-only store, a file the user may not change): the
   // user is told on the host's side, once; the program sees access denied.

@@ -9,10 +9,16 @@ namespace {
 
 using machine::Memory;
 
-Mcb& McbAt(Memory& mem, uint16_t mcbSegment) { return mem.At<Mcb>({mcbSegment, 0}); }
-const Mcb& McbAt(const Memory& mem, uint16_t mcbSegment) { return mem.At<Mcb>({mcbSegment, 0}); }
+Mcb& McbAt(Memory& mem, uint16_t mcbSegment) {
+  return mem.At<Mcb>({mcbSegment, 0});
+}
+const Mcb& McbAt(const Memory& mem, uint16_t mcbSegment) {
+  return mem.At<Mcb>({mcbSegment, 0});
+}
 
-bool ValidType(char type) { return type == Middle || type == Last; }
+bool ValidType(char type) {
+  return type == Middle || type == Last;
+}
 
 // The MCB of the block after this one, or 0 after the last.
 Result<uint16_t> NextMcb(const Memory& mem, uint16_t mcbSegment) {
@@ -90,7 +96,8 @@ Result<std::vector<Block>> Walk(const Memory& mem, uint16_t firstMcb) {
   return blocks;
 }
 
-Result<uint16_t> Allocate(Memory& mem, uint16_t firstMcb, uint16_t paragraphs, uint16_t owner, uint16_t& largest) {
+Result<uint16_t> Allocate(Memory& mem, uint16_t firstMcb, uint16_t paragraphs, uint16_t owner,
+                          uint16_t& largest) {
   largest = 0;
   for (uint16_t at = firstMcb; at != 0;) {
     Mcb& b = McbAt(mem, at);
@@ -158,7 +165,9 @@ uint16_t LargestFree(const Memory& mem, uint16_t firstMcb) {
   return largest;
 }
 
-void SetOwner(Memory& mem, uint16_t segment, uint16_t owner) { At(mem, segment).owner = owner; }
+void SetOwner(Memory& mem, uint16_t segment, uint16_t owner) {
+  At(mem, segment).owner = owner;
+}
 
 void SetName(Memory& mem, uint16_t segment, const char* name, size_t length) {
   Mcb& b = At(mem, segment);

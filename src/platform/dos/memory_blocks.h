@@ -18,11 +18,11 @@ constexpr uint16_t DosOwner = 0x0008;  // the blocks DOS keeps for itself
 
 #pragma pack(push, 1)
 struct Mcb {
-  char type;         // 'M', or 'Z' for the last block
-  uint16_t owner;    // PSP segment of the owner; 0 free
-  uint16_t size;     // paragraphs, the MCB itself not counted
+  char type;       // 'M', or 'Z' for the last block
+  uint16_t owner;  // PSP segment of the owner; 0 free
+  uint16_t size;   // paragraphs, the MCB itself not counted
   uint8_t reserved[3];
-  char name[8];      // the owner's program name, from DOS 4 on
+  char name[8];  // the owner's program name, from DOS 4 on
 };
 #pragma pack(pop)
 static_assert(sizeof(Mcb) == 16);
@@ -49,11 +49,14 @@ Result<uint16_t> Allocate(machine::Memory& mem, uint16_t firstMcb, uint16_t para
 Error Free(machine::Memory& mem, uint16_t firstMcb, uint16_t segment);
 // Shrinks or grows a block in place. Growing takes a free block that follows; error 8 with the
 // most this block could have in `largest` when that is not enough.
-Error Resize(machine::Memory& mem, uint16_t firstMcb, uint16_t segment, uint16_t paragraphs, uint16_t& largest);
+Error Resize(machine::Memory& mem, uint16_t firstMcb, uint16_t segment, uint16_t paragraphs,
+             uint16_t& largest);
 uint16_t LargestFree(const machine::Memory& mem, uint16_t firstMcb);
 
 void SetOwner(machine::Memory& mem, uint16_t segment, uint16_t owner);
 void SetName(machine::Memory& mem, uint16_t segment, const char* name, size_t length);
-inline Mcb& At(machine::Memory& mem, uint16_t segment) { return mem.At<Mcb>({uint16_t(segment - 1), 0}); }
+inline Mcb& At(machine::Memory& mem, uint16_t segment) {
+  return mem.At<Mcb>({uint16_t(segment - 1), 0});
+}
 
 }  // namespace dos::mcb

@@ -20,7 +20,9 @@ constexpr uint32_t MaxDataBytes = 0x10000;
 constexpr uint32_t MaxStackBytes = 0xFFF0;
 constexpr const char* DefaultEnvironment[] = {"COMSPEC=C:\\COMMAND.COM", "PATH="};
 
-uint32_t Paragraphs(uint32_t bytes) { return (bytes + 15) / 16; }
+uint32_t Paragraphs(uint32_t bytes) {
+  return (bytes + 15) / 16;
+}
 
 // The current PSP and DTA of a program started by exec, for as long as it runs; the parent's
 // come back however it ends.
@@ -111,10 +113,11 @@ Error Kernel::Exec(std::string_view text, const ExecBlock& block) {
   if (minParagraphs > 0xFFFF) return Error::InsufficientMemory;
 
   uint16_t parent = CurrentPsp();
-  std::vector<uint8_t> env = BuildEnvironment(block.environment ? block.environment : PspAt(parent).environment,
-                                              programPath);
+  std::vector<uint8_t> env =
+      BuildEnvironment(block.environment ? block.environment : PspAt(parent).environment, programPath);
   uint16_t largest = 0;
-  auto envBlock = mcb::Allocate(mem, FirstMcbSegment, uint16_t(Paragraphs(uint32_t(env.size()))), parent, largest);
+  auto envBlock =
+      mcb::Allocate(mem, FirstMcbSegment, uint16_t(Paragraphs(uint32_t(env.size()))), parent, largest);
   if (!envBlock.ok()) return envBlock.error;
   largest = mcb::LargestFree(mem, FirstMcbSegment);
   if (largest < minParagraphs) {

@@ -25,8 +25,8 @@ enum class ExitType : uint8_t {
 // ended: the current PSP is the one that asked to end, and the exec of the program that is
 // still running is untouched. Not an error: no std::exception.
 struct ProgramEnd {
-  uint16_t psp;             // the program that asked to end
-  uint8_t code;             // its exit code
+  uint16_t psp;  // the program that asked to end
+  uint8_t code;  // its exit code
   ExitType type;
   uint16_t keepParagraphs;  // function 31h: the paragraphs that stay
 };
@@ -41,14 +41,14 @@ struct ExecResult {
 // Where exec placed a program. Its block is [PSP 100h][code][data segment][stack][heap].
 struct LoadedProgram {
   uint16_t psp = 0;
-  uint16_t codeSegment = 0;   // PSP + 10h: the code area starts at PSP:0100h
+  uint16_t codeSegment = 0;  // PSP + 10h: the code area starts at PSP:0100h
   uint32_t codeBytes = 0;
-  uint16_t dataSegment = 0;   // zeroed at load, as static data starts
+  uint16_t dataSegment = 0;  // zeroed at load, as static data starts
   uint32_t dataBytes = 0;
   uint16_t stackSegment = 0;  // SS; the stack starts empty at SS:stackPointer
   uint16_t stackPointer = 0;
-  uint16_t heapSegment = 0;   // the heap runs from here to the end of the block
-  uint16_t blockEnd = 0;      // the first paragraph after the block (PSP word 2)
+  uint16_t heapSegment = 0;  // the heap runs from here to the end of the block
+  uint16_t blockEnd = 0;     // the first paragraph after the block (PSP word 2)
   uint16_t environment = 0;
 };
 

@@ -16,29 +16,29 @@ constexpr uint8_t TailEnd = 0x0D;       // the CR after a command tail's text
 #pragma pack(push, 1)
 // The program segment prefix, the 256 bytes in front of every program.
 struct Psp {
-  uint8_t int20[2];                  // 00h: CD 20, INT 20h
-  uint16_t blockEnd;                 // 02h: the first paragraph after the program's block
+  uint8_t int20[2];   // 00h: CD 20, INT 20h
+  uint16_t blockEnd;  // 02h: the first paragraph after the program's block
   uint8_t reserved04;
-  uint8_t cpmCall[5];                // 05h
-  machine::FarPtr terminateVector;   // 0Ah: INT 22h, 23h and 24h as they were at exec; put
-  machine::FarPtr breakVector;       // 0Eh  back when the program ends
-  machine::FarPtr criticalVector;    // 12h
-  uint16_t parentPsp;                // 16h
-  uint8_t handles[HandleCount];      // 18h: file table index per handle, FFh unused
-  uint16_t environment;              // 2Ch: segment of the environment block
-  machine::FarPtr savedStack;        // 2Eh: SS:SP at the program's last INT 21h
-  uint16_t handleCount;              // 32h
-  machine::FarPtr handleTable;       // 34h
-  machine::FarPtr previousPsp;       // 38h
+  uint8_t cpmCall[5];               // 05h
+  machine::FarPtr terminateVector;  // 0Ah: INT 22h, 23h and 24h as they were at exec; put
+  machine::FarPtr breakVector;      // 0Eh  back when the program ends
+  machine::FarPtr criticalVector;   // 12h
+  uint16_t parentPsp;               // 16h
+  uint8_t handles[HandleCount];     // 18h: file table index per handle, FFh unused
+  uint16_t environment;             // 2Ch: segment of the environment block
+  machine::FarPtr savedStack;       // 2Eh: SS:SP at the program's last INT 21h
+  uint16_t handleCount;             // 32h
+  machine::FarPtr handleTable;      // 34h
+  machine::FarPtr previousPsp;      // 38h
   uint8_t reserved3C[4];
-  uint16_t dosVersion;               // 40h: what function 30h reports to this program
+  uint16_t dosVersion;  // 40h: what function 30h reports to this program
   uint8_t reserved42[14];
-  uint8_t dosCall[3];                // 50h: CD 21 CB, INT 21h and RETF
+  uint8_t dosCall[3];  // 50h: CD 21 CB, INT 21h and RETF
   uint8_t reserved53[9];
-  uint8_t fcb1[16];                  // 5Ch
-  uint8_t fcb2[20];                  // 6Ch
-  uint8_t tailLength;                // 80h
-  char tail[127];                    // 81h: the text, then CR
+  uint8_t fcb1[16];    // 5Ch
+  uint8_t fcb2[20];    // 6Ch
+  uint8_t tailLength;  // 80h
+  char tail[127];      // 81h: the text, then CR
 };
 #pragma pack(pop)
 static_assert(sizeof(Psp) == 256);

@@ -8,7 +8,9 @@
 namespace drivers {
 
 namespace {
-constexpr uint32_t Linear(uint16_t segment) { return uint32_t(segment) * 16; }
+constexpr uint32_t Linear(uint16_t segment) {
+  return uint32_t(segment) * 16;
+}
 }  // namespace
 
 // The blocks of upper memory do not overlap, and stay clear of the page frame.

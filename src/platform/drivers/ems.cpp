@@ -1,11 +1,11 @@
 #include "platform/drivers/ems.h"
 
-#include "platform/drivers/driver_memory.h"
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include "platform/drivers/driver_memory.h"
 
 namespace drivers {
 
@@ -38,9 +38,13 @@ struct Ems {
   EmsMemory& pages;
 };
 
-uint16_t PagesOf(const Machine& m) { return uint16_t(std::min<uint32_t>(m.config().emsKb / EmsPageKb, EmsMaxPages)); }
+uint16_t PagesOf(const Machine& m) {
+  return uint16_t(std::min<uint32_t>(m.config().emsKb / EmsPageKb, EmsMaxPages));
+}
 
-bool ValidHandle(const Ems& e, uint16_t handle) { return handle < EmsHandles && e.block.handles[handle].inUse; }
+bool ValidHandle(const Ems& e, uint16_t handle) {
+  return handle < EmsHandles && e.block.handles[handle].inUse;
+}
 
 uint8_t* FrameBytes(Ems& e, uint8_t physical) {
   return e.mem.Data(EmsFramePage(physical).Linear(), EmsPageBytes);
@@ -189,8 +193,12 @@ void ResetBlock(EmsBlock& b) {
 
 }  // namespace
 
-EmsBlock& EmsState(Memory& mem) { return mem.At<EmsBlock>({EmsSegment, 0}); }
-const EmsBlock& EmsState(const Memory& mem) { return mem.At<EmsBlock>({EmsSegment, 0}); }
+EmsBlock& EmsState(Memory& mem) {
+  return mem.At<EmsBlock>({EmsSegment, 0});
+}
+const EmsBlock& EmsState(const Memory& mem) {
+  return mem.At<EmsBlock>({EmsSegment, 0});
+}
 
 bool EmsLoaded(const Memory& mem) {
   return std::memcmp(EmsState(mem).header.name, EmsDeviceName, sizeof EmsState(mem).header.name) == 0;

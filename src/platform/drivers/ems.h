@@ -24,8 +24,8 @@
 // Handle 0 is the operating system's: always there, with no pages; releasing it leaves it so.
 // A handle's saved map must be restored before the handle can be released (86h), and a second
 // save before the restore is refused (8Dh). Restoring a map whose handle or page has gone since
-// leaves that physical page unmapped (a number given to a new handle since is that handle's). A block whose state makes no sense (a page the handle
-// table promises but no page is owned as) answers 80h.
+// leaves that physical page unmapped (a number given to a new handle since is that handle's). A block whose
+// state makes no sense (a page the handle table promises but no page is owned as) answers 80h.
 //
 // Present when the machine's emsKb is not 0: whole 16 KB pages of it, at most 32 MB. The device
 // EMMXXXX0 is then in DOS's device chain, and the block begins with a device header whose name,
@@ -48,8 +48,8 @@ constexpr uint8_t EmsPhysicalPages = 4;  // the frame's 64 KB
 constexpr uint16_t EmsHandles = 64;      // handle 0 is the operating system's
 constexpr uint16_t EmsMaxPages = 2048;   // 32 MB, the most EMS 4.0 addresses
 constexpr uint16_t EmsMaxKb = EmsMaxPages * EmsPageKb;
-constexpr uint8_t EmsVersion = 0x40;    // 4.0, in BCD
-constexpr uint16_t EmsUnmap = 0xFFFF;   // function 44h's logical page that unmaps
+constexpr uint8_t EmsVersion = 0x40;      // 4.0, in BCD
+constexpr uint16_t EmsUnmap = 0xFFFF;     // function 44h's logical page that unmaps
 constexpr uint16_t EmsNoHandle = 0xFFFF;  // a physical page with nothing mapped
 constexpr uint8_t EmsFreePage = 0xFF;     // the owner of a page no handle has
 inline constexpr char EmsDeviceName[] = "EMMXXXX0";
@@ -72,7 +72,7 @@ enum class EmsStatus : uint8_t {
   InvalidHandle = 0x83,
   UndefinedFunction = 0x84,
   NoMoreHandles = 0x85,
-  MapStillSaved = 0x86,       // release of a handle whose saved map was not restored
+  MapStillSaved = 0x86,  // release of a handle whose saved map was not restored
   MorePagesThanExist = 0x87,
   MorePagesThanFree = 0x88,
   ZeroPages = 0x89,
@@ -85,7 +85,7 @@ enum class EmsStatus : uint8_t {
 #pragma pack(push, 1)
 // What one physical page of the frame holds.
 struct EmsMapping {
-  uint16_t handle;       // EmsNoHandle: nothing
+  uint16_t handle;  // EmsNoHandle: nothing
   uint16_t logicalPage;
   bool operator==(const EmsMapping&) const = default;
 };
@@ -93,8 +93,8 @@ static_assert(sizeof(EmsMapping) == 4);
 
 struct EmsHandle {
   uint8_t inUse;
-  uint8_t mapSaved;                         // savedMap holds a map of function 47h
-  uint16_t pages;                           // logical pages 0 .. pages-1
+  uint8_t mapSaved;  // savedMap holds a map of function 47h
+  uint16_t pages;    // logical pages 0 .. pages-1
   EmsMapping savedMap[EmsPhysicalPages];
 };
 static_assert(sizeof(EmsHandle) == 20);
@@ -108,12 +108,12 @@ static_assert(sizeof(EmsPageOwner) == 3);
 
 // The manager's block, at EmsSegment:0000.
 struct EmsBlock {
-  dos::DeviceHeader header;                // 00h: the name EMMXXXX0 at 0Ah
+  dos::DeviceHeader header;  // 00h: the name EMMXXXX0 at 0Ah
   uint8_t reserved12[0x0E];
-  uint8_t entry[EntryBytes];               // 20h: the INT 67h routine's stub
-  EmsMapping frame[EmsPhysicalPages];      // 30h
-  EmsHandle handles[EmsHandles];           // 40h
-  EmsPageOwner owners[EmsMaxPages];        // 540h: page n of the manager's memory
+  uint8_t entry[EntryBytes];           // 20h: the INT 67h routine's stub
+  EmsMapping frame[EmsPhysicalPages];  // 30h
+  EmsHandle handles[EmsHandles];       // 40h
+  EmsPageOwner owners[EmsMaxPages];    // 540h: page n of the manager's memory
 };
 #pragma pack(pop)
 static_assert(offsetof(EmsBlock, header.name) == 0x0A);
@@ -126,7 +126,9 @@ static_assert(sizeof(EmsBlock) == 0x1D40);
 constexpr machine::FarPtr EmsEntry{EmsSegment, 0x0020};
 
 // Physical page n of the frame.
-constexpr machine::FarPtr EmsFramePage(uint8_t n) { return {uint16_t(EmsFrameSegment + n * (EmsPageBytes / 16)), 0}; }
+constexpr machine::FarPtr EmsFramePage(uint8_t n) {
+  return {uint16_t(EmsFrameSegment + n * (EmsPageBytes / 16)), 0};
+}
 
 EmsBlock& EmsState(machine::Memory& mem);
 const EmsBlock& EmsState(const machine::Memory& mem);

@@ -1,13 +1,13 @@
 #include "platform/drivers/xms.h"
 
-#include "platform/drivers/driver_memory.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include "platform/drivers/driver_memory.h"
 
 namespace drivers {
 
@@ -20,7 +20,8 @@ using machine::Registers;
 
 constexpr char Signature[4] = {'X', 'M', 'S', '2'};
 constexpr uint32_t KbBytes = 1024;
-constexpr uint64_t ConventionalTop = machine::Memory::Size;  // the first address a handle-0 range may not reach
+constexpr uint64_t ConventionalTop =
+    machine::Memory::Size;  // the first address a handle-0 range may not reach
 constexpr uint8_t MaxLockCount = 0xFF;
 
 // One call's view: the block in guest memory, conventional memory, the driver's memory.
@@ -30,7 +31,9 @@ struct Xms {
   DriverMemory& memory;
 };
 
-uint16_t MemoryKb(const Xms& x) { return uint16_t(x.memory.Size() / KbBytes); }
+uint16_t MemoryKb(const Xms& x) {
+  return uint16_t(x.memory.Size() / KbBytes);
+}
 
 struct FreeMemory {
   uint16_t largestKb;
@@ -55,7 +58,8 @@ std::vector<Hole> Holes(Xms& x) {
   for (uint16_t handle = 1; handle <= XmsHandles; ++handle) {
     if (XmsHandle* h = BlockOf(x, handle); h && h->sizeKb > 0) used.push_back(*h);
   }
-  std::sort(used.begin(), used.end(), [](const XmsHandle& a, const XmsHandle& b) { return a.startKb < b.startKb; });
+  std::sort(used.begin(), used.end(),
+            [](const XmsHandle& a, const XmsHandle& b) { return a.startKb < b.startKb; });
   std::vector<Hole> holes;
   uint32_t at = 0;
   for (const XmsHandle& h : used) {
@@ -149,7 +153,8 @@ XmsError Move(Xms& x, const XmsMoveRecord& move) {
   if (move.length % 2 != 0) return XmsError::InvalidLength;
   Place from{}, to{};
   bool sourceFits = false, destinationFits = false;
-  Side source{move.sourceHandle, move.sourceOffset, XmsError::InvalidSourceHandle, XmsError::InvalidSourceOffset};
+  Side source{move.sourceHandle, move.sourceOffset, XmsError::InvalidSourceHandle,
+              XmsError::InvalidSourceOffset};
   Side destination{move.destinationHandle, move.destinationOffset, XmsError::InvalidDestinationHandle,
                    XmsError::InvalidDestinationOffset};
   if (XmsError e = Locate(x, source, move.length, from, sourceFits); e != XmsError::None) return e;
@@ -252,8 +257,12 @@ void MultiplexHook(Machine& m, Registers& r) {
 
 }  // namespace
 
-XmsBlock& XmsState(Memory& mem) { return mem.At<XmsBlock>({XmsSegment, 0}); }
-const XmsBlock& XmsState(const Memory& mem) { return mem.At<XmsBlock>({XmsSegment, 0}); }
+XmsBlock& XmsState(Memory& mem) {
+  return mem.At<XmsBlock>({XmsSegment, 0});
+}
+const XmsBlock& XmsState(const Memory& mem) {
+  return mem.At<XmsBlock>({XmsSegment, 0});
+}
 
 bool XmsLoaded(const Memory& mem) {
   return std::memcmp(XmsState(mem).signature, Signature, sizeof Signature) == 0;

@@ -51,7 +51,7 @@ constexpr uint8_t XmsInstalled = 0x80;     // AL after the installation check
 constexpr uint16_t XmsVersion = 0x0200;    // 2.00, in BCD
 constexpr uint16_t XmsRevision = 0x0100;
 constexpr uint16_t XmsHandles = 32;
-constexpr uint16_t XmsMaxKb = 0xFFFF;      // sizes are 16-bit counts of KB
+constexpr uint16_t XmsMaxKb = 0xFFFF;          // sizes are 16-bit counts of KB
 constexpr uint32_t XmsBaseAddress = 0x100000;  // where a locked block's address counts from
 constexpr uint16_t XmsSuccess = 0x0001;
 constexpr uint16_t XmsFailure = 0x0000;
@@ -110,10 +110,10 @@ static_assert(sizeof(XmsHandle) == 6);
 
 // The driver's block, at XmsSegment:0000.
 struct XmsBlock {
-  uint8_t hook[EntryBytes];       // 00h: the INT 2Fh hook's stub
-  uint8_t control[EntryBytes];    // 10h: the control function's stub
-  machine::FarPtr nextInt2F;      // 20h: the handler every other multiplex call goes on to
-  char signature[4];              // 24h: "XMS2" once the driver is loaded
+  uint8_t hook[EntryBytes];     // 00h: the INT 2Fh hook's stub
+  uint8_t control[EntryBytes];  // 10h: the control function's stub
+  machine::FarPtr nextInt2F;    // 20h: the handler every other multiplex call goes on to
+  char signature[4];            // 24h: "XMS2" once the driver is loaded
   uint8_t reserved28[8];
   XmsHandle handles[XmsHandles];  // 30h
 };

@@ -179,7 +179,9 @@ void Machine::MarkScan(uint64_t serial, uint8_t mark) {
   if (Tracked(serial)) scanMarks_[serial % ScanTracksKept] |= mark;
 }
 
-void Machine::MarkLatchTaken() { MarkScan(latchSerial_, Taken); }
+void Machine::MarkLatchTaken() {
+  MarkScan(latchSerial_, Taken);
+}
 
 std::optional<Machine::ScanTrack> Machine::TrackOf(uint64_t serial) const {
   if (!Tracked(serial)) return std::nullopt;
@@ -198,9 +200,13 @@ void Machine::WaitForKey(WaitKind kind) {
   DeliverIrqs();
 }
 
-void Machine::Delay(uint32_t ms) { Pass(uint64_t(ms) * UnitsPerMs); }
+void Machine::Delay(uint32_t ms) {
+  Pass(uint64_t(ms) * UnitsPerMs);
+}
 
-void Machine::DelayTicks(uint32_t ticks) { Pass(uint64_t(ticks) * UnitsPerTick); }
+void Machine::DelayTicks(uint32_t ticks) {
+  Pass(uint64_t(ticks) * UnitsPerTick);
+}
 
 void Machine::Pass(uint64_t units) {
   if (host_ && host_->RealTime()) {

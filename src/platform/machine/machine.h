@@ -8,8 +8,8 @@
 
 #include "platform/machine/config.h"
 #include "platform/machine/crtc.h"
-#include "platform/machine/fault.h"
 #include "platform/machine/far_ptr.h"
+#include "platform/machine/fault.h"
 #include "platform/machine/host_link.h"
 #include "platform/machine/memory.h"
 #include "platform/machine/pic.h"

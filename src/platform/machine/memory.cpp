@@ -48,6 +48,8 @@ void Memory::Move(uint32_t to, uint32_t from, uint32_t count) {
   }
 }
 
-void Memory::PastTheTop() { throw Fault("guest structure runs past the top of memory"); }
+void Memory::PastTheTop() {
+  throw Fault("guest structure runs past the top of memory");
+}
 
 }  // namespace machine

@@ -71,7 +71,8 @@ class Memory {
   static FarPtr Next(FarPtr p) { return FarPtr::FromLinear(p.Linear() + 1); }
   // One check for the whole run; inline, since every guest structure is reached through it.
   uint8_t* Checked(uint32_t linear, uint32_t count) {
-    if (linear >= Size || count > Size - linear) [[unlikely]] PastTheTop();
+    if (linear >= Size || count > Size - linear) [[unlikely]]
+      PastTheTop();
     return bytes_ + linear;
   }
   [[noreturn]] static void PastTheTop();

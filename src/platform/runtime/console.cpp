@@ -23,8 +23,8 @@ void Console::Init() {
   if (s_.columns == 0) s_.columns = 80;
   uint8_t rowsMinusOne = mem.Byte(bios::bda::RowsMinusOne);
   s_.rows = uint8_t(rowsMinusOne ? rowsMinusOne + 1 : 25);
-  s_.videoSegment = mode == MonoMode ? MonoSegment
-                                     : uint16_t(ColourSegment + mem.Word(bios::bda::PageStart) / 16);
+  s_.videoSegment =
+      mode == MonoMode ? MonoSegment : uint16_t(ColourSegment + mem.Word(bios::bda::PageStart) / 16);
   s_.windowLeft = 1;
   s_.windowTop = 1;
   s_.windowRight = s_.columns;
@@ -50,10 +50,16 @@ void Console::GotoXY(int x, int y) {
   SetBiosCursor({column, row});
 }
 
-int Console::WhereX() const { return BiosCursor().column - s_.windowLeft + 1; }
-int Console::WhereY() const { return BiosCursor().row - s_.windowTop + 1; }
+int Console::WhereX() const {
+  return BiosCursor().column - s_.windowLeft + 1;
+}
+int Console::WhereY() const {
+  return BiosCursor().row - s_.windowTop + 1;
+}
 
-void Console::TextColor(uint8_t colour) { s_.textAttr = uint8_t((s_.textAttr & 0x70) | (colour & 0x8F)); }
+void Console::TextColor(uint8_t colour) {
+  s_.textAttr = uint8_t((s_.textAttr & 0x70) | (colour & 0x8F));
+}
 void Console::TextBackground(uint8_t colour) {
   s_.textAttr = uint8_t((s_.textAttr & 0x8F) | ((colour & 0x07) << 4));
 }
@@ -170,7 +176,9 @@ bool Console::KeyPressed() {
   return !r.Zero();
 }
 
-void Console::Delay(uint32_t ms) { m_.Delay(ms); }
+void Console::Delay(uint32_t ms) {
+  m_.Delay(ms);
+}
 
 void Console::Bell() {
   uint8_t control = m_.In(SpeakerPort);

@@ -40,10 +40,18 @@ void Report(const Program& p) {
 
 }  // namespace
 
-FarPtr ExitProc(const Program& p) { return p.runtime().exit.exitProc; }
-void SetExitProc(const Program& p, FarPtr procedure) { p.runtime().exit.exitProc = procedure; }
-uint8_t ExitCode(const Program& p) { return p.runtime().exit.exitCode; }
-void SetExitCode(const Program& p, uint8_t code) { p.runtime().exit.exitCode = code; }
+FarPtr ExitProc(const Program& p) {
+  return p.runtime().exit.exitProc;
+}
+void SetExitProc(const Program& p, FarPtr procedure) {
+  p.runtime().exit.exitProc = procedure;
+}
+uint8_t ExitCode(const Program& p) {
+  return p.runtime().exit.exitCode;
+}
+void SetExitCode(const Program& p, uint8_t code) {
+  p.runtime().exit.exitCode = code;
+}
 
 void AddExitProc(const Program& p, std::function<void(Program&)> procedure) {
   ExitState& e = p.runtime().exit;
@@ -93,7 +101,8 @@ FarPtr SavedVector(const Program& p, uint8_t interrupt) {
 
 std::string RunErrorText(const Program& p) {
   const ExitState& e = p.runtime().exit;
-  std::string text = "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(IoErrorText(e.errorCode)) + ")";
+  std::string text =
+      "Runtime error " + std::to_string(e.errorCode) + " (" + std::string(IoErrorText(e.errorCode)) + ")";
   size_t fileLength = strnlen(e.errorFile, NameBytes);
   if (fileLength) text += " on " + std::string(e.errorFile, fileLength);
   return text;

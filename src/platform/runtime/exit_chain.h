@@ -11,8 +11,8 @@
 // Halt(code): the exit code is set, the chain runs (its procedures may change the exit code, and
 // may read RuntimeData::exit.errorCode, the run-time error about to be reported, or set it to 0
 // to drop the report), the vectors the run-time took over at start are put back, the run-time
-// error report is written, and the program ends through INT 21h function 4Ch. It never returns: DOS unwinds to
-// the exec that started the program. Function 31h (keep) does not run the chain.
+// error report is written, and the program ends through INT 21h function 4Ch. It never returns: DOS unwinds
+// to the exec that started the program. Function 31h (keep) does not run the chain.
 #include <cstdint>
 #include <functional>
 #include <string>

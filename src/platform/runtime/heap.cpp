@@ -111,7 +111,8 @@ uint32_t Heap::LargestFree() const {
 
 uint32_t Heap::TotalFree() const {
   uint32_t total = s_.end.Linear() - s_.top.Linear();
-  for (FarPtr p = s_.freeList; !p.IsNull(); p = mem_.At<FreeRecord>(p).next) total += mem_.At<FreeRecord>(p).size;
+  for (FarPtr p = s_.freeList; !p.IsNull(); p = mem_.At<FreeRecord>(p).next)
+    total += mem_.At<FreeRecord>(p).size;
   return total;
 }
 

@@ -34,7 +34,9 @@ inline constexpr IoMode Untested = IoMode::Untested;
 
 // The pending error, 0 when none; reading it clears it.
 uint16_t IoResult(const Program& p);
-inline bool IoPending(const Program& p) { return p.runtime().io.pending != 0; }
+inline bool IoPending(const Program& p) {
+  return p.runtime().io.pending != 0;
+}
 
 // Ends the program with a run-time error report (see above).
 [[noreturn]] void RunError(const Program& p, uint16_t code, std::string_view where);

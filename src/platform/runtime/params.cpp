@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint32_t MaxEnvironmentBytes = 0x8000;
 
-bool Separates(char c) { return uint8_t(c) <= ' '; }
+bool Separates(char c) {
+  return uint8_t(c) <= ' ';
+}
 
 std::vector<std::string> Words(const Program& p) {
   const auto& psp = p.memory().At<dos::Psp>({p.psp(), 0});
@@ -35,7 +37,8 @@ std::string ProgramPath(const Program& p) {
   uint32_t at = 1;  // no strings: the closing zero alone
   if (mem.Byte({env, 0}) != 0) {
     at = 0;
-    while (at + 1 < MaxEnvironmentBytes && !(mem.Byte({env, uint16_t(at)}) == 0 && mem.Byte({env, uint16_t(at + 1)}) == 0)) {
+    while (at + 1 < MaxEnvironmentBytes &&
+           !(mem.Byte({env, uint16_t(at)}) == 0 && mem.Byte({env, uint16_t(at + 1)}) == 0)) {
       ++at;
     }
     at += 2;
@@ -52,7 +55,9 @@ std::string ProgramPath(const Program& p) {
 
 }  // namespace
 
-int ParamCount(const Program& p) { return int(Words(p).size()); }
+int ParamCount(const Program& p) {
+  return int(Words(p).size());
+}
 
 std::string ParamStr(const Program& p, int i) {
   if (i == 0) return ProgramPath(p);

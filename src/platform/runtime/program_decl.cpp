@@ -77,9 +77,8 @@ void StartRuntime(machine::Machine& m, const dos::LoadedProgram& loaded) {
   }
   machine::Machine* mp = &m;
   uint16_t dataSegment = loaded.dataSegment;
-  FarPtr breakHandler = p.InstallRoutine([mp, dataSegment](Registers&) {
-    Halt(Program(*mp, dataSegment), CtrlCExitCode);
-  });
+  FarPtr breakHandler =
+      p.InstallRoutine([mp, dataSegment](Registers&) { Halt(Program(*mp, dataSegment), CtrlCExitCode); });
   FarPtr criticalHandler = p.InstallRoutine([mp, dataSegment](Registers& r) {
     Program program(*mp, dataSegment);
     program.runtime().io.criticalCode = uint8_t((r.di & critical::CodeMask) + 1);

@@ -4,7 +4,8 @@
 //   struct MorvelData { ... };                 // the program's static data
 //   dos::ProgramImage Image() {
 //     return rt::DeclareProgram<MorvelData, morvel::Morvel>(
-//         "MORVEL", {.codeBytes = 0x4000, .stackBytes = 0x4000, .heapMinBytes = 0x1000, .heapMaxBytes = 0xA0000},
+//         "MORVEL", {.codeBytes = 0x4000, .stackBytes = 0x4000, .heapMinBytes = 0x1000, .heapMaxBytes =
+//         0xA0000},
 //         [](morvel::Morvel& m) { StartProgram(m); });
 //   }
 //   dos.InstallProgram("C:\\MORVEL.EXE", Image());

@@ -39,8 +39,8 @@ struct ExitState {
   machine::FarPtr exitProc;
   uint8_t exitCode;
   uint8_t halting;
-  uint16_t errorCode;                // a run-time error to report at the end; 0 none
-  char errorFile[NameBytes];         // the file it happened on
+  uint16_t errorCode;         // a run-time error to report at the end; 0 none
+  char errorFile[NameBytes];  // the file it happened on
   uint8_t addedCount;
   machine::FarPtr added[MaxAddedExitProcs];  // the pointer each AddExitProc replaced
 };

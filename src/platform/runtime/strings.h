@@ -69,10 +69,14 @@ inline std::optional<long> WholeNumber(std::string_view s) {
 }
 
 // The whole number of a text; 0 when the text is not entirely one.
-inline long ToNumber(std::string_view s) { return WholeNumber(s).value_or(0); }
+inline long ToNumber(std::string_view s) {
+  return WholeNumber(s).value_or(0);
+}
 
 // The decimal text of a signed 32-bit value in its shortest form.
-inline std::string IntToText(int32_t value) { return std::to_string(value); }
+inline std::string IntToText(int32_t value) {
+  return std::to_string(value);
+}
 
 #pragma pack(push, 1)
 // A text of at most N characters in guest memory: a length byte, then the characters.

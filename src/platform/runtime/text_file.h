@@ -64,13 +64,13 @@ enum class LineEnd : uint8_t { None = 0, CrLf = 1, Lf = 2 };
 struct TextFileRec {
   uint16_t handle;
   TextMode mode;
-  uint8_t device;  // 1: an output device, written at the end of every Write
+  uint8_t device;       // 1: an output device, written at the end of every Write
   uint8_t nameTooLong;  // the name assigned did not fit: `name` holds its end, for reports
   uint8_t lfLines;      // an LF alone ends a line too
   LineEnd lastLineEnd;  // of the last line read
   uint16_t bufferSize;
-  uint16_t bufferPos;  // input: the next byte; output: the bytes waiting
-  uint16_t bufferEnd;  // input: the end of what was read
+  uint16_t bufferPos;      // input: the next byte; output: the bytes waiting
+  uint16_t bufferEnd;      // input: the end of what was read
   machine::FarPtr buffer;  // null: the record's own bytes
   char name[NameBytes];    // as assigned, zero-terminated
   uint8_t bytes[TextBufferBytes];
@@ -110,14 +110,15 @@ class TextFile {
   // A file that Rewrite is making, closed without putting it in place: the file that stood
   // under its name stays as it was. Done also while an error is pending, which stays.
   void Drop();
-  void Erase(IoMode mode = Tested);    // delete the assigned file (closed)
+  void Erase(IoMode mode = Tested);                             // delete the assigned file (closed)
   void Rename(std::string_view newName, IoMode mode = Tested);  // and assign the new name
 
   // A line into at most `capacity` characters; its length. A line whose CR LF lies in the buffer
   // is read here at once: no DOS call, so no error to finish. Anything else (a line across the
   // buffer's end, an LF alone that ends lines, the end, a pending error) goes the general way.
   size_t ReadLine(char* out, size_t capacity, IoMode mode = Tested) {
-    if (io_.pending == 0 && rec_.mode == TextMode::Input && !rec_.lfLines && rec_.bufferEnd - rec_.bufferPos >= 2) {
+    if (io_.pending == 0 && rec_.mode == TextMode::Input && !rec_.lfLines &&
+        rec_.bufferEnd - rec_.bufferPos >= 2) {
       const uint8_t* from = Bytes() + rec_.bufferPos;
       size_t n = size_t(rec_.bufferEnd - rec_.bufferPos);
       const uint8_t* cr = FindCarriageReturn(from, n - 1);
@@ -195,7 +196,8 @@ class TextFile {
     const __m128i cr = _mm_set1_epi8(char(CarriageReturn));
     for (size_t blocks = 0; blocks < BlocksHere && n >= Block; ++blocks, from += Block, n -= Block) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      if (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))) return from + __builtin_ctz(found);
+      if (unsigned found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr))))
+        return from + __builtin_ctz(found);
     }
 #endif
     return static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
@@ -232,7 +234,7 @@ class TextFile {
   template <typename Take>
   size_t ScanLine(Take take);
   size_t ScanLineInto(char* out, size_t capacity);  // the general way: the bytes kept
-  uint32_t RecordLinear() const;  // where the record lies in guest memory
+  uint32_t RecordLinear() const;                    // where the record lies in guest memory
   uint32_t BufferLinear() const;
   machine::FarPtr BufferAt(uint16_t offset) const;
   // The buffer's bytes in host memory, looked up again only when the record's buffer changed.

@@ -45,7 +45,8 @@ Arguments SplitArguments(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> UnknownSwitch(const Arguments& args, std::initializer_list<std::string_view> known) {
+std::optional<std::string> UnknownSwitch(const Arguments& args,
+                                         std::initializer_list<std::string_view> known) {
   for (const std::string& given : args.switches) {
     bool found = false;
     for (std::string_view k : known) found = found || Upper(given) == k;

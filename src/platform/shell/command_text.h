@@ -22,7 +22,8 @@ struct Arguments {
 };
 Arguments SplitArguments(std::string_view text);
 // The first switch that is none of `known` ("/B"), in either case; nothing when there is none.
-std::optional<std::string> UnknownSwitch(const Arguments& args, std::initializer_list<std::string_view> known = {});
+std::optional<std::string> UnknownSwitch(const Arguments& args,
+                                         std::initializer_list<std::string_view> known = {});
 
 std::string Upper(std::string_view text);
 bool HasWildcards(std::string_view name);

@@ -29,7 +29,8 @@ constexpr uint8_t BlankAttribute = 0x07;
 
 // Exec's errors that send the search on to the next name: no such file or directory, or a file
 // that is no program.
-constexpr dos::Error NotFoundErrors[] = {dos::Error::FileNotFound, dos::Error::PathNotFound, dos::Error::BadFormat};
+constexpr dos::Error NotFoundErrors[] = {dos::Error::FileNotFound, dos::Error::PathNotFound,
+                                         dos::Error::BadFormat};
 
 constexpr std::string_view BadCommand = "Bad command or file name\n";
 constexpr std::string_view TooBig = "Program too big to fit in memory\n";
@@ -220,7 +221,8 @@ class Session {
     for (const std::string& candidate : Candidates(name)) {
       dos::Result<DosCalls::ProgramEnd> end = dos_.RunProgram(candidate, rest);
       if (!end.ok()) {
-        if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), end.error) != std::end(NotFoundErrors)) {
+        if (std::find(std::begin(NotFoundErrors), std::end(NotFoundErrors), end.error) !=
+            std::end(NotFoundErrors)) {
           continue;
         }
         dos_.Say(CannotStartText(end.error));
@@ -241,12 +243,20 @@ class Session {
     void (*command)(DosCalls& dos, const Arguments& args);
   };
   static constexpr BuiltIn BuiltIns[] = {
-      {"EXIT", &Session::ExitCommand, nullptr}, {"CLS", &Session::ClearScreen, nullptr},
-      {"VER", &Session::ShowVersion, nullptr},  {"CHDIR", &Session::ChangeDirectory, nullptr},
-      {"CD", &Session::ChangeDirectory, nullptr}, {"ECHO", &Session::Echo, nullptr},
-      {"DIR", nullptr, &Dir},  {"TYPE", nullptr, &Type}, {"DEL", nullptr, &Del},
-      {"ERASE", nullptr, &Del}, {"RENAME", nullptr, &Ren}, {"REN", nullptr, &Ren},
-      {"COPY", nullptr, &Copy}, {"MEM", nullptr, &Mem},
+      {"EXIT", &Session::ExitCommand, nullptr},
+      {"CLS", &Session::ClearScreen, nullptr},
+      {"VER", &Session::ShowVersion, nullptr},
+      {"CHDIR", &Session::ChangeDirectory, nullptr},
+      {"CD", &Session::ChangeDirectory, nullptr},
+      {"ECHO", &Session::Echo, nullptr},
+      {"DIR", nullptr, &Dir},
+      {"TYPE", nullptr, &Type},
+      {"DEL", nullptr, &Del},
+      {"ERASE", nullptr, &Del},
+      {"RENAME", nullptr, &Ren},
+      {"REN", nullptr, &Ren},
+      {"COPY", nullptr, &Copy},
+      {"MEM", nullptr, &Mem},
   };
 
   Machine& m_;
@@ -272,7 +282,9 @@ dos::ProgramImage CommandInterpreter() {
   return image;
 }
 
-void Install(dos::Dos& dos) { dos.InstallProgram(CommandPath, CommandInterpreter()); }
+void Install(dos::Dos& dos) {
+  dos.InstallProgram(CommandPath, CommandInterpreter());
+}
 
 int Run(dos::Dos& dos, std::string_view commandLine) {
   dos::ExecResult result = dos.Exec(CommandPath, std::string(RunSwitch) + " " + std::string(commandLine));

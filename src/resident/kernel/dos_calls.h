@@ -41,7 +41,9 @@ inline void SetVector(Machine& m, uint8_t n, FarPtr to) {
   Call(m, r);
 }
 
-inline uint16_t CurrentPsp(Machine& m) { return Function(m, fn::GetPsp).bx; }
+inline uint16_t CurrentPsp(Machine& m) {
+  return Function(m, fn::GetPsp).bx;
+}
 
 inline void SetCurrentPsp(Machine& m, uint16_t psp) {
   Registers r;

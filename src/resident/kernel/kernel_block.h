@@ -142,15 +142,15 @@ static_assert(sizeof(PopupSlot) == 9);
 // The record by which other copies of the program find this one: read and written by them
 // through far pointers, so its layout is fixed.
 struct InstanceRecord {
-  FarPtr name;            // 00h: the identity text below
-  uint16_t reserved;      // 04h: 0400h
-  FarPtr remoteEntry;     // 06h: this copy's RemoteEntry, or null
-  FarPtr next;            // 0Ah: the copy registered before this one
-  FarPtr previous;        // 0Eh: a copy registered after this one
-  FarPtr kernelBlock;     // 12h
-  int32_t unloadResult;   // 16h: 1 after a remote unload, 0 after a refused one
+  FarPtr name;                      // 00h: the identity text below
+  uint16_t reserved;                // 04h: 0400h
+  FarPtr remoteEntry;               // 06h: this copy's RemoteEntry, or null
+  FarPtr next;                      // 0Ah: the copy registered before this one
+  FarPtr previous;                  // 0Eh: a copy registered after this one
+  FarPtr kernelBlock;               // 12h
+  int32_t unloadResult;             // 16h: 1 after a remote unload, 0 after a refused one
   rt::Str<IdentityChars> identity;  // 1Ah
-  uint8_t active;         // 2Fh
+  uint8_t active;                   // 2Fh
 };
 static_assert(offsetof(InstanceRecord, name) == 0x00);
 static_assert(offsetof(InstanceRecord, reserved) == 0x04);
@@ -219,7 +219,7 @@ struct KernelBlock {
   uint8_t UnloadRequested;
   FarPtr savedMouseHandler;
   uint16_t savedMouseMask;
-  uint16_t handlers[HandlerCount];  // offsets in the kernel's segment
+  uint16_t handlers[HandlerCount];       // offsets in the kernel's segment
   FarPtr keptVectors[PopupVectorCount];  // the foreground's, in PopupInterrupts order
   NetworkRequest networkRequest;
   NetworkReply networkReply;
@@ -241,11 +241,11 @@ struct KernelBlock {
   FarPtr IvtSnapshot[256];
 
   // --- The swapping engine's store and messages
-  uint8_t swapModes;       // swap_mode bits; neither device bit: the two swap files
-  uint32_t SwapSize;       // bytes of the SwapArea, even
-  uint32_t remaining;      // bytes still to move in the current transfer
-  uint16_t storeSize;      // EMS: 16 KB pages of the handle; XMS: kilobytes of the block
-  uint16_t storeHandle;    // the EMS handle, or the XMS block's handle
+  uint8_t swapModes;     // swap_mode bits; neither device bit: the two swap files
+  uint32_t SwapSize;     // bytes of the SwapArea, even
+  uint32_t remaining;    // bytes still to move in the current transfer
+  uint16_t storeSize;    // EMS: 16 KB pages of the handle; XMS: kilobytes of the block
+  uint16_t storeHandle;  // the EMS handle, or the XMS block's handle
   FarPtr xmsEntry;
   drivers::XmsMoveRecord xmsMove;
   uint16_t pageFrame;

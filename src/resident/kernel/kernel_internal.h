@@ -44,9 +44,15 @@ enum class Entry : uint8_t {
 constexpr int EntryCount = int(Entry::InitialSwapOut) + 1;
 constexpr uint16_t EntryBytes = 8;
 constexpr uint16_t EntriesOffset = uint16_t((sizeof(KernelBlock) + 15) & ~size_t(15));
-constexpr uint16_t EntryOffset(int index) { return uint16_t(EntriesOffset + index * EntryBytes); }
-constexpr uint16_t EntryOffset(Entry e) { return EntryOffset(int(e)); }
-constexpr uint16_t EntryOffset(Handler h) { return EntryOffset(int(h)); }
+constexpr uint16_t EntryOffset(int index) {
+  return uint16_t(EntriesOffset + index * EntryBytes);
+}
+constexpr uint16_t EntryOffset(Entry e) {
+  return EntryOffset(int(e));
+}
+constexpr uint16_t EntryOffset(Handler h) {
+  return EntryOffset(int(h));
+}
 constexpr uint16_t KernelBytes = EntryOffset(EntryCount);
 static_assert(KernelBytes % 2 == 0, "the SwapArea starts at an even offset, so its size is even");
 

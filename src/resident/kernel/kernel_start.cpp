@@ -26,7 +26,9 @@ void InstallEntries(Machine& m, uint16_t segment) {
   using namespace detail;
   Machine* mp = &m;
   auto install = [&](uint16_t offset, void (*handler)(Kernel, Registers&)) {
-    m.InstallRoutine({segment, offset}, [mp, segment, handler](Registers& r) { handler(Kernel{*mp, segment}, r); });
+    m.InstallRoutine({segment, offset}, [mp, segment, handler](Registers& r) {
+      handler(Kernel{*mp, segment}, r);
+    });
   };
   struct Wrapped {
     Handler handler;
@@ -34,9 +36,12 @@ void InstallEntries(Machine& m, uint16_t segment) {
     Chained previous;
   };
   constexpr Wrapped Wrappers[] = {
-      {Handler::Wrapper05, busy::PrintScreen, Chained::Int05}, {Handler::Wrapper13, busy::Disk, Chained::Int13},
-      {Handler::Wrapper25, busy::AbsoluteRead, Chained::Int25}, {Handler::Wrapper26, busy::AbsoluteWrite, Chained::Int26},
-      {Handler::Wrapper10, busy::Video, Chained::Int10},      {Handler::Wrapper14, busy::Serial, Chained::Int14},
+      {Handler::Wrapper05, busy::PrintScreen, Chained::Int05},
+      {Handler::Wrapper13, busy::Disk, Chained::Int13},
+      {Handler::Wrapper25, busy::AbsoluteRead, Chained::Int25},
+      {Handler::Wrapper26, busy::AbsoluteWrite, Chained::Int26},
+      {Handler::Wrapper10, busy::Video, Chained::Int10},
+      {Handler::Wrapper14, busy::Serial, Chained::Int14},
       {Handler::Wrapper17, busy::Printer, Chained::Int17},
   };
   for (const Wrapped& w : Wrappers) {

@@ -24,9 +24,13 @@ constexpr uint8_t Dos2Busy = 0xFF;  // DOS 2 keeps its own stack for the PSP cal
 constexpr uint8_t BinderyAccessLevel = 0x46;
 constexpr uint16_t AccessLevelReply = 5;
 
-bool Dos2(const KernelBlock& b) { return !b.dos3OrLater; }
+bool Dos2(const KernelBlock& b) {
+  return !b.dos3OrLater;
+}
 
-void SetCriticalErrorByte(Kernel k, uint8_t v) { k.m.memory().SetByte(k.b().criticalErrorAddress, v); }
+void SetCriticalErrorByte(Kernel k, uint8_t v) {
+  k.m.memory().SetByte(k.b().criticalErrorAddress, v);
+}
 
 // Under DOS 2 the PSP functions are safe inside DOS only with the critical-error byte set.
 void SwitchPsp(Kernel k, uint16_t psp) {

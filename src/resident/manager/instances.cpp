@@ -18,7 +18,9 @@ FarPtr SelfAddress(Morvel& m) {
   return {m.data().manager.kernel.kernelBlock.seg, uint16_t(offsetof(KernelBlock, instance))};
 }
 
-InstanceRecord& RecordAt(Morvel& m, FarPtr at) { return m.memory().At<InstanceRecord>(at); }
+InstanceRecord& RecordAt(Morvel& m, FarPtr at) {
+  return m.memory().At<InstanceRecord>(at);
+}
 
 // The identity a record names, read through its name pointer: a length byte and the text.
 std::string IdentityAt(Morvel& m, FarPtr name) {
@@ -71,7 +73,9 @@ void RegisterInstance(Morvel& m, std::string_view identity, FarPtr remoteProcedu
   SetRemoteProc(m, remoteProcedure);
 }
 
-void UnregisterInstance(Morvel& m) { UnlinkInstance(m.memory(), Kernel(m).instance); }
+void UnregisterInstance(Morvel& m) {
+  UnlinkInstance(m.memory(), Kernel(m).instance);
+}
 
 FarPtr LocateInstances(Morvel& m) {
   auto& mem = m.memory();
@@ -103,6 +107,8 @@ FarPtr FindInstance(Morvel& m, std::string_view identity) {
   return {};
 }
 
-bool IsInstalled(Morvel& m, std::string_view identity) { return !FindInstance(m, identity).IsNull(); }
+bool IsInstalled(Morvel& m, std::string_view identity) {
+  return !FindInstance(m, identity).IsNull();
+}
 
 }  // namespace resident

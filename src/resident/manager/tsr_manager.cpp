@@ -45,9 +45,15 @@ constexpr HookRow Dos10HookTable[] = {{4, Chained::Int10, Handler::Wrapper10},
                                       {6, Chained::Int14, Handler::Wrapper14},
                                       {8, Chained::Int17, Handler::Wrapper17}};
 
-ManagerState& State(Morvel& m) { return m.data().manager; }
-uint16_t KernelSegment(Morvel& m) { return State(m).kernel.kernelBlock.seg; }
-FarPtr InstanceAddress(Morvel& m) { return {KernelSegment(m), uint16_t(offsetof(KernelBlock, instance))}; }
+ManagerState& State(Morvel& m) {
+  return m.data().manager;
+}
+uint16_t KernelSegment(Morvel& m) {
+  return State(m).kernel.kernelBlock.seg;
+}
+FarPtr InstanceAddress(Morvel& m) {
+  return {KernelSegment(m), uint16_t(offsetof(KernelBlock, instance))};
+}
 
 // The run-time as it stood when pop-ups became possible: what a termination inside a pop-up
 // that leaves the copy resident puts back.
@@ -110,7 +116,9 @@ void ReinstateInstance(Morvel& m) {
 
 }  // namespace
 
-KernelBlock& Kernel(Morvel& m) { return m.memory().At<KernelBlock>(State(m).kernel.kernelBlock); }
+KernelBlock& Kernel(Morvel& m) {
+  return m.memory().At<KernelBlock>(State(m).kernel.kernelBlock);
+}
 
 FarPtr CurrentStack(Morvel& m) {
   const Registers& r = m.machine().Running();
@@ -216,7 +224,9 @@ void UnhookVector(Morvel& m, int index) {
   h.previous = {};
 }
 
-void RemoveHooks(Morvel& m) { UnhookAll(m.machine(), Kernel(m)); }
+void RemoveHooks(Morvel& m) {
+  UnhookAll(m.machine(), Kernel(m));
+}
 
 void RestoreHooksInSnapshot(Morvel& m) {
   KernelBlock& b = Kernel(m);
@@ -226,13 +236,17 @@ void RestoreHooksInSnapshot(Morvel& m) {
   }
 }
 
-uint16_t MinResidentParagraphs(Morvel& m) { return uint16_t(m.heap().Top().seg - m.psp() + 1); }
+uint16_t MinResidentParagraphs(Morvel& m) {
+  return uint16_t(m.heap().Top().seg - m.psp() + 1);
+}
 
 uint16_t MaxResidentParagraphs(Morvel& m) {
   return uint16_t(m.memory().Word({m.psp(), 2}) - m.psp());
 }
 
-void SetSwapMessages(Morvel& m, bool show) { Kernel(m).ShowSwapMessages = show ? 1 : 0; }
+void SetSwapMessages(Morvel& m, bool show) {
+  Kernel(m).ShowSwapMessages = show ? 1 : 0;
+}
 
 bool AllocatePopupSlot(Morvel& m, FarPtr procedure, FarPtr stack, uint8_t& slot) {
   KernelBlock& b = Kernel(m);
@@ -272,7 +286,9 @@ void EnablePopups(Morvel& m) {
   RecordResumeState(m);
 }
 
-void DisablePopups(Morvel& m) { Kernel(m).PopupsEnabled = 0; }
+void DisablePopups(Morvel& m) {
+  Kernel(m).PopupsEnabled = 0;
+}
 
 void GoResident(Morvel& m, uint16_t paragraphs, uint8_t exitCode, std::string_view swapFile1,
                 std::string_view swapFile2, bool swapping) {
@@ -350,7 +366,9 @@ void RemoteUnloadProc(Morvel& m) {
   Kernel(m).instance.unloadResult = result;
 }
 
-FarPtr RemoteUnloadProcAddress(Morvel& m) { return State(m).remoteUnloadProc; }
+FarPtr RemoteUnloadProcAddress(Morvel& m) {
+  return State(m).remoteUnloadProc;
+}
 
 void ManagerExit(Morvel& m) {
   if (!State(m).ManagerActive) return;

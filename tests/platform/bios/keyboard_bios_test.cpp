@@ -439,13 +439,18 @@ TEST(KeyboardBios, FateOfEachByteTellsWhetherTheBiosHandlerReadIt) {
   constexpr ScanFate Kept = ScanFate::NotSeenByBios;
   const std::vector<FateCase> cases = {
       {"the plain BIOS reads every byte, E0 prefixes and releases too",
-       false, {0x1D, 0x2A, 0xAA, 0x9D, 0xE0, 0x48, 0xE0, 0xC8}, {Seen, Seen, Seen, Seen, Seen, Seen, Seen, Seen}},
+       false,
+       {0x1D, 0x2A, 0xAA, 0x9D, 0xE0, 0x48, 0xE0, 0xC8},
+       {Seen, Seen, Seen, Seen, Seen, Seen, Seen, Seen}},
       {"the hook keeps the hot key's make code; the byte after it reaches the BIOS",
-       true, {0x1D, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Seen}},
-      {"left Shift without Ctrl is no hot key",
-       true, {0x2A, 0x1E, 0x9E, 0xAA}, {Seen, Seen, Seen, Seen}},
+       true,
+       {0x1D, 0x2A, 0xAA, 0x9D},
+       {Seen, Kept, Seen, Seen}},
+      {"left Shift without Ctrl is no hot key", true, {0x2A, 0x1E, 0x9E, 0xAA}, {Seen, Seen, Seen, Seen}},
       {"the hot key twice, each make kept",
-       true, {0x1D, 0x2A, 0xAA, 0x2A, 0xAA, 0x9D}, {Seen, Kept, Seen, Kept, Seen, Seen}},
+       true,
+       {0x1D, 0x2A, 0xAA, 0x2A, 0xAA, 0x9D},
+       {Seen, Kept, Seen, Kept, Seen, Seen}},
   };
   for (const FateCase& c : cases) {
     KeyboardPc pc;

@@ -109,7 +109,8 @@ TEST(DosBusy, TheCriticalErrorFlagSitsWhereEachVersionKeepsIt) {
     int offsetFromInDos;
     uint8_t answer;  // DOS 2 offers no "fail"
   };
-  const Case cases[] = {{2, 10, +1, 0}, {3, 0, -1, 3}, {3, 30, -1, 3}, {4, 0, -1, 3}, {5, 0, -1, 3}, {6, 22, -1, 3}};
+  const Case cases[] = {{2, 10, +1, 0}, {3, 0, -1, 3}, {3, 30, -1, 3},
+                        {4, 0, -1, 3},  {5, 0, -1, 3}, {6, 22, -1, 3}};
   for (const Case& k : cases) {
     DosMachine d([&](dos::Settings& s) {
       s.versionMajor = k.major;

@@ -22,7 +22,10 @@ TEST(DosConsole, BufferedInputEditsTheLine) {
       {"typed text up to ENTER", "dir\r", 20, "dir", 0},
       {"backspace takes the last character back", "ab\bc\r", 20, "ac", 0},
       {"backspace on an empty line does nothing", "\b\bx\r", 20, "x", 0},
-      {"ESC starts the line again", "ab\x1b" "cd\r", 20, "cd", 0},
+      {"ESC starts the line again",
+       "ab\x1b"
+       "cd\r",
+       20, "cd", 0},
       {"a full buffer refuses more with a bell", "abcd\r", 3, "ab", 2},
   };
   for (const Case& k : cases) {

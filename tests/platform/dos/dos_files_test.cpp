@@ -36,8 +36,12 @@ struct Files : DosMachine {
     r.dx = NameAt.off;
     return Int21(r);
   }
-  Registers Open(const std::string& name, uint8_t access = 0) { return Call(uint16_t(0x3D00 | access), name); }
-  Registers Create(const std::string& name, uint16_t attributes = 0) { return Call(0x3C00, name, attributes); }
+  Registers Open(const std::string& name, uint8_t access = 0) {
+    return Call(uint16_t(0x3D00 | access), name);
+  }
+  Registers Create(const std::string& name, uint16_t attributes = 0) {
+    return Call(0x3C00, name, attributes);
+  }
   Registers Transfer(uint8_t fn, uint16_t handle, uint16_t count) {
     Registers r;
     r.ah(fn);
@@ -97,8 +101,8 @@ TEST(DosFiles, PathsStayInsideTheDriveAndLinksAreFollowed) {
   struct Case {
     const char* intent;
     const char* path;
-    uint16_t error;        // 0: opens
-    const char* content;   // what it reads
+    uint16_t error;       // 0: opens
+    const char* content;  // what it reads
   };
   const Case cases[] = {
       {"an upper-case name finds a lower-case host file", "C:\\INSIDE.TXT", 0, "inside"},
@@ -274,7 +278,8 @@ TEST(DosFiles, AttributesSurviveANewMachine) {
     EXPECT_EQ(next.Attributes(name), a) << name;
     struct stat st;
     ASSERT_EQ(::stat(next.Host(name).c_str(), &st), 0);
-    EXPECT_EQ(!(st.st_mode & S_IWUSR), bool(a & 0x01)) << "read-only is the host's write permission: " << name;
+    EXPECT_EQ(!(st.st_mode & S_IWUSR), bool(a & 0x01))
+        << "read-only is the host's write permission: " << name;
   }
   char text[16] = {};
   ASSERT_GT(::getxattr(next.Host("F6").c_str(), "user.DOSATTRIB", text, sizeof text - 1), 0);
@@ -292,7 +297,8 @@ TEST(DosFiles, WithoutExtendedAttributesTheBitsLastForTheRunOnly) {
     EXPECT_EQ(f.Attributes("HIDDEN"), 0x03);
   }
   Files next(noAttributes, drive.path());
-  EXPECT_EQ(next.Attributes("HIDDEN"), 0x21) << "read-only stays with the host; the others fall back to archive";
+  EXPECT_EQ(next.Attributes("HIDDEN"), 0x21)
+      << "read-only stays with the host; the others fall back to archive";
 }
 
 std::string Hex(unsigned value) {
@@ -454,7 +460,11 @@ TEST(DosFiles, FreeSpaceFitsFunction36h) {
   const Case cases[] = {
       {"a small disk has one-sector clusters", 10u << 20, 5u << 20, 512, {1, 10240, 512, 20480}},
       {"clusters grow until the count fits", 100u << 20, 1u << 20, 512, {4, 512, 512, 51200}},
-      {"a large disk is capped at FFFEh clusters of 32 KiB", 100ull << 30, 50ull << 30, 512, {64, 0xFFFE, 512, 0xFFFE}},
+      {"a large disk is capped at FFFEh clusters of 32 KiB",
+       100ull << 30,
+       50ull << 30,
+       512,
+       {64, 0xFFFE, 512, 0xFFFE}},
       {"free space never exceeds the total", 1u << 20, 2u << 20, 512, {1, 2048, 512, 2048}},
       {"a cluster is no smaller than the host's block", 256u << 10, 212u << 10, 4096, {8, 53, 512, 64}},
   };

@@ -86,17 +86,28 @@ inline void ScriptHost::Type(const std::string& text) {
   for (char c : text) {
     uint8_t scan = 0;
     size_t at;
-    if ((at = Row1.find(c)) != std::string::npos) scan = uint8_t(0x02 + at);
-    else if ((at = Qwerty.find(c)) != std::string::npos) scan = uint8_t(0x10 + at);
-    else if ((at = Asdf.find(c)) != std::string::npos) scan = uint8_t(0x1E + at);
-    else if ((at = Zxcv.find(c)) != std::string::npos) scan = uint8_t(0x2C + at);
-    else if (c == ' ') scan = 0x39;
-    else if (c == '\r') scan = 0x1C;
-    else if (c == '\b') scan = 0x0E;
-    else if (c == '\x1b') scan = 0x01;
-    else if (c == '.') scan = 0x34;
-    else if (c == '-') scan = 0x0C;
-    else throw std::runtime_error("no key for that character");
+    if ((at = Row1.find(c)) != std::string::npos)
+      scan = uint8_t(0x02 + at);
+    else if ((at = Qwerty.find(c)) != std::string::npos)
+      scan = uint8_t(0x10 + at);
+    else if ((at = Asdf.find(c)) != std::string::npos)
+      scan = uint8_t(0x1E + at);
+    else if ((at = Zxcv.find(c)) != std::string::npos)
+      scan = uint8_t(0x2C + at);
+    else if (c == ' ')
+      scan = 0x39;
+    else if (c == '\r')
+      scan = 0x1C;
+    else if (c == '\b')
+      scan = 0x0E;
+    else if (c == '\x1b')
+      scan = 0x01;
+    else if (c == '.')
+      scan = 0x34;
+    else if (c == '-')
+      scan = 0x0C;
+    else
+      throw std::runtime_error("no key for that character");
     batches.push_back({scan, uint8_t(scan | 0x80)});
   }
 }
@@ -140,14 +151,15 @@ struct DosMachine {
 
   // Installs a native program as C:\<name> and runs it with the tail.
   template <typename Data = NoData>
-  void Install(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main, const std::string& name = "TEST.EXE",
-               rt::ImageSizes sizes = {}) {
-    dos->InstallProgram("C:\\" + name,
-                        rt::DeclareProgram<Data, TestProgram<Data>>(name.substr(0, name.find('.')), sizes, main));
+  void Install(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main,
+               const std::string& name = "TEST.EXE", rt::ImageSizes sizes = {}) {
+    dos->InstallProgram("C:\\" + name, rt::DeclareProgram<Data, TestProgram<Data>>(
+                                           name.substr(0, name.find('.')), sizes, main));
   }
   template <typename Data = NoData>
-  dos::ExecResult RunProgram(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main, const std::string& tail = {},
-                             const std::string& name = "TEST.EXE", rt::ImageSizes sizes = {}) {
+  dos::ExecResult RunProgram(std::type_identity_t<std::function<void(TestProgram<Data>&)>> main,
+                             const std::string& tail = {}, const std::string& name = "TEST.EXE",
+                             rt::ImageSizes sizes = {}) {
     Install<Data>(main, name, sizes);
     return dos->Exec("C:\\" + name, tail);
   }

@@ -10,14 +10,15 @@ struct PathCase {
   const char* intent;
   const char* path;
   const char* currentDirectory;
-  Error error;          // None: resolves
+  Error error;           // None: resolves
   const char* expected;  // the absolute DOS path
 };
 
 const PathCase PathCases[] = {
     {"an absolute path stays as it is", "C:\\COMEVENT", "", Error::None, "C:\\COMEVENT"},
     {"lower case is upper-cased", "c:\\comevent", "", Error::None, "C:\\COMEVENT"},
-    {"a relative name joins the current directory", "sub\\file.txt", "DIR", Error::None, "C:\\DIR\\SUB\\FILE.TXT"},
+    {"a relative name joins the current directory", "sub\\file.txt", "DIR", Error::None,
+     "C:\\DIR\\SUB\\FILE.TXT"},
     {"a leading backslash starts at the root", "\\file", "DIR", Error::None, "C:\\FILE"},
     {"forward slashes separate too", "C:/a/b", "", Error::None, "C:\\A\\B"},
     {".. climbs one directory", "..\\x", "DIR\\SUB", Error::None, "C:\\DIR\\X"},

@@ -29,7 +29,9 @@ dos::ProgramImage RawProgram(std::function<void(Machine&, const dos::LoadedProgr
   return image;
 }
 
-std::vector<dos::mcb::Block> Blocks(Machine& m) { return dos::mcb::Walk(m.memory(), dos::FirstMcbSegment).value; }
+std::vector<dos::mcb::Block> Blocks(Machine& m) {
+  return dos::mcb::Walk(m.memory(), dos::FirstMcbSegment).value;
+}
 
 TEST(DosExec, BuildsThePspEnvironmentAndTail) {
   DosMachine d;
@@ -39,32 +41,34 @@ TEST(DosExec, BuildsThePspEnvironmentAndTail) {
     std::string name, tail, environment, path;
     uint8_t int20[2], tailEnd;
   } s{};
-  d.RunProgram([&](dos_test::TestProgram<dos_test::NoData>& p) {
-    Machine& m = p.machine();
-    auto& mem = m.memory();
-    s.psp = p.psp();
-    s.current = Call(m, 0x5100).bx;
-    s.current62 = Call(m, 0x6200).bx;
-    Registers dta = Call(m, 0x2F00);
-    s.dta = {dta.es, dta.bx};
-    const auto& psp = mem.At<dos::Psp>({p.psp(), 0});
-    s.int20[0] = psp.int20[0];
-    s.int20[1] = psp.int20[1];
-    s.blockEnd = psp.blockEnd;
-    s.parent = psp.parentPsp;
-    const auto& mcb = dos::mcb::At(mem, p.psp());
-    s.mcbSize = mcb.size;
-    s.mcbOwner = mcb.owner;
-    s.name = std::string(mcb.name, strnlen(mcb.name, 8));
-    s.tail = std::string(psp.tail, psp.tailLength);
-    s.tailEnd = uint8_t(psp.tail[psp.tailLength]);
-    s.envOwner = dos::mcb::At(mem, psp.environment).owner;
-    const uint8_t* env = mem.Data(FarPtr{psp.environment, 0}.Linear(), 256);
-    size_t i = 0;
-    while (!(env[i] == 0 && env[i + 1] == 0)) s.environment += env[i] ? char(env[i++]) : (++i, '|');
-    EXPECT_EQ(env[i + 2] | env[i + 3] << 8, 1);
-    s.path = reinterpret_cast<const char*>(env + i + 4);
-  }, " -c  foo");
+  d.RunProgram(
+      [&](dos_test::TestProgram<dos_test::NoData>& p) {
+        Machine& m = p.machine();
+        auto& mem = m.memory();
+        s.psp = p.psp();
+        s.current = Call(m, 0x5100).bx;
+        s.current62 = Call(m, 0x6200).bx;
+        Registers dta = Call(m, 0x2F00);
+        s.dta = {dta.es, dta.bx};
+        const auto& psp = mem.At<dos::Psp>({p.psp(), 0});
+        s.int20[0] = psp.int20[0];
+        s.int20[1] = psp.int20[1];
+        s.blockEnd = psp.blockEnd;
+        s.parent = psp.parentPsp;
+        const auto& mcb = dos::mcb::At(mem, p.psp());
+        s.mcbSize = mcb.size;
+        s.mcbOwner = mcb.owner;
+        s.name = std::string(mcb.name, strnlen(mcb.name, 8));
+        s.tail = std::string(psp.tail, psp.tailLength);
+        s.tailEnd = uint8_t(psp.tail[psp.tailLength]);
+        s.envOwner = dos::mcb::At(mem, psp.environment).owner;
+        const uint8_t* env = mem.Data(FarPtr{psp.environment, 0}.Linear(), 256);
+        size_t i = 0;
+        while (!(env[i] == 0 && env[i + 1] == 0)) s.environment += env[i] ? char(env[i++]) : (++i, '|');
+        EXPECT_EQ(env[i + 2] | env[i + 3] << 8, 1);
+        s.path = reinterpret_cast<const char*>(env + i + 4);
+      },
+      " -c  foo");
   EXPECT_EQ(s.current, s.psp);
   EXPECT_EQ(s.current62, s.psp);
   EXPECT_EQ(s.dta, (FarPtr{s.psp, 0x80})) << "the DTA starts at PSP:80h";
@@ -134,7 +138,8 @@ TEST(DosExec, ExitCodesReachTheParent) {
       {"function 4Ch", [](Machine& m, const dos::LoadedProgram&) { Call(m, 0x4C07); }, ExitType::Normal, 7},
       {"a main that returns", [](Machine&, const dos::LoadedProgram&) {}, ExitType::Normal, 0},
       {"INT 20h", [](Machine& m, const dos::LoadedProgram&) { m.Interrupt(0x20, 0); }, ExitType::Normal, 0},
-      {"function 31h", [](Machine& m, const dos::LoadedProgram&) { Call(m, 0x3109, 0, 0x20); }, ExitType::Resident, 9},
+      {"function 31h", [](Machine& m, const dos::LoadedProgram&) { Call(m, 0x3109, 0, 0x20); },
+       ExitType::Resident, 9},
       {"Ctrl-C under DOS's INT 23h",
        [](Machine& m, const dos::LoadedProgram&) {
          m.QueueScanCode(0x1D);  // Ctrl held, C pressed
@@ -277,9 +282,9 @@ TEST(DosExec, ChildrenInheritHandlesUnlessTold) {
   uint16_t kept = d.Int21(r).ax;
   bool inheritedValid = false, keptValid = true;
   d.dos->InstallProgram("C:\\CHILD.COM", RawProgram([&](Machine& m, const dos::LoadedProgram&) {
-    inheritedValid = !Call(m, 0x4400, inherited).Carry();
-    keptValid = !Call(m, 0x4400, kept).Carry();
-  }));
+                          inheritedValid = !Call(m, 0x4400, inherited).Carry();
+                          keptValid = !Call(m, 0x4400, kept).Carry();
+                        }));
   d.dos->Exec("C:\\CHILD.COM", "");
   EXPECT_TRUE(inheritedValid);
   EXPECT_FALSE(keptValid);

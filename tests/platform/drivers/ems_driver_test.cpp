@@ -95,8 +95,8 @@ TEST(EmsDriver, PresentOrAbsentBySetting) {
   EmsPc with(256);
   EXPECT_EQ(with.m.Vector(drivers::EmsVector), drivers::EmsEntry);
   EXPECT_TRUE(EmsTestPasses(with));
-  std::string name(reinterpret_cast<const char*>(with.m.memory().Data(FarPtr(drivers::EmsSegment, 0x0A).Linear(), 8)),
-                   8);
+  std::string name(
+      reinterpret_cast<const char*>(with.m.memory().Data(FarPtr(drivers::EmsSegment, 0x0A).Linear(), 8)), 8);
   EXPECT_EQ(name, "EMMXXXX0") << "the name at offset 0Ah of the INT 67h handler's segment";
 
   drivers::InstallEmsDriver(with.m, *with.dos);
@@ -367,7 +367,8 @@ TEST(EmsDriver, StateIsTheGuestBlock) {
   EXPECT_EQ(pc.Map(3, a, drivers::EmsUnmap), Ok);
 
   b.handles[5] = {.inUse = 1, .mapSaved = 0, .pages = 0xFFFF, .savedMap = {}};
-  EXPECT_EQ(pc.Map(0, 5, 40000), uint8_t(EmsStatus::InternalError)) << "a handle promising pages that do not exist";
+  EXPECT_EQ(pc.Map(0, 5, 40000), uint8_t(EmsStatus::InternalError))
+      << "a handle promising pages that do not exist";
 }
 
 }  // namespace

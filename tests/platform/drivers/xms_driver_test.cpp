@@ -60,7 +60,8 @@ struct XmsPc : drivers_test::DriverPc {
     return r.bl();
   }
   void Fill(FarPtr at, uint32_t count, uint8_t seed) {
-    for (uint32_t i = 0; i < count; ++i) m.memory().SetByte(FarPtr::FromLinear(at.Linear() + i), uint8_t(seed + i * 7));
+    for (uint32_t i = 0; i < count; ++i)
+      m.memory().SetByte(FarPtr::FromLinear(at.Linear() + i), uint8_t(seed + i * 7));
   }
   bool Holds(FarPtr at, uint32_t count, uint8_t seed) const {
     for (uint32_t i = 0; i < count; ++i) {
@@ -71,7 +72,9 @@ struct XmsPc : drivers_test::DriverPc {
 };
 
 // A segment:offset as the move record holds it: the offset in the low word.
-constexpr uint32_t Conventional(FarPtr p) { return uint32_t(p.seg) << 16 | p.off; }
+constexpr uint32_t Conventional(FarPtr p) {
+  return uint32_t(p.seg) << 16 | p.off;
+}
 
 TEST(XmsDriver, PresentOrAbsentBySetting) {
   XmsPc without(0);
@@ -124,8 +127,8 @@ TEST(XmsDriver, CallsAndAnswers) {
     const char* intent;
     uint8_t ah;
     uint16_t dx;
-    uint16_t ax2;                    // AX after the call
-    std::optional<uint8_t> bl2 = {};  // BL after the call
+    uint16_t ax2;                      // AX after the call
+    std::optional<uint8_t> bl2 = {};   // BL after the call
     std::optional<uint16_t> dx2 = {};  // DX after the call (else as it was)
     std::optional<uint16_t> bx2 = {};
   };
@@ -176,7 +179,8 @@ TEST(XmsDriver, CallsAndAnswers) {
     EXPECT_EQ(r.bl(), c.bl2.value_or(c.bx2 ? uint8_t(*c.bx2) : uint8_t(0x5A))) << c.intent;
     EXPECT_EQ(r.bh(), c.bx2 ? uint8_t(*c.bx2 >> 8) : uint8_t(0x5A)) << c.intent;
     EXPECT_EQ(r.dx, c.dx2.value_or(c.dx)) << c.intent;
-    EXPECT_TRUE(r.cx == before.cx && r.si == before.si && r.di == before.di) << c.intent << ": other registers change";
+    EXPECT_TRUE(r.cx == before.cx && r.si == before.si && r.di == before.di)
+        << c.intent << ": other registers change";
   }
 }
 
@@ -302,7 +306,8 @@ TEST(XmsDriver, MovesRefused) {
     EXPECT_TRUE(pc.Holds({0x2000, 0}, 0x200, 0x31)) << c.intent << ": nothing moved";
     ASSERT_EQ(pc.Move({4096, 1, 0, 0, Conventional({0x6000, 0})}), 0);
     for (uint32_t i = 0; i < 4096; ++i) {
-      ASSERT_EQ(pc.m.memory().Byte(FarPtr(0x6000, uint16_t(i))), 0) << c.intent << ": block 1 moved, byte " << i;
+      ASSERT_EQ(pc.m.memory().Byte(FarPtr(0x6000, uint16_t(i))), 0)
+          << c.intent << ": block 1 moved, byte " << i;
     }
   }
 }
@@ -318,7 +323,8 @@ TEST(XmsDriver, ForwardOverlapCopiesAsThroughABuffer) {
   ASSERT_EQ(pc.Move({200, h, 51, 0, Conventional({0x3000, 0})}), 0);
   EXPECT_TRUE(pc.Holds({0x3000, 0}, 200, 0x01));
 
-  ASSERT_EQ(pc.Move({200, 0, Conventional(area), 0, Conventional({0x2000, 3})}), 0) << "within conventional memory";
+  ASSERT_EQ(pc.Move({200, 0, Conventional(area), 0, Conventional({0x2000, 3})}), 0)
+      << "within conventional memory";
   EXPECT_TRUE(pc.Holds({0x2000, 3}, 200, 0x01));
   ASSERT_EQ(pc.Move({200, 0, Conventional(area), 0, Conventional(area)}), 0) << "onto itself";
 }

@@ -23,10 +23,12 @@ TEST(ProgramRun, ParametersComeFromTheTail) {
   DosMachine d;
   std::vector<std::string> seen;
   int count = -1;
-  d.RunProgram([&](TestProgram<dos_test::NoData>& p) {
-    count = rt::ParamCount(p);
-    for (int i = 0; i <= 4; ++i) seen.push_back(rt::ParamStr(p, i));
-  }, " -c  foo\tbar ");
+  d.RunProgram(
+      [&](TestProgram<dos_test::NoData>& p) {
+        count = rt::ParamCount(p);
+        for (int i = 0; i <= 4; ++i) seen.push_back(rt::ParamStr(p, i));
+      },
+      " -c  foo\tbar ");
   EXPECT_EQ(count, 3);
   EXPECT_EQ(seen, (std::vector<std::string>{"C:\\TEST.EXE", "-c", "foo", "bar", ""}));
 }
@@ -34,14 +36,17 @@ TEST(ProgramRun, ParametersComeFromTheTail) {
 TEST(ProgramRun, TheHeapRunsFromTheStackToTheEndOfTheBlock) {
   DosMachine d;
   uint32_t org = 0, end = 0, largest = 0, blockEnd = 0, stackEnd = 0;
-  d.RunProgram([&](TestProgram<dos_test::NoData>& p) {
-    rt::Heap heap = p.heap();
-    org = heap.Org().Linear();
-    end = heap.End().Linear();
-    largest = heap.LargestFree();
-    blockEnd = uint32_t(p.memory().At<dos::Psp>({p.psp(), 0}).blockEnd) * 16;
-    stackEnd = p.StackTop().Linear();
-  }, "", "TEST.EXE", {.codeBytes = 0x100, .stackBytes = 0x400, .heapMinBytes = 0x1000, .heapMaxBytes = 0x8000});
+  d.RunProgram(
+      [&](TestProgram<dos_test::NoData>& p) {
+        rt::Heap heap = p.heap();
+        org = heap.Org().Linear();
+        end = heap.End().Linear();
+        largest = heap.LargestFree();
+        blockEnd = uint32_t(p.memory().At<dos::Psp>({p.psp(), 0}).blockEnd) * 16;
+        stackEnd = p.StackTop().Linear();
+      },
+      "", "TEST.EXE",
+      {.codeBytes = 0x100, .stackBytes = 0x400, .heapMinBytes = 0x1000, .heapMaxBytes = 0x8000});
   EXPECT_EQ(org, stackEnd);
   EXPECT_EQ(end, blockEnd);
   EXPECT_EQ(largest, 0x8000u) << "the block was made for the largest heap asked for";

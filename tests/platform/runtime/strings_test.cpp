@@ -35,8 +35,8 @@ TEST(Strings, WholeNumbers) {
   struct {
     const char* text;
     long value;
-  } cases[] = {{"14", 14}, {"  -2", -2}, {"+7", 7}, {"14 ", 0}, {"1a", 0}, {"", 0}, {"-", 0},
-               {"99999999999", 0}};
+  } cases[] = {{"14", 14}, {"  -2", -2}, {"+7", 7}, {"14 ", 0},
+               {"1a", 0},  {"", 0},      {"-", 0},  {"99999999999", 0}};
   for (const auto& c : cases) EXPECT_EQ(rt::ToNumber(c.text), c.value) << "'" << c.text << "'";
 }
 

@@ -45,10 +45,10 @@ TEST(Shell, RunsACommandAndEndsWithItsExitCode) {
   ShellMachine d;
   std::string tail;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram& l) {
-    const auto& psp = m.memory().At<dos::Psp>({l.psp, 0});
-    tail = std::string(psp.tail, psp.tailLength);
-    Exit(m, 7);
-  }));
+                          const auto& psp = m.memory().At<dos::Psp>({l.psp, 0});
+                          tail = std::string(psp.tail, psp.tailLength);
+                          Exit(m, 7);
+                        }));
   EXPECT_EQ(d.Run("prog -c file"), 7);
   EXPECT_EQ(tail, " -c file") << "the rest of the line from the space after the name";
   EXPECT_EQ(d.Run("c:\\prog.exe"), 7) << "a full path";
@@ -66,9 +66,9 @@ TEST(Shell, APromptFollowsAResidentProgramUntilExit) {
   d.dos->InstallProgram("C:\\TSR.COM", Tsr());
   int runs = 0;
   d.dos->InstallProgram("C:\\PROG.EXE", Program([&](Machine& m, const dos::LoadedProgram&) {
-    ++runs;
-    Exit(m, 5);
-  }));
+                          ++runs;
+                          Exit(m, 5);
+                        }));
   d.host.Type("prog\rver\rexit\r");
   EXPECT_EQ(d.Run("tsr"), 5) << "EXIT ends with the last program's code";
   EXPECT_EQ(runs, 1);
