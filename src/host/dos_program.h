@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/programs.h"
 #include "platform/machine/machine.h"
 
@@ -13,6 +14,11 @@ struct DosProgram {
   std::string name;  // "MORVEL"
   dos::ProgramImage image;
 };
+
+// DOS for a session: drive C: and the date the options name (the host's local date by default).
+dos::Settings DosSettingsFor(const Options& options);
+// The DOS command line of a program and its arguments.
+std::string DosCommandLine(const std::string& program, const std::vector<std::string>& args);
 
 // The guest side of an entry point, where the host puts DOS and the command interpreter
 // together: DOS on the session's machine (drive C: and the date from the options), the drivers,

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -208,26 +207,6 @@ std::string ExitStatusHelp() {
 }
 
 }  // namespace
-
-dos::Settings DosSettingsFor(const Options& options) {
-  dos::Settings settings;
-  settings.driveC = options.driveC;
-  if (options.date) {
-    settings.date = {options.date->year, options.date->month, options.date->day};
-  } else {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    settings.date = {uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
-  }
-  return settings;
-}
-
-std::string DosCommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::string line = program;
-  for (const std::string& arg : args) line += " " + arg;
-  return line;
-}
 
 std::string HelpText(const EntryPoint& entry) {
   return "Usage: " + entry.name +

@@ -39,11 +39,6 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args);
 // The --help text.
 std::string HelpText(const EntryPoint& entry);
 
-// DOS for a session: drive C: and the date the options name (the host's local date by default).
-dos::Settings DosSettingsFor(const Options& options);
-// The DOS command line of a program and its arguments.
-std::string DosCommandLine(const std::string& program, const std::vector<std::string>& args);
-
 constexpr int UsageErrorStatus = 2;
 constexpr int FaultStatus = 70;
 

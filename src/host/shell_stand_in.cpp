@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/session.h"
 #include "platform/bios/interrupts.h"
 #include "platform/dos/dos_data.h"
 #include "platform/dos/errors.h"

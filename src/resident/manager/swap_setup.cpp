@@ -4,8 +4,8 @@
 #include "platform/runtime/exit_chain.h"
 #include "resident/kernel/dos_calls.h"
 #include "resident/kernel/swap_store.h"
+#include "resident/manager/kernel_of.h"
 #include "resident/manager/store_setup.h"
-#include "resident/manager/tsr_manager.h"
 
 namespace resident {
 

@@ -116,10 +116,6 @@ void ReinstateInstance(Morvel& m) {
 
 }  // namespace
 
-KernelBlock& Kernel(Morvel& m) {
-  return m.memory().At<KernelBlock>(State(m).kernel.kernelBlock);
-}
-
 FarPtr CurrentStack(Morvel& m) {
   const Registers& r = m.machine().Running();
   return {r.ss, r.sp};

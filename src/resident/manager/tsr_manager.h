@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "resident/kernel/kernel.h"
+#include "resident/manager/kernel_of.h"
 
 namespace morvel {
 class Morvel;
@@ -71,6 +72,5 @@ bool PopupRunning(Morvel& m);
 
 // The running code's stack position, SS:SP, as DefinePopup takes it.
 FarPtr CurrentStack(Morvel& m);
-KernelBlock& Kernel(Morvel& m);
 
 }  // namespace resident
