@@ -2,8 +2,8 @@
 // a screen where one cell changed.
 #include <benchmark/benchmark.h>
 
-#include "host/frame.h"
-#include "host/renderer.h"
+#include "host/terminal/frame.h"
+#include "host/terminal/renderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/shell_output.h"
+#include "host/shell/shell_output.h"
 
 namespace {
 

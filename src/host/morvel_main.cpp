@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dos_program.h"
+#include "host/guest/dos_program.h"
+#include "host/guest/shell_stand_in.h"
 #include "host/programs_main.h"
 #include "host/session.h"
-#include "host/shell_stand_in.h"
 
 namespace {
 

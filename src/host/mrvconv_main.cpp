@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_program.h"
+#include "host/guest/dos_program.h"
 #include "host/programs_main.h"
 #include "host/session.h"
 

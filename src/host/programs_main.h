@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert/mrvconv.h"
-#include "host/dos_program.h"
+#include "host/guest/dos_program.h"
 #include "hotkeys/mrvkeys.h"
 #include "start/start_program.h"
 

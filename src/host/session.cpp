@@ -8,15 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "host/frame.h"
-#include "host/key_script.h"
+#include "host/headless/key_script.h"
+#include "host/headless/screen_print.h"
+#include "host/headless/script_host.h"
 #include "host/printer_sink.h"
-#include "host/renderer.h"
-#include "host/screen_print.h"
-#include "host/script_host.h"
-#include "host/shell_passthrough.h"
-#include "host/shell_process.h"
-#include "host/terminal.h"
+#include "host/shell/shell_passthrough.h"
+#include "host/shell/shell_process.h"
+#include "host/terminal/frame.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/terminal.h"
 #include "host/terminal_host.h"
 #include "platform/bios/bios.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/options.h"
-#include "host/shell_stand_in.h"
+#include "host/guest/options.h"
+#include "host/guest/shell_stand_in.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "host/frame.h"
+#include "host/terminal/frame.h"
 #include "platform/bios/bios.h"
 #include "platform/machine/fault.h"
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/end_key.h"
-#include "host/key_decoder.h"
-#include "host/paced_queue.h"
-#include "host/renderer.h"
-#include "host/shell_passthrough.h"
-#include "host/terminal.h"
+#include "host/keys/end_key.h"
+#include "host/keys/key_decoder.h"
+#include "host/keys/paced_queue.h"
+#include "host/shell/shell_passthrough.h"
+#include "host/terminal/renderer.h"
+#include "host/terminal/terminal.h"
 #include "platform/machine/host_link.h"
 
 namespace host {

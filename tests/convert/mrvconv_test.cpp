@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/frame.h"
+#include "host/terminal/frame.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/disk_bios.h"
 #include "platform/dos/dos.h"

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_decoder.h"
-#include "host/scancodes.h"
-#include "host/shell_keys.h"
+#include "host/keys/key_decoder.h"
+#include "host/keys/scancodes.h"
+#include "host/shell/shell_keys.h"
 
 namespace {
 

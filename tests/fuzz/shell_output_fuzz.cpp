@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/shell_output.h"
-#include "host/shell_screen.h"
+#include "host/shell/shell_output.h"
+#include "host/shell/shell_screen.h"
 
 namespace {
 

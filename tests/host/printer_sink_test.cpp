@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/options.h"
+#include "host/guest/options.h"
 #include "platform/dos/dos_fixture.h"
 
 namespace host {

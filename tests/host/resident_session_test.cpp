@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "convert/mrvconv.h"
-#include "host/dos_program.h"
+#include "host/guest/dos_program.h"
+#include "host/headless/script_host.h"
 #include "host/pty.h"
-#include "host/script_host.h"
 #include "host/session.h"
 #include "hotkeys/mrvkeys.h"
 #include "platform/dos/dos_fixture.h"

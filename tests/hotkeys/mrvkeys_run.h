@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/key_script.h"
-#include "host/screen_print.h"
-#include "host/script_host.h"
+#include "host/headless/key_script.h"
+#include "host/headless/screen_print.h"
+#include "host/headless/script_host.h"
 #include "hotkeys/mrvkeys.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/key_decoder.h"
+#include "host/keys/key_decoder.h"
 #include "host/pty.h"
-#include "host/terminal.h"
+#include "host/terminal/terminal.h"
 #include "host/terminal_host.h"
 #include "hotkeys/mrvkeys_run.h"
 #include "platform/dos/dos_fixture.h"

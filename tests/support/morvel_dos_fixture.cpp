@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "host/key_script.h"
+#include "host/headless/key_script.h"
 #include "platform/bios/bios.h"
 #include "platform/machine/fault.h"
 #include "platform/runtime/program_decl.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "datasegment/morvel.h"
-#include "host/script_host.h"
+#include "host/headless/script_host.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 

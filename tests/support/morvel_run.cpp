@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-#include "host/cp437.h"
-#include "host/key_script.h"
-#include "host/script_host.h"
+#include "host/headless/key_script.h"
+#include "host/headless/script_host.h"
+#include "host/terminal/cp437.h"
 #include "platform/bios/bios.h"
 #include "platform/drivers/drivers.h"
 #include "platform/shell/shell.h"

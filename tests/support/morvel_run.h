@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame.h"
+#include "host/terminal/frame.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fixture.h"
 #include "platform/machine/machine.h"
