@@ -22,6 +22,7 @@
 #include "platform/shell/shell.h"
 #include "resident/kernel/kernel_block.h"
 #include "start/start_program.h"
+#include "support/interrupt_call.h"
 
 namespace resident_test {
 
@@ -45,8 +46,7 @@ constexpr uint16_t ColourText = 0xB800;
 
 // An interrupt called with these registers, as a program calls it: the registers it gives back.
 inline Registers CallInterrupt(Machine& m, uint8_t interrupt, Registers r) {
-  m.Interrupt(interrupt, r);
-  return r;
+  return testing_support::Int(m, interrupt, r);
 }
 // The same with AX alone set.
 inline Registers CallInterrupt(Machine& m, uint8_t interrupt, uint16_t ax) {
