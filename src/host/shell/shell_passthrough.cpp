@@ -265,15 +265,14 @@ bool ShellPassthrough::Watch(const machine::Machine& m) {
     return false;
   }
   popupShown_ = true;
-  shellOnAlternate_ = model_->OnAlternate();
-  terminal_.ShowPcScreen(shellOnAlternate_);
+  terminal_.ShowPcScreen(filter_.AlternateScreen());
   return true;
 }
 
 void ShellPassthrough::EndPopup() {
   popupShown_ = false;
   terminal_.ShowShellScreen();
-  if (shellOnAlternate_) {
+  if (modesLeft_.alternateScreen != 0) {
     terminal_.Write(model_->Repaint({modesLeft_.marginTop, modesLeft_.marginBottom, modesLeft_.originMode}));
   } else {
     // The cursor's visibility is the terminal's one for both screens, and the pop-up's own

@@ -22,6 +22,10 @@
 
 namespace host {
 
+// A key as the shell asked to be sent keys: the kitty protocol's report under the flags it
+// pushed, else the bytes a legacy terminal sends.
+std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes);
+
 // The user's own shell in the terminal while MORVEL stays resident on the machine. The shell's
 // output goes straight to the terminal (its keyboard-protocol requests kept back and answered
 // here); the user's keys go to the machine's keyboard and, unless a hook in front of the BIOS
@@ -35,10 +39,6 @@ namespace host {
 // the shell's output is held; when the PC's screen is back, so is the shell's (the terminal
 // puts its normal screen back itself; a full-screen program's alternate screen is drawn again
 // from a model of it), and the output held follows.
-// A key as the shell asked to be sent keys: the kitty protocol's report under the flags it
-// pushed, else the bytes a legacy terminal sends.
-std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes);
-
 class ShellPassthrough : public StandInLink {
  public:
   // How much of the shell's output is held during a pop-up before the shell is made to wait.
@@ -133,14 +133,15 @@ class ShellPassthrough : public StandInLink {
   ShellOutputFilter filter_;
   Frame standIn_;  // the PC's screen as the stand-in left it
   bool popupShown_ = false;
-  bool startShown_ = false;        // the PC's screen is shown before the shell has started
-  bool shellOnAlternate_ = false;  // when the pop-up came up
+  bool startShown_ = false;  // the PC's screen is shown before the shell has started
   bool outputEnded_ = false;
   bool finished_ = false;
   std::string held_;
   bool heldPrivateModes_ = false;
-  Terminal::ShellModes modesLeft_;  // as the terminal was last told them
-  size_t heldQueries_ = 0;          // the shell's cursor position queries in held_
+  // As the terminal was last told them; the filter owns which screen the shell is on, and
+  // these keep where it was when a pop-up came up, since the output held moves the filter on.
+  Terminal::ShellModes modesLeft_;
+  size_t heldQueries_ = 0;  // the shell's cursor position queries in held_
   // Whose each cursor position report the terminal owes is, in order: true the host's. The host
   // asks where the cursor stood when the shell entered the alternate screen, which a program
   // may draw on without moving the cursor first and the model cannot know; meanwhile what the
