@@ -63,7 +63,7 @@ ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string
 
 bool ShellPassthrough::PcScreenDrawn() {
   if (shell_ || finished_) return popupShown_;
-  if (!startShown_) terminal_.ShowPcScreen(false);
+  if (!startShown_) terminal_.ShowPcScreen();
   startShown_ = true;
   return true;
 }
@@ -265,7 +265,7 @@ bool ShellPassthrough::Watch(const machine::Machine& m) {
     return false;
   }
   popupShown_ = true;
-  terminal_.ShowPcScreen(filter_.AlternateScreen());
+  terminal_.ShowPcScreen();  // over the screen the shell is on, as its modes told the terminal
   return true;
 }
 

@@ -45,10 +45,9 @@ struct Terminal::State {
   volatile sig_atomic_t entered = 0;  // raw mode and the alternate screen are in force
   // Over a shell the normal screen is the shell's: the PC's screen (the alternate screen, the
   // cursor hidden) is shown only while pcScreen is set, and not entered again when the shell
-  // is on the alternate screen itself.
+  // is on the alternate screen itself (shellScreen, as the shell's modes say).
   volatile sig_atomic_t overShell = 0;
   volatile sig_atomic_t pcScreen = 0;
-  volatile sig_atomic_t shellOnAlternate = 0;
   volatile sig_atomic_t redraw = 0;
   // The shell's modes (ShellModes), as plain flags and numbers.
   std::array<volatile sig_atomic_t, Terminal::ShellModes::MaxPrivateModes> shellPrivateModes{};
@@ -147,7 +146,7 @@ bool PcScreenShown(const Terminal::State& s) {
   return !s.overShell || s.pcScreen;
 }
 bool AlternateScreenOurs(const Terminal::State& s) {
-  return PcScreenShown(s) && !s.shellOnAlternate;
+  return PcScreenShown(s) && !s.shellScreen;
 }
 
 // What the shell had set, set again when the terminal is retaken (after a suspend).
@@ -498,12 +497,12 @@ void Terminal::RestoreReports() {
   Send(state_->fd, t);
 }
 
-void Terminal::ShowPcScreen(bool shellOnAlternate) {
+void Terminal::ShowPcScreen() {
   SignalBlock block(JobSignalSet());
   if (state_->pcScreen) return;
-  state_->shellOnAlternate = shellOnAlternate;
   state_->pcScreen = 1;
   if (!state_->entered) return;  // shown when the terminal is retaken
+  bool shellOnAlternate = state_->shellScreen != 0;
   SafeText t;
   if (!shellOnAlternate) t.Add(escape::EnterAlternateScreen);
   if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);

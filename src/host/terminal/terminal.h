@@ -80,11 +80,11 @@ class Terminal {
   void RestoreReports();
 
   // Over a shell: shows the PC's screen on the alternate screen (entered first, with the
-  // keyboard protocol pushed on its stack, unless the shell is on the alternate screen itself)
-  // with the cursor hidden, and gives the screen back to the shell: the alternate screen is
-  // left when it was entered here (the terminal puts the shell's screen and cursor back);
-  // otherwise the caller draws the shell's screen again.
-  void ShowPcScreen(bool shellOnAlternate);
+  // keyboard protocol pushed on its stack, unless the shell is on the alternate screen itself,
+  // as the shell's modes last set say) with the cursor hidden, and gives the screen back to the
+  // shell: the alternate screen is left when it was entered here (the terminal puts the shell's
+  // screen and cursor back); otherwise the caller draws the shell's screen again.
+  void ShowPcScreen();
   void ShowShellScreen();
 
   // What the shell's programs have left set on the terminal that would outlast them there (a

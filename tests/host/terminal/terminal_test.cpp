@@ -197,7 +197,7 @@ TEST(Terminal, EveryWayOutResetsWhatTheShellLeftSet) {
       t->Write("\x1b[?1049h");  // vim's output
       t->PushKeyboardProtocolAgain();
       t->SetShellModes(vim);
-      if (c.popup) t->ShowPcScreen(true);
+      if (c.popup) t->ShowPcScreen();
       if (c.sig != EndOfRun) raise(c.sig);
       t.reset();
       _exit(0);
@@ -226,7 +226,7 @@ TEST(Terminal, APopUpDrawsOverTheShellsMarginsAndPutsThemBack) {
   modes.marginBottom = 20;
   modes.originMode = true;
   t->SetShellModes(modes);
-  t->ShowPcScreen(false);
+  t->ShowPcScreen();
   EXPECT_EQ(pty.Read(), "\x1b[?1049h\x1b[?25l\x1b[?6l\x1b[r");
   t->ShowShellScreen();
   EXPECT_EQ(pty.Read(), "\x18\x1b[?2026l\x1b[0m\x1b[5;20r\x1b[?6h\x1b[?1049l");
