@@ -126,6 +126,37 @@ int InChild(Body body, int waitOptions = 0, pid_t* child = nullptr) {
   return status;
 }
 
+// What a child on the pty wrote until it stopped itself, and after it was let go on.
+struct Suspension {
+  bool stopped = false;
+  std::string atStop;
+  bool modesAsAtStartAtStop = false;  // the terminal's modes while it is stopped
+  int endStatus = 0;
+  std::string afterResume;
+};
+
+// Runs body in a group of its own (a stop signal to an orphaned group would be dropped) until it
+// stops, then lets it go on to its end.
+template <typename Body>
+Suspension StopAndResume(Pty& pty, Body body) {
+  pid_t child = 0;
+  int status = InChild(
+      [&] {
+        setpgid(0, 0);
+        body();
+      },
+      WUNTRACED, &child);
+  Suspension s;
+  s.stopped = WIFSTOPPED(status);
+  if (!s.stopped) return s;
+  s.atStop = pty.Read();
+  s.modesAsAtStartAtStop = pty.ModesAsAtStart();
+  kill(child, SIGCONT);
+  waitpid(child, &s.endStatus, 0);
+  s.afterResume = pty.Read();
+  return s;
+}
+
 TEST(Terminal, EveryEndingSignalGivesTheTerminalBackAndStillEndsTheProcess) {
   struct Case {
     int sig;
@@ -250,29 +281,22 @@ TEST(Terminal, ExitWithoutUnwindingStillGivesTheTerminalBack) {
 TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRetakesItWithARedraw) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
-  pid_t child = 0;
-  int status = InChild(
-      [&] {
-        // A group of its own: a stop signal to an orphaned group would be dropped.
-        setpgid(0, 0);
-        std::string error;
-        auto t = host::Terminal::Open(error, pty.Path());
-        if (!t) _exit(98);
-        t->PushKeyboardProtocol();
-        raise(SIGTSTP);
-        bool redraw = t->TakeRedrawRequest();
-        t.reset();
-        _exit(redraw ? 0 : 3);
-      },
-      WUNTRACED, &child);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
-  EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
-  EXPECT_TRUE(pty.ModesAsAtStart());
-
-  kill(child, SIGCONT);
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "redraw requested; status " << status;
-  EXPECT_EQ(pty.Read(), std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
+  Suspension s = StopAndResume(pty, [&] {
+    std::string error;
+    auto t = host::Terminal::Open(error, pty.Path());
+    if (!t) _exit(98);
+    t->PushKeyboardProtocol();
+    raise(SIGTSTP);
+    bool redraw = t->TakeRedrawRequest();
+    t.reset();
+    _exit(redraw ? 0 : 3);
+  });
+  ASSERT_TRUE(s.stopped);
+  EXPECT_EQ(s.atStop, std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
+  EXPECT_TRUE(s.modesAsAtStartAtStop);
+  EXPECT_TRUE(WIFEXITED(s.endStatus) && WEXITSTATUS(s.endStatus) == 0)
+      << "redraw requested; status " << s.endStatus;
+  EXPECT_EQ(s.afterResume, std::string(EnterWithKeyboard) + std::string(LeaveWithKeyboard));
   EXPECT_TRUE(pty.ModesAsAtStart());
 }
 
@@ -281,34 +305,28 @@ TEST(Terminal, SuspendGivesTheTerminalBackAndResumeRetakesItWithARedraw) {
 TEST(Terminal, SuspendOverAFullScreenProgramResetsItsModesAndResumeSetsThemAgain) {
   Pty pty;
   ASSERT_TRUE(pty.Ok());
-  pid_t child = 0;
-  int status = InChild(
-      [&] {
-        setpgid(0, 0);
-        std::string error;
-        auto t = host::Terminal::Open(error, pty.Path(), true);
-        if (!t) _exit(98);
-        t->PushKeyboardProtocol();
-        t->Write("\x1b[?1049h");
-        t->PushKeyboardProtocolAgain();
-        host::Terminal::ShellModes vim;
-        vim.privateModes = {1, 1002};
-        vim.privateModeCount = 2;
-        vim.keyModifiers[4] = 2;
-        vim.alternateScreen = 1049;
-        t->SetShellModes(vim);
-        raise(SIGTSTP);
-        t.reset();
-        _exit(0);
-      },
-      WUNTRACED, &child);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
-  EXPECT_EQ(pty.Read(),
+  Suspension s = StopAndResume(pty, [&] {
+    std::string error;
+    auto t = host::Terminal::Open(error, pty.Path(), true);
+    if (!t) _exit(98);
+    t->PushKeyboardProtocol();
+    t->Write("\x1b[?1049h");
+    t->PushKeyboardProtocolAgain();
+    host::Terminal::ShellModes vim;
+    vim.privateModes = {1, 1002};
+    vim.privateModeCount = 2;
+    vim.keyModifiers[4] = 2;
+    vim.alternateScreen = 1049;
+    t->SetShellModes(vim);
+    raise(SIGTSTP);
+    t.reset();
+    _exit(0);
+  });
+  ASSERT_TRUE(s.stopped);
+  EXPECT_EQ(s.atStop,
             "\x1b[?1036s\x1b[?1036h\x1b[>15u\x1b[?1049h\x1b[>15u"
             "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1049l\x1b[<u\x1b[0m");
-  kill(child, SIGCONT);
-  waitpid(child, &status, 0);
-  EXPECT_EQ(pty.Read(),
+  EXPECT_EQ(s.afterResume,
             "\x1b[>15u\x1b[?1049h\x1b[?1h\x1b[?1002h\x1b[>4;2m\x1b[?1036s\x1b[?1036h\x1b[>15u"
             // and given back at the end
             "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1049l\x1b[<u\x1b[0m");
