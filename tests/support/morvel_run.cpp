@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "codepage/cp437.h"
 #include "host/headless/key_script.h"
 #include "host/headless/script_host.h"
-#include "host/terminal/cp437.h"
 #include "platform/bios/bios.h"
 #include "platform/drivers/drivers.h"
 #include "platform/shell/shell.h"
@@ -50,7 +50,7 @@ bool MorvelRun::Screen::Contains(const std::string& text) const {
 std::string MorvelRun::Screen::Text() const {
   std::string all;
   for (int row = 1; row <= frame.rows; ++row) {
-    for (char ch : Row(row)) all += host::Cp437ToUtf8(uint8_t(ch));
+    for (char ch : Row(row)) all += codepage::Cp437ToUtf8(uint8_t(ch));
     all += "\n";
   }
   return all;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 
 namespace host {
 
@@ -18,7 +18,7 @@ std::string RowText(const Frame& frame, int row) {
   size_t kept = 0;
   for (int column = 0; column < frame.columns; ++column) {
     uint8_t ch = frame.At(row, column).ch;
-    line += Cp437ToUtf8(ch);
+    line += codepage::Cp437ToUtf8(ch);
     if (!Blank(ch)) kept = line.size();
   }
   line.resize(kept);

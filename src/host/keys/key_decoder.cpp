@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "codepage/cp437.h"
 #include "host/keys/key_vocabulary.h"
-#include "host/terminal/cp437.h"
 
 namespace host {
 namespace {
@@ -61,8 +61,8 @@ std::optional<KeyEvent> ByteKey(uint8_t b) {
 // A character beyond ASCII: its code page 437 byte, or the character alone when code page 437
 // lacks it (the shell is given it, the guest nothing).
 KeyEvent TextKey(char32_t cp) {
-  for (int c = 0x80; c <= 0xFF; ++c) {
-    if (Cp437ToUnicode(uint8_t(c)) == cp) return KeyEvent{.key = Key::None, .text = uint8_t(c)};
+  if (std::optional<uint8_t> c = codepage::Cp437FromUnicode(cp); c && *c >= 0x80) {
+    return KeyEvent{.key = Key::None, .text = *c};
   }
   return KeyEvent{.key = Key::None, .codepoint = cp};
 }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "codepage/cp437.h"
 #include "host/keys/key_vocabulary.h"
-#include "host/terminal/cp437.h"
 
 namespace host {
 namespace {
@@ -29,7 +29,7 @@ bool IsLetter(char c) {
 // The character the key types, Shift and Caps Lock counted; 0 for a key that types none.
 char32_t TypedCharacter(const KeyEvent& e) {
   if (e.codepoint != 0) return e.codepoint;
-  if (e.key == Key::None) return e.text != 0 ? Cp437ToUnicode(e.text) : 0;
+  if (e.key == Key::None) return e.text != 0 ? codepage::Cp437ToUnicode(e.text) : 0;
   std::optional<char> c = CharacterOf(e.key, e.mods.shift);
   if (!c) return 0;
   // Caps Lock makes letters capitals, and Shift with it makes them small again.
@@ -121,7 +121,7 @@ std::string LegacyKeyBytes(const KeyEvent& e, const ShellKeyModes& modes) {
   if (std::optional<char> control = m.ctrl ? ControlByte(c) : std::nullopt) {
     out += *control;
   } else {
-    AppendUtf8(out, c);
+    codepage::AppendUtf8(out, c);
   }
   return out;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 #include "host/terminal/escape_sequences.h"
 
 namespace host {
@@ -279,7 +279,7 @@ std::string ShellScreen::Repaint(ShellRegion region) const {
         out += ' ';
       } else {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-          AppendUtf8(out, cell.chars[i]);
+          codepage::AppendUtf8(out, cell.chars[i]);
       }
       col += cell.width > 1 ? cell.width : 1;
     }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 #include "host/terminal/escape_sequences.h"
 
 namespace host {
@@ -284,7 +284,7 @@ Cell Renderer::Appearance(Cell cell) const {
 
 void Renderer::AppendCell(Cell cell, std::string& out) {
   AppendPen(cell, out);
-  out += Cp437ToUtf8(cell.ch);
+  out += codepage::Cp437ToUtf8(cell.ch);
 }
 
 void Renderer::AppendPen(Cell cell, std::string& out) {

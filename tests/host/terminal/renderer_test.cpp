@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 
 #ifdef MORVEL_HAVE_VTERM
 #include <vterm.h>
@@ -298,7 +298,7 @@ class Vterm {
       // A blank shows only its background: erased (no character) or a space, in any foreground.
       bool blank = want.ch == ' ' || want.ch == 0x00;
       char32_t glyph = blank && got.chars[0] == 0 ? U' ' : got.chars[0];
-      if (glyph != host::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
+      if (glyph != codepage::Cp437ToUnicode(want.ch)) return where() << "glyph " << got.chars[0];
       if (!blank && !IsIndexed(got.fg, AnsiOf[want.attr & 0x0F])) return where() << "foreground";
       if (!IsIndexed(got.bg, AnsiOf[(want.attr >> 4) & 0x07])) return where() << "background";
       if (got.attrs.blink) return where() << "SGR 5";

@@ -1,8 +1,8 @@
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 
 #include <array>
 
-namespace host {
+namespace codepage {
 namespace {
 
 // Row by row, sixteen bytes a row. 00h shows as a space; FFh is the PC's non-breaking blank.
@@ -90,6 +90,14 @@ char32_t Cp437ToUnicode(uint8_t c) {
   return Glyphs[c];
 }
 
+std::optional<uint8_t> Cp437FromUnicode(char32_t c) {
+  if (c >= 0x20 && c < 0x7F) return uint8_t(c);
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (Glyphs[size_t(byte)] == c) return uint8_t(byte);
+  }
+  return std::nullopt;
+}
+
 std::string_view Cp437ToUtf8(uint8_t c) {
   const Utf8& u = Utf8Glyphs[c];
   return {u.bytes.data(), u.size};
@@ -113,4 +121,4 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace host
+}  // namespace codepage

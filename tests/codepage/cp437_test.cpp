@@ -1,4 +1,4 @@
-#include "host/terminal/cp437.h"
+#include "codepage/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(Cp437, KnownGlyphs) {
       {0xFF, U'\u00A0', "the last byte is a non-breaking blank"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::Cp437ToUnicode(c.byte), c.glyph) << c.intent;
+    EXPECT_EQ(codepage::Cp437ToUnicode(c.byte), c.glyph) << c.intent;
   }
 }
 
@@ -64,8 +64,8 @@ TEST(Cp437, KnownGlyphs) {
 // character (C0, DEL or C1): no guest byte can reach the terminal as a control.
 TEST(Cp437, EveryByteIsAPrintableGlyph) {
   for (int byte = 0; byte < 256; ++byte) {
-    char32_t glyph = DecodeOne(host::Cp437ToUtf8(uint8_t(byte)));
-    EXPECT_EQ(glyph, host::Cp437ToUnicode(uint8_t(byte))) << "byte " << byte;
+    char32_t glyph = DecodeOne(codepage::Cp437ToUtf8(uint8_t(byte)));
+    EXPECT_EQ(glyph, codepage::Cp437ToUnicode(uint8_t(byte))) << "byte " << byte;
     EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << "byte " << byte;
   }
 }
@@ -75,7 +75,25 @@ TEST(Cp437, EveryByteIsAPrintableGlyph) {
 TEST(Cp437, GlyphsAreDistinctApartFromTheBlank) {
   std::set<char32_t> seen;
   for (int byte = 1; byte < 256; ++byte) {
-    EXPECT_TRUE(seen.insert(host::Cp437ToUnicode(uint8_t(byte))).second) << "byte " << byte;
+    EXPECT_TRUE(seen.insert(codepage::Cp437ToUnicode(uint8_t(byte))).second) << "byte " << byte;
+  }
+}
+
+// Text comes back to its byte: every printable byte from its glyph; the pictures of the control
+// codes and what code page 437 lacks come back as nothing.
+TEST(Cp437, FromUnicodeFindsThePrintableBytes) {
+  for (int byte = 0x20; byte < 256; ++byte) {
+    if (byte == 0x7F) continue;
+    EXPECT_EQ(codepage::Cp437FromUnicode(codepage::Cp437ToUnicode(uint8_t(byte))), uint8_t(byte))
+        << "byte " << byte;
+  }
+  struct Case {
+    char32_t c;
+    const char* intent;
+  };
+  for (Case c : {Case{U'\u20AC', "the euro sign"}, Case{U'\u263A', "the picture of 01h"},
+                 Case{U'\u2302', "the house at 7Fh"}, Case{U'\n', "a control code"}}) {
+    EXPECT_EQ(codepage::Cp437FromUnicode(c.c), std::nullopt) << c.intent;
   }
 }
 
