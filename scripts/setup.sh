@@ -11,8 +11,9 @@ build=${BUILD_DIR:-$root/build}
 what=${1:-all}
 
 case $what in
-  morvel) packages=(g++ cmake ninja-build pkg-config libvterm-dev) ;;
-  all) packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libbenchmark-dev tmux) ;;
+  morvel) packages=(g++ cmake ninja-build pkg-config libvterm-dev libical-dev libsystemd-dev) ;;
+  all) packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libical-dev libsystemd-dev libbenchmark-dev tmux
+       calcurse dbus-daemon faketime) ;;
   *) echo "usage: $0 morvel|all" >&2; exit 2 ;;
 esac
 
