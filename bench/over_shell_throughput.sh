@@ -1,19 +1,27 @@
 #!/usr/bin/env bash
-# How fast the shell's output goes through MORVEL over the shell: `cat` of a 50 MB text file in
-# `bash --norc` run by `morvel --over-shell` in a tmux window, beside the same `cat` in the same
-# bash straight in a tmux window of the same size, in the same tmux server. The shell times each
-# cat itself (date +%s%N before and after, written to a file, not to the screen); the runs
-# alternate between the two windows, one at a time, and the medians and their ratio are printed.
-# Both windows must end showing the same screen: the file's last lines and the prompt.
+# How fast the shell's output goes through MORVEL over the shell, as the user sees it: `cat` of a
+# 50 MB text file in `bash --norc` run by `morvel --over-shell` in a tmux window, beside the same
+# `cat` in the same bash straight in a tmux window of the same size, in the same tmux server
+# (both sessions detached, so that neither pays for drawing to a client).
+#
+# A run is timed from the shell's `date +%s%N` before the cat to the moment tmux's pane shows an
+# end marker that the shell prints after it: the time until the terminal has shown the last
+# byte, not until MORVEL has read it (the pty, MORVEL's own buffers and the terminal's pty may
+# still hold a good deal when cat ends). The pane is asked for the marker only once the shell
+# has told (by a file) that cat ended, so that the asking does not load tmux while it works.
+# The runs alternate between the two windows, one at a time, and the medians and their ratio
+# are printed, with the median time cat took and the time from its end to the marker shown.
+# Both windows must end showing the same screen: the file's last lines, the marker and the
+# prompt.
 #
 #   bench/over_shell_throughput.sh [BUILD_DIR]
 #
-# RUNS (default 5) sets the runs per window, MEGABYTES (default 50) the file's size. Goal: the
-# ratio within 1.2.
+# RUNS (default 7) sets the runs per window, MEGABYTES (default 50) the file's size. Goal: the
+# ratio within 1.1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 megabytes=${MEGABYTES:-50}
 columns=100
 rows=30
@@ -39,7 +47,8 @@ tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s plain "$env $shell"
 wait_for_line() {
   local window=$1 text=$2
   for _ in $(seq 600); do
-    tmux -L "$socket" capture-pane -p -t "$window" | grep -q "^$text" && return 0
+    # Captured whole before grep looks, so that grep's early exit is no broken pipe.
+    grep -q "^$text" <<< "$(tmux -L "$socket" capture-pane -p -t "$window")" && return 0
     sleep 0.1
   done
   echo "the $window window never showed '$text':" >&2
@@ -47,30 +56,45 @@ wait_for_line() {
   return 1
 }
 
-# One timed cat in a window; waits until its time is written and the prompt is back.
+now_ns() { date +%s%N; }
+
+# One run in a window: the shell writes the time before cat and after it to a file of the run's
+# own, then prints the marker (made by printf, so that the command line's echo never matches
+# it). Appends to the window's times: from the start to the marker shown, cat's own time, and
+# the time from cat's end to the marker shown, in ns.
 timed_cat() {
-  local window=$1 times=$work/$1.times
-  local before
-  before=$( (cat "$times" 2>/dev/null || true) | wc -l)
+  local window=$1 run=$2 ended=$work/$1.$2.ended
   tmux -L "$socket" send-keys -t "$window" -l \
-    "t0=\$(date +%s%N); cat $file; t1=\$(date +%s%N); echo \$((t1 - t0)) >> $times"
+    "t0=\$(date +%s%N); cat $file; t1=\$(date +%s%N); echo \$t0 \$t1 > $ended.part; mv $ended.part $ended; printf '%s-%s\\n' DONE $run"
   tmux -L "$socket" send-keys -t "$window" Enter
-  for _ in $(seq 6000); do
-    [ "$( (cat "$times" 2>/dev/null || true) | wc -l)" -gt "$before" ] && break
-    sleep 0.1
+  for _ in $(seq 12000); do
+    [ -e "$ended" ] && break
+    sleep 0.01
   done
-  [ "$( (cat "$times" 2>/dev/null || true) | wc -l)" -gt "$before" ] || { echo "no time from the $window window" >&2; exit 1; }
+  [ -e "$ended" ] || { echo "cat never ended in the $window window" >&2; exit 1; }
+  local shown= screen
+  for _ in $(seq 20000); do
+    screen=$'\n'$(tmux -L "$socket" capture-pane -p -t "$window")$'\n'
+    if [[ $screen == *$'\n'"DONE-$run"$'\n'* ]]; then
+      shown=$(now_ns)
+      break
+    fi
+  done
+  [ -n "$shown" ] || { echo "the $window window never showed the end of run $run" >&2; exit 1; }
+  local t0 t1
+  read -r t0 t1 < "$ended"
+  echo "$((shown - t0)) $((t1 - t0)) $((shown - t1))" >> "$work/$window.times"
   wait_for_line "$window" 'SH\$ *$'
 }
 
 wait_for_line morvel 'SH\$'
 wait_for_line plain 'SH\$'
-for _ in $(seq "$runs"); do
-  timed_cat morvel
-  timed_cat plain
+for run in $(seq "$runs"); do
+  timed_cat morvel "$run"
+  timed_cat plain "$run"
 done
 
-# The same screen at the end: the file's last lines, then the prompt.
+# The same screen at the end: the file's last lines, the marker, then the prompt.
 morvel_screen=$(tmux -L "$socket" capture-pane -p -t morvel)
 plain_screen=$(tmux -L "$socket" capture-pane -p -t plain)
 if [ "$morvel_screen" != "$plain_screen" ]; then
@@ -78,27 +102,32 @@ if [ "$morvel_screen" != "$plain_screen" ]; then
   diff <(echo "$plain_screen") <(echo "$morvel_screen") >&2 || true
   exit 1
 fi
-expected=$(tail -n $((rows - 1)) "$file")
+expected=$(tail -n $((rows - 2)) "$file"; echo "DONE-$runs")
 shown=$(echo "$morvel_screen" | head -n $((rows - 1)))
 [ "$shown" = "$expected" ] || { echo "the screens do not end with the file's last lines:" >&2; echo "$morvel_screen" >&2; exit 1; }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-m=$(median < "$work/morvel.times")
-p=$(median < "$work/plain.times")
+# The median of the given column of a window's times, in ns.
+median() {
+  awk -v c="$2" '{ print $c }' "$work/$1.times" | sort -n |
+    awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+m=$(median morvel 1)
+p=$(median plain 1)
 size=$(stat -c %s "$file")
 awk -v size="$size" -v lines="$lines" -v c="$columns" -v r="$rows" -v runs="$runs" 'BEGIN {
   printf "== cat of a %.1f MB file (%d lines) in bash --norc, %dx%d tmux window, %d runs each ==\n", size / 1048576, lines, c, r, runs
 }'
 for window in morvel plain; do
-  printf '%-7s runs (ms):' "$window"
+  printf '%-7s runs until shown (ms):' "$window"
   awk '{ printf " %.0f", $1 / 1e6 }' "$work/$window.times"
-  echo
+  printf '; median cat %.0f ms, then %.0f ms until shown\n' \
+    "$(median "$window" 2 | awk '{ print $1 / 1e6 }')" "$(median "$window" 3 | awk '{ print $1 / 1e6 }')"
 done
 awk -v m="$m" -v p="$p" -v size="$size" 'BEGIN {
-  printf "median: over MORVEL %.0f ms (%.0f MB/s), straight in tmux %.0f ms (%.0f MB/s)\n",
+  printf "median until shown: over MORVEL %.0f ms (%.0f MB/s), straight in tmux %.0f ms (%.0f MB/s)\n",
          m / 1e6, size / 1048576 / (m / 1e9), p / 1e6, size / 1048576 / (p / 1e9)
-  printf "ratio over MORVEL / straight = %.2f (goal 1.2 or less)\n", m / p
+  printf "ratio over MORVEL / straight = %.2f (goal 1.1 or less)\n", m / p
 }'
-echo "both windows ended on the same screen, the file's last $((rows - 1)) lines and the prompt"
+echo "both windows ended on the same screen, the file's last $((rows - 2)) lines, the marker and the prompt"
 tmux -L "$socket" send-keys -t morvel -l exit
 tmux -L "$socket" send-keys -t morvel Enter
