@@ -33,6 +33,16 @@ install(CODE "
     file(CREATE_LINK morvel \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${completions}/\${name}\" SYMBOLIC)
   endforeach()")
 
+# The systemd user units of `morvel --notify`. The service names the program where this install
+# puts it, so it is written at install time, when the prefix is known (the package's is /usr).
+set(units lib/systemd/user)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/systemd/morvel-notify.timer DESTINATION ${units})
+install(CODE "
+  set(MORVEL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(${CMAKE_SOURCE_DIR}/dist/systemd/morvel-notify.service.in
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${units}/morvel-notify.service\" @ONLY)
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${units}/morvel-notify.service\")")
+
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${changelog} DESTINATION ${MORVEL_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${MORVEL_DOC_DIR} RENAME copyright)
 

@@ -1,0 +1,71 @@
+#include "host/notify/desktop_notification.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <string>
+
+#include "support/notification_server.h"
+
+namespace {
+
+// Points the session bus at address for a test's length.
+class SessionBus {
+ public:
+  explicit SessionBus(const std::string& address) {
+    if (const char* old = getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
+  ~SessionBus() {
+    if (saved_) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", saved_->c_str(), 1);
+    } else {
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(DesktopNotification, ReachesTheServerWithItsTextEscaped) {
+  if (!test::PrivateBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed";
+  test::PrivateBus bus;
+  ASSERT_FALSE(bus.Address().empty()) << "dbus-daemon did not start";
+  test::NotificationServer server(bus.Address());
+  ASSERT_TRUE(server.Ready());
+  SessionBus session(bus.Address());
+
+  EXPECT_EQ(host::SendDesktopNotification({"MORVEL: today", "12/25/2026 Fri Tom & Jerry <3"}), "");
+
+  std::vector<test::Received> calls = server.Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].app, "MORVEL");
+  EXPECT_EQ(calls[0].icon, host::NotificationIcon);
+  EXPECT_EQ(calls[0].summary, "MORVEL: today");
+  EXPECT_EQ(calls[0].body, "12/25/2026 Fri Tom &amp; Jerry &lt;3");
+  EXPECT_EQ(calls[0].timeout, -1);
+}
+
+TEST(DesktopNotification, SaysWhatIsMissing) {
+  if (!test::PrivateBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed";
+  struct Case {
+    bool daemon;  // a bus is there, with no notification server on it
+    const char* says;
+  };
+  for (Case c : {Case{false, "no session bus"}, Case{true, "no notification server"}}) {
+    std::optional<test::PrivateBus> bus;
+    std::string address = "unix:path=/nonexistent/morvel-test-bus";
+    if (c.daemon) {
+      bus.emplace();
+      ASSERT_FALSE(bus->Address().empty());
+      address = bus->Address();
+    }
+    SessionBus session(address);
+    std::string error = host::SendDesktopNotification({"MORVEL", "x"});
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+}  // namespace
