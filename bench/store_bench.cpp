@@ -31,16 +31,27 @@ namespace {
 constexpr const char* EventFileName = "C:\\COMEVENT";
 constexpr const char* HostName = "COMEVENT";
 
-// Records as people keep them: dates over two years in no order, a third with a time of day.
-std::string EventFile(int records, uint32_t seed) {
+// How the dates and texts of a bench's file are laid out.
+enum class Dates {
+  Spread,          // over two years in no order, a third with a time of day: as people keep them
+  OneDate,         // all on one date, no times: every equal pair costs the plain walks a step
+  OneDateAtTimes,  // all on one date, each with a time of day
+};
+
+std::string EventFile(int records, uint32_t seed, Dates dates = Dates::Spread) {
   std::mt19937 random(seed);
   std::string bytes = "7 \r\n";
   for (int i = 0; i < records; ++i) {
     char line[64];
-    std::snprintf(line, sizeof line, "%02u/%02u/%04u\r\n", unsigned(random() % 12 + 1),
-                  unsigned(random() % 28 + 1), unsigned(1993 + random() % 2));
+    if (dates == Dates::Spread) {
+      std::snprintf(line, sizeof line, "%02u/%02u/%04u\r\n", unsigned(random() % 12 + 1),
+                    unsigned(random() % 28 + 1), unsigned(1993 + random() % 2));
+    } else {
+      std::snprintf(line, sizeof line, "03/15/1994\r\n");
+    }
     bytes += line;
-    if (random() % 3 == 0) {
+    bool timed = dates == Dates::OneDateAtTimes || (dates == Dates::Spread && random() % 3 == 0);
+    if (timed) {
       std::snprintf(line, sizeof line, "Mon %u:%02u %s ", unsigned(random() % 12 + 1),
                     unsigned(random() % 60), random() % 2 ? "PM" : "AM");
       bytes += line;
@@ -98,9 +109,9 @@ class StoreMachine {
 };
 
 // After every addition: SortEventFile, then SaveTable, on a file of 600 records in no order.
-void BM_LoadSortSave600(benchmark::State& state) {
+void BM_LoadSortSave600(benchmark::State& state, Dates dates) {
   StoreMachine pc;
-  const std::string unsorted = EventFile(600, 1993);
+  const std::string unsorted = EventFile(600, 1993, dates);
   pc.Run([&](morvel::Morvel& m) {
     for (auto _ : state) {
       state.PauseTiming();
@@ -153,6 +164,35 @@ void BM_SaveReachingTheDisk600(benchmark::State& state) {
   state.counters["ratio"] = Median(off) > 0 ? Median(on) / Median(off) : 0;
 }
 
+// An add at 600 events whatever the dates: the sort and save of each kind of file in turn (on a
+// drive that does not sync: what the disk adds is BM_SaveReachingTheDisk600's), their medians,
+// and the slowest against the goal of 2 ms (a ratio under 1 meets it). The time reported is the
+// slowest kind's.
+void BM_AddAt600WhateverTheDates(benchmark::State& state) {
+  constexpr double GoalMs = 2.0;
+  const Dates kinds[] = {Dates::Spread, Dates::OneDate, Dates::OneDateAtTimes};
+  const char* const names[] = {"spread_ms", "one_date_ms", "one_date_times_ms"};
+  StoreMachine pc(false);
+  std::vector<std::string> files;
+  for (Dates kind : kinds) files.push_back(EventFile(600, 1993, kind));
+  std::vector<double> times[3];
+  for (auto _ : state) {
+    double slowest = 0;
+    for (size_t k = 0; k < files.size(); ++k) {
+      double seconds = TimedSave(pc, files[k]);
+      times[k].push_back(seconds);
+      slowest = std::max(slowest, seconds);
+    }
+    state.SetIterationTime(slowest);
+  }
+  double worst = 0;
+  for (size_t k = 0; k < files.size(); ++k) {
+    state.counters[names[k]] = Median(times[k]) * 1000;
+    worst = std::max(worst, Median(times[k]) * 1000);
+  }
+  state.counters["ratio"] = worst / GoalMs;
+}
+
 // The two sorts alone, on a loaded table shuffled anew each time: what the file work adds is the
 // difference.
 void BM_Sort600(benchmark::State& state) {
@@ -201,7 +241,10 @@ void BM_Read100000Records(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadSortSave600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSortSave600, spread, Dates::Spread)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSortSave600, one_date, Dates::OneDate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoadSortSave600, one_date_times, Dates::OneDateAtTimes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveReachingTheDisk600)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddAt600WhateverTheDates)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read100000Records)->Unit(benchmark::kMillisecond);
