@@ -689,9 +689,9 @@ void ShellOutputFilter::KeyModifiers(const Csi& csi) {
   keyModifiers_[resource] = uint8_t(std::min<uint32_t>(value, 255));
 }
 
-Terminal::ShellModes ShellOutputFilter::ModesLeft() const {
+ShellModes ShellOutputFilter::ModesLeft() const {
   static_assert(LeftModes.size() == LeftModeCount);
-  Terminal::ShellModes modes;
+  ShellModes modes;
   auto add = [&](uint32_t mode) {
     if (modes.privateModeCount < modes.privateModes.size())
       modes.privateModes[modes.privateModeCount++] = uint16_t(mode);

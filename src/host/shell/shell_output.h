@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/shell/shell_keys.h"
-#include "host/terminal/terminal.h"
+#include "host/shell/shell_modes.h"
 
 namespace host {
 
@@ -58,7 +58,7 @@ class ShellOutputFilter {
   bool FocusReports() const { return focusReports_; }      // the shell asked for CSI ? 1004 h
   bool AlternateScreen() const { return alternateScreen_; }
   // What the output so far has left set on the terminal that would outlast the shell there.
-  Terminal::ShellModes ModesLeft() const;
+  ShellModes ModesLeft() const;
 
   // The kitty protocol's stack of flags, one per screen; a push onto a full one evicts the
   // oldest entry.
@@ -157,7 +157,7 @@ class ShellOutputFilter {
   // and as CSI ? Pm s saved them, and xterm's key modifier resources.
   static constexpr size_t LeftModeCount = 11;
   std::array<bool, LeftModeCount> modesSet_{}, savedModesSet_{};
-  std::array<uint8_t, Terminal::ShellModes::KeyModifierResources> keyModifiers_{};
+  std::array<uint8_t, ShellModes::KeyModifierResources> keyModifiers_{};
   bool restoredVisible_ = false;  // what libvterm would bring back with its saved cursor
   // What the shell has changed since the last reset that a soft reset resets in terminals but
   // not in libvterm (0.1).

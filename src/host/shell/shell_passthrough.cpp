@@ -59,17 +59,17 @@ std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes
 }
 
 ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand)
-    : terminal_(terminal), shellCommand_(std::move(shellCommand)) {}
+    : terminal_(terminal), shared_(terminal), shellCommand_(std::move(shellCommand)) {}
 
 bool ShellPassthrough::PcScreenDrawn() {
   if (shell_ || finished_) return popupShown_;
-  if (!startShown_) terminal_.ShowPcScreen();
+  if (!startShown_) shared_.ShowPcScreen();
   startShown_ = true;
   return true;
 }
 
 void ShellPassthrough::Started(machine::Machine& m, bool stayedResident) {
-  if (startShown_) terminal_.ShowShellScreen();
+  if (startShown_) shared_.ShowShellScreen();
   startShown_ = false;
   if (!stayedResident) {  // the session shows what MORVEL said, as for any program
     finished_ = true;
@@ -150,10 +150,10 @@ void ShellPassthrough::ShowOutput(std::string_view bytes, bool privateModes,
     }
     modelPending_.assign(bytes.substr(split));
   }
-  if (!wasOnAlternate && filter_.AlternateScreen()) terminal_.PushKeyboardProtocolAgain();
+  if (!wasOnAlternate && filter_.AlternateScreen()) shared_.PushKeyboardProtocolAgain();
   // What the terminal now has of the shell's modes, for the host to reset on its way out.
-  if (Terminal::ShellModes modes = filter_.ModesLeft(); !(modes == modesLeft_)) {
-    terminal_.SetShellModes(modes);
+  if (ShellModes modes = filter_.ModesLeft(); !(modes == modesLeft_)) {
+    shared_.SetShellModes(modes);
     modesLeft_ = modes;
   }
 }
@@ -265,13 +265,13 @@ bool ShellPassthrough::Watch(const machine::Machine& m) {
     return false;
   }
   popupShown_ = true;
-  terminal_.ShowPcScreen();  // over the screen the shell is on, as its modes told the terminal
+  shared_.ShowPcScreen();  // over the screen the shell is on, as its modes told the terminal
   return true;
 }
 
 void ShellPassthrough::EndPopup() {
   popupShown_ = false;
-  terminal_.ShowShellScreen();
+  shared_.ShowShellScreen();
   if (modesLeft_.alternateScreen != 0) {
     terminal_.Write(model_->Repaint({modesLeft_.marginTop, modesLeft_.marginBottom, modesLeft_.originMode}));
   } else {

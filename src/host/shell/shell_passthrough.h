@@ -16,6 +16,7 @@
 #include "host/shell/shell_output.h"
 #include "host/shell/shell_process.h"
 #include "host/shell/shell_screen.h"
+#include "host/shell/shell_terminal.h"
 #include "host/terminal/escape_sequences.h"
 #include "host/terminal/frame.h"
 #include "host/terminal/terminal.h"
@@ -127,6 +128,7 @@ class ShellPassthrough : public StandInLink {
   void EndPopup();
 
   Terminal& terminal_;
+  ShellTerminal shared_;  // the same terminal, as the shell shares it
   std::optional<std::string> shellCommand_;
   std::unique_ptr<ShellProcess> shell_;
   std::unique_ptr<ShellScreen> model_;
@@ -140,7 +142,7 @@ class ShellPassthrough : public StandInLink {
   bool heldPrivateModes_ = false;
   // As the terminal was last told them; the filter owns which screen the shell is on, and
   // these keep where it was when a pop-up came up, since the output held moves the filter on.
-  Terminal::ShellModes modesLeft_;
+  ShellModes modesLeft_;
   size_t heldQueries_ = 0;  // the shell's cursor position queries in held_
   // Whose each cursor position report the terminal owes is, in order: true the host's. The host
   // asks where the cursor stood when the shell entered the alternate screen, which a program

@@ -43,20 +43,9 @@ struct Terminal::State {
   termios raw{};
   volatile sig_atomic_t reports = 0;
   volatile sig_atomic_t entered = 0;  // raw mode and the alternate screen are in force
-  // Over a shell the normal screen is the shell's: the PC's screen (the alternate screen, the
-  // cursor hidden) is shown only while pcScreen is set, and not entered again when the shell
-  // is on the alternate screen itself (shellScreen, as the shell's modes say).
-  volatile sig_atomic_t overShell = 0;
-  volatile sig_atomic_t pcScreen = 0;
   volatile sig_atomic_t redraw = 0;
-  // The shell's modes (ShellModes), as plain flags and numbers.
-  std::array<volatile sig_atomic_t, Terminal::ShellModes::MaxPrivateModes> shellPrivateModes{};
-  volatile sig_atomic_t shellPrivateModeCount = 0;
-  std::array<volatile sig_atomic_t, Terminal::ShellModes::KeyModifierResources> shellKeyModifiers{};
-  volatile sig_atomic_t shellKeypad = 0;
-  volatile sig_atomic_t shellScreen = 0;
-  volatile sig_atomic_t shellCursorHidden = 0;
-  volatile sig_atomic_t shellMarginTop = 0, shellMarginBottom = 0, shellOriginMode = 0;
+  // Changed only while every handled signal is held off.
+  Terminal::GuestModes guest{};
   std::array<int, HandledSignals> signals{};
   std::array<struct sigaction, HandledSignals> previous{};
   size_t handled = 0;
@@ -76,36 +65,7 @@ struct SafeText {
     for (char c : s)
       if (size < bytes.size()) bytes[size++] = c;
   }
-  void Add(long n) {
-    std::array<char, 20> digits{};
-    size_t count = 0;
-    do {
-      digits[count++] = char('0' + n % 10);
-      n /= 10;
-    } while (n > 0 && count < digits.size());
-    while (count > 0) Add(std::string_view(&digits[--count], 1));
-  }
-  void AddMargins(long top, long bottom) {  // CSI top ; bottom r
-    Add(escape::Csi);
-    Add(top);
-    if (bottom != 0) {
-      Add(";");
-      Add(bottom);
-    }
-    Add("r");
-  }
-  void AddMode(long mode, char final) {  // CSI ? mode final
-    Add(escape::CsiPrivate);
-    Add(mode);
-    Add(std::string_view(&final, 1));
-  }
 };
-
-// Origin mode off and the margins the whole screen, as the PC's screen is drawn.
-void AddHostRegion(SafeText& t) {
-  t.Add(escape::OriginModeOff);
-  t.Add(escape::FullMargins);
-}
 
 void WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -141,43 +101,26 @@ bool InForeground(const Terminal::State& s) {
   return foreground == -1 || foreground == getpgrp();
 }
 
-// Whether the alternate screen is ours to enter and leave, and the cursor ours to hide.
-bool PcScreenShown(const Terminal::State& s) {
-  return !s.overShell || s.pcScreen;
-}
-bool AlternateScreenOurs(const Terminal::State& s) {
-  return PcScreenShown(s) && !s.shellScreen;
-}
-
-// What the shell had set, set again when the terminal is retaken (after a suspend).
-void SetShellModesAgain(Terminal::State& s, SafeText& t) {
-  // The keyboard protocol goes on the normal screen's stack under the shell's alternate
-  // screen, as when the shell entered it (Leave pops both).
-  if (s.shellScreen && (s.reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
-  if (s.shellScreen) t.AddMode(s.shellScreen, 'h');
-  for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'h');
-  if (s.shellKeypad) t.Add(escape::KeypadApplication);
-  for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
-    if (s.shellKeyModifiers[resource] == 0) continue;
-    t.Add(escape::CsiGreater);
-    t.Add(long(resource));
-    t.Add(";");
-    t.Add(long(s.shellKeyModifiers[resource]));
-    t.Add("m");
-  }
-  if (s.shellCursorHidden && !PcScreenShown(s)) t.Add(escape::HideCursor);
+void Add(SafeText& t, const Terminal::GuestModes::Bytes& bytes) {
+  t.Add(bytes.View());
 }
 
 void Enter(Terminal::State& s) {
   tcsetattr(s.fd, TCSADRAIN, &s.raw);
+  const Terminal::GuestModes& guest = s.guest;
+  bool keyboardBelow = guest.keyboardFlagsBelow && (s.reports & KeyboardProtocol);
   SafeText t;
-  SetShellModesAgain(s, t);
-  if (AlternateScreenOurs(s)) {
-    // Over a shell the protocol goes on the normal screen's stack too (Leave pops both).
-    if (s.overShell && (s.reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
+  // What the guest had set, set again as it set it: its own screen over the keyboard flags.
+  if (guest.enterScreen.size != 0) {
+    if (keyboardBelow) t.Add(escape::PushKeyboardFlags);
+    Add(t, guest.enterScreen);
+  }
+  Add(t, guest.retake);
+  if (guest.alternateScreenOurs) {
+    if (keyboardBelow) t.Add(escape::PushKeyboardFlags);
     t.Add(escape::EnterAlternateScreen);
   }
-  if (PcScreenShown(s)) t.Add(escape::HideCursor);
+  if (guest.cursorOurs) t.Add(escape::HideCursor);
   t.Add(escape::SaveMetaMode);
   t.Add(escape::MetaSendsEscape);
   if (s.reports & KeyboardProtocol) t.Add(escape::PushKeyboardFlags);
@@ -191,45 +134,34 @@ void Enter(Terminal::State& s) {
 // pushed on; the terminal's modes come back last, after every byte is out, and the input that
 // is still pending goes with them (answers and reports meant for us, keys typed at the end).
 //
-// Over a shell, what its programs left set goes too: their key encodings with the host's, the
-// mouse reports and key modes, then their alternate screen (the PC's screen over it with it),
-// whose own stack of keyboard flags the host had pushed on, then the cursor they hid.
+// A guest's modes go too, in the places it asked for: key encodings with the host's, the
+// other modes after the host's, then the screen (the host's or the guest's) and the keyboard
+// flags under it, then the cursor.
 void Leave(Terminal::State& s) {
   if (!s.entered) return;
+  const Terminal::GuestModes& guest = s.guest;
   SafeText t;
   // A write cut short may have left a control sequence unfinished, and a frame its
   // synchronized update open.
   t.Add(escape::CancelSequence);
   t.Add(escape::SynchronizedUpdateEnd);
   if (s.reports & KeyboardProtocol) t.Add(escape::PopKeyboardFlags);
-  for (size_t resource = 0; resource < s.shellKeyModifiers.size(); ++resource) {
-    if (s.shellKeyModifiers[resource] == 0) continue;
-    t.Add(escape::CsiGreater);
-    t.Add(long(resource));
-    t.Add("m");  // back to the terminal's own setting
-  }
+  Add(t, guest.leaveFirst);
   if (s.reports & BracketedPaste) t.Add(escape::BracketedPasteOff);
   if (s.reports & FocusReports) t.Add(escape::FocusReportsOff);
   t.Add(escape::RestoreMetaMode);
-  for (sig_atomic_t i = 0; i < s.shellPrivateModeCount; ++i) t.AddMode(s.shellPrivateModes[size_t(i)], 'l');
-  if (s.shellKeypad) t.Add(escape::KeypadNumeric);
-  // The shell's margins and origin mode: on the normal screen the cursor stays where it is.
-  bool region = s.shellMarginTop != 0 || s.shellOriginMode;
-  bool shellOnNormal = !AlternateScreenOurs(s) && !s.shellScreen;
-  if (region && shellOnNormal) t.Add(escape::SaveCursor);
-  if (region) AddHostRegion(t);
-  if (region && shellOnNormal) t.Add(escape::RestoreCursor);
+  Add(t, guest.leaveThen);
   bool onAlternate = false;
-  if (AlternateScreenOurs(s)) {
+  if (guest.alternateScreenOurs) {
     t.Add(escape::LeaveAlternateScreen);
     onAlternate = true;
-  } else if (s.shellScreen) {
-    t.AddMode(s.shellScreen, 'l');
+  } else if (guest.leaveScreen.size != 0) {
+    Add(t, guest.leaveScreen);
     onAlternate = true;
   }
-  // Over a shell the protocol was pushed on the normal screen's stack too.
-  if (onAlternate && s.overShell && (s.reports & KeyboardProtocol)) t.Add(escape::PopKeyboardFlags);
-  if (PcScreenShown(s) || s.shellCursorHidden) t.Add(escape::ShowCursor);
+  if (onAlternate && guest.keyboardFlagsBelow && (s.reports & KeyboardProtocol))
+    t.Add(escape::PopKeyboardFlags);
+  if (guest.cursorOurs || guest.cursorHidden) t.Add(escape::ShowCursor);
   t.Add(escape::ResetPen);
   Send(s.fd, t);
   tcsetattr(s.fd, TCSAFLUSH, &s.saved);
@@ -342,7 +274,7 @@ void TakeSignal(Terminal::State& s, int sig, void (*handler)(int), int flags, bo
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path, bool overShell) {
+std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path, bool shared) {
   if (live.load()) {
     error = "the terminal is already open";
     return nullptr;
@@ -367,7 +299,12 @@ std::unique_ptr<Terminal> Terminal::Open(std::string& error, const char* path, b
   }
   s->wakeRead = wake[0];
   s->wakeWrite = wake[1];
-  s->overShell = overShell;
+  if (shared) {
+    // Until its guest says otherwise, the normal screen is the guest's, and so is the cursor.
+    s->guest.alternateScreenOurs = false;
+    s->guest.cursorOurs = false;
+    s->guest.keyboardFlagsBelow = true;
+  }
 
   static const bool atExitRegistered = std::atexit(RestoreAtExit) == 0;
   (void)atExitRegistered;
@@ -479,13 +416,6 @@ void Terminal::PushKeyboardProtocol() {
   EnableReport(KeyboardProtocol);
 }
 
-void Terminal::PushKeyboardProtocolAgain() {
-  SignalBlock block(JobSignalSet());
-  if (state_->entered && (state_->reports & KeyboardProtocol)) {
-    WriteAll(state_->fd, escape::PushKeyboardFlags.data(), escape::PushKeyboardFlags.size());
-  }
-}
-
 void Terminal::RestoreReports() {
   SignalBlock block(JobSignalSet());
   if (!state_->entered) return;
@@ -497,53 +427,17 @@ void Terminal::RestoreReports() {
   Send(state_->fd, t);
 }
 
-void Terminal::ShowPcScreen() {
-  SignalBlock block(JobSignalSet());
-  if (state_->pcScreen) return;
-  state_->pcScreen = 1;
-  if (!state_->entered) return;  // shown when the terminal is retaken
-  bool shellOnAlternate = state_->shellScreen != 0;
-  SafeText t;
-  if (!shellOnAlternate) t.Add(escape::EnterAlternateScreen);
-  if (!shellOnAlternate && (state_->reports & KeyboardProtocol)) t.Add(escape::PushKeyboardFlags);
-  t.Add(escape::HideCursor);
-  if (state_->shellMarginTop != 0 || state_->shellOriginMode) AddHostRegion(t);
-  Send(state_->fd, t);
+bool Terminal::GuestModes::Bytes::Append(std::string_view bytes) {
+  if (bytes.size() > Capacity - size) return false;
+  std::copy(bytes.begin(), bytes.end(), data.begin() + size);
+  size = uint16_t(size + bytes.size());
+  return true;
 }
 
-void Terminal::ShowShellScreen() {
-  SignalBlock block(JobSignalSet());
-  if (!state_->pcScreen) return;
-  bool ours = AlternateScreenOurs(*state_);
-  state_->pcScreen = 0;
-  if (!state_->entered) return;
-  SafeText t;
-  t.Add(escape::CancelSequence);
-  t.Add(escape::SynchronizedUpdateEnd);
-  if (ours && (state_->reports & KeyboardProtocol)) t.Add(escape::PopKeyboardFlags);
-  t.Add(escape::ResetPen);
-  // The shell's margins and origin mode again, before the cursor is put back (the caller's
-  // repaint does it over the shell's alternate screen).
-  if (ours && state_->shellMarginTop != 0) t.AddMargins(state_->shellMarginTop, state_->shellMarginBottom);
-  if (ours && state_->shellOriginMode) t.Add(escape::OriginModeOn);
-  if (ours) t.Add(escape::LeaveAlternateScreen);  // the terminal brings the shell's screen and cursor back
-  Send(state_->fd, t);
-}
-void Terminal::SetShellModes(const ShellModes& modes) {
+void Terminal::SetGuestModes(const GuestModes& modes, std::string_view now) {
   SignalBlock block(AllHandledSet());
-  State& s = *state_;
-  s.shellPrivateModeCount = 0;
-  for (size_t i = 0; i < modes.privateModeCount && i < ShellModes::MaxPrivateModes; ++i) {
-    s.shellPrivateModes[i] = modes.privateModes[i];
-  }
-  s.shellPrivateModeCount = std::min<sig_atomic_t>(modes.privateModeCount, ShellModes::MaxPrivateModes);
-  for (size_t i = 0; i < s.shellKeyModifiers.size(); ++i) s.shellKeyModifiers[i] = modes.keyModifiers[i];
-  s.shellKeypad = modes.keypadApplication;
-  s.shellScreen = modes.alternateScreen;
-  s.shellCursorHidden = modes.cursorHidden;
-  s.shellMarginTop = modes.marginTop;
-  s.shellMarginBottom = modes.marginBottom;
-  s.shellOriginMode = modes.originMode;
+  state_->guest = modes;
+  if (state_->entered) WriteAll(state_->fd, now.data(), now.size());
 }
 
 void Terminal::EnableBracketedPaste() {

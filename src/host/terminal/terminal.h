@@ -41,10 +41,10 @@ class Terminal {
 
   // Takes over the terminal at path (the controlling terminal unless a test passes a pty).
   // Only one terminal can be open at a time. Null, with error set, when it cannot be opened.
-  // overShell: the terminal is shared with the user's shell, whose screen is the normal one; the
-  // PC's screen is shown only between ShowPcScreen and ShowShellScreen.
+  // shared: the terminal is shared with a guest program whose screen is the normal one; the
+  // alternate screen is entered and the cursor hidden only when its guest modes say so.
   static std::unique_ptr<Terminal> Open(std::string& error, const char* path = "/dev/tty",
-                                        bool overShell = false);
+                                        bool shared = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -72,43 +72,44 @@ class Terminal {
   void EnableBracketedPaste();  // CSI ?2004h ... CSI ?2004l
   void EnableFocusReports();    // CSI ?1004h ... CSI ?1004l
   bool KeyboardProtocolPushed() const;
-  // The kitty protocol keeps a stack of its own on each screen: pushed again on the alternate
-  // screen when the shell has just entered it.
-  void PushKeyboardProtocolAgain();
-  // Sends every input report turned on again, and xterm's Meta mode (after the shell reset
-  // the terminal).
+  // Sends every input report turned on again, and xterm's Meta mode (after a guest program
+  // reset the terminal).
   void RestoreReports();
 
-  // Over a shell: shows the PC's screen on the alternate screen (entered first, with the
-  // keyboard protocol pushed on its stack, unless the shell is on the alternate screen itself,
-  // as the shell's modes last set say) with the cursor hidden, and gives the screen back to the
-  // shell: the alternate screen is left when it was entered here (the terminal puts the shell's
-  // screen and cursor back); otherwise the caller draws the shell's screen again.
-  void ShowPcScreen();
-  void ShowShellScreen();
-
-  // What the shell's programs have left set on the terminal that would outlast them there (a
-  // full-screen program ended by the end key or a signal leaves its alternate screen, mouse
-  // reports and key encodings in force): reset when the terminal is given back, in the order
-  // the terminal needs (key encodings first, then the alternate screen, then the cursor).
-  struct ShellModes {
-    static constexpr size_t MaxPrivateModes = 16;
-    std::array<uint16_t, MaxPrivateModes> privateModes{};  // set; reset by CSI ? n l
-    uint8_t privateModeCount = 0;
-    static constexpr size_t KeyModifierResources = 8;
-    // xterm's key modifier resources (CSI > n ; v m; modifyOtherKeys is 4): v, 0 when not set.
-    std::array<uint8_t, KeyModifierResources> keyModifiers{};
-    bool keypadApplication = false;  // ESC =, until ESC >
-    uint16_t alternateScreen = 0;    // the mode the shell is on the alternate screen by (1047, 1049)
-    bool cursorHidden = false;
-    // The margins the shell set (CSI top ; bottom r; 0: none set, bottom 0: the last row) and
-    // origin mode, which would move and cut the PC's screen: the host's own while it is shown.
-    uint16_t marginTop = 0, marginBottom = 0;
-    bool originMode = false;
-    bool operator==(const ShellModes&) const = default;
+  // Another program's share of the terminal (a program the host runs over, whose screen is the
+  // normal one): what it has left set there, which the terminal resets on every way out and
+  // sets again when it is retaken after a suspend, around its own modes; and whether the
+  // alternate screen and the hidden cursor are the host's at the moment. Plain data of a fixed
+  // size, since the signal handlers read it.
+  struct GuestModes {
+    // Bytes held without allocating.
+    struct Bytes {
+      static constexpr size_t Capacity = 256;
+      std::array<char, Capacity> data{};
+      uint16_t size = 0;
+      // Whether they all fit; nothing is added when they do not.
+      bool Append(std::string_view bytes);
+      std::string_view View() const { return {data.data(), size}; }
+      bool operator==(const Bytes& other) const { return View() == other.View(); }
+    };
+    // The host enters and leaves the alternate screen, and hides and shows the cursor.
+    bool alternateScreenOurs = true;
+    bool cursorOurs = true;
+    // The normal screen is the guest's: the host's keyboard flags go on its stack as well as on
+    // that of the screen entered over it, and come off both.
+    bool keyboardFlagsBelow = false;
+    // The guest's own alternate screen, when it is on it: entered first when the terminal is
+    // retaken (the keyboard flags pushed under it), and left last on the way out.
+    Bytes enterScreen, leaveScreen;
+    Bytes retake;               // set again when the terminal is retaken, once the guest's screen is entered
+    Bytes leaveFirst;           // on the way out, right after the host's keyboard flags are popped
+    Bytes leaveThen;            // after the host's reports and Meta mode, before the screen is left
+    bool cursorHidden = false;  // by the guest: shown again on the way out
+    bool operator==(const GuestModes&) const = default;
   };
-  // As the terminal has been sent them: the shell's output that went out so far.
-  void SetShellModes(const ShellModes& modes);
+  // From now on, and sends now (unless the terminal is given back, when the next retake's own
+  // bytes stand for it) in the same breath, so that a signal sees both or neither.
+  void SetGuestModes(const GuestModes& modes, std::string_view now = {});
 
   // Before the terminal is given back at the end of the run (not on a signal), its input is
   // read, up to SettleTimeout, until owed is settled or the terminal hangs up. Only while owed

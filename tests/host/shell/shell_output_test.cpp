@@ -313,7 +313,7 @@ TEST(ShellOutputFilter, KnowsWhatTheShellLeftSetOnTheTerminal) {
     ShellOutputFilter filter;
     ShellOutputFilter::Result result;
     filter.Filter(c.output, result);
-    Terminal::ShellModes left = filter.ModesLeft();
+    ShellModes left = filter.ModesLeft();
     EXPECT_EQ(
         std::vector<uint16_t>(left.privateModes.begin(), left.privateModes.begin() + left.privateModeCount),
         c.left.privateModes)
