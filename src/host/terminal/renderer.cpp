@@ -30,6 +30,7 @@ bool Blank(Cell cell) {
 constexpr int AnsiForeground = 30;
 constexpr int AnsiBrightForeground = 90;
 constexpr int AnsiBackground = 40;
+constexpr int PcBlack = 0;
 
 struct Rgb {
   uint8_t r, g, b;
@@ -154,15 +155,16 @@ void Renderer::RenderText(const Frame& frame, TerminalSize size, int rowsShown, 
   bool full =
       shown_ != Shown::Text || size_ != size || shadowColumns_ != frame.columns || shadowRows_ != frame.rows;
   drawing_ = false;
-  // A full redraw: the terminal is cleared (in its own colours, outside the guest's screen
-  // too), and the rows mostly blank in the screen's commonest background are erased in it; a
-  // blank cell of an erased row already shows what it must.
+  // A full redraw: the terminal is cleared, in the PC's black where the terminal is larger than
+  // the guest's screen (so that the rest of it reads as the PC's screen's surround, not as the
+  // terminal's own background), and the rows mostly blank in the screen's commonest
+  // background are erased in it; a blank cell of an erased row already shows what it must.
   std::vector<bool> erased;
   int erasedBackground = 0;
   if (full) {
     out.reserve(cells.size() * 8 + 256);
     BeginDrawing(out);
-    ClearScreen(out);
+    ClearScreen(out, size.columns > frame.columns || size.rows > frame.rows);
     shadow_ = cells;
     shadowColumns_ = frame.columns;
     shadowRows_ = frame.rows;
@@ -267,12 +269,20 @@ void Renderer::BeginDrawing(std::string& out) {
 }
 
 // Clearing with the default rendition leaves whatever lies outside the guest's screen in the
-// terminal's own colours.
-void Renderer::ClearScreen(std::string& out) {
+// terminal's own colours; with the background black it is black, since ED erases in the
+// current background as terminals that erase in colour (bce) do: one erase, whose area the
+// guest's cells then cover.
+void Renderer::ClearScreen(std::string& out, bool black) {
   out += escape::ResetPen;
+  pen_ = Pen{};
+  if (black) {
+    out += escape::Csi;
+    AppendColour(PcBlack, true, out);
+    out += 'm';
+    pen_.background = PcBlack;
+  }
   out += escape::CursorHome;
   out += escape::EraseScreen;
-  pen_ = Pen{};
 }
 
 Cell Renderer::Appearance(Cell cell) const {

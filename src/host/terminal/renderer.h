@@ -17,7 +17,8 @@ namespace host {
 // shows the screen's first rows with a one-line hint below them (the rows not shown, the keys
 // that leave); a narrower one, or one of a single row, shows a notice of the size needed
 // instead. A graphics mode is shown as a notice too. The frame comes back whole as soon as it
-// can be shown again.
+// can be shown again. A larger terminal shows the guest's screen at its top left and the rest
+// in the PC's black, erased so with each frame drawn whole.
 //
 // Blinking is the renderer's own, as the display adapter's is: a cell whose attribute has bit 7
 // set shows its colours in the blink's visible half and its background alone (the character
@@ -67,7 +68,8 @@ class Renderer {
   void AppendHint(const Frame& frame, TerminalSize size, int rowsShown, std::string& out);
   void BeginSync(std::string& out);
   void BeginDrawing(std::string& out);
-  void ClearScreen(std::string& out);
+  // black: in the PC's black rather than the terminal's own background.
+  void ClearScreen(std::string& out, bool black = false);
   // After a clear: erases each row shown of the frame's appearance that has enough blank cells of
   // the commonest blank background in that background, marking it in erased; returns it.
   int EraseBlankRows(const Frame& frame, int rowsShown, std::string& out, std::vector<bool>& erased);

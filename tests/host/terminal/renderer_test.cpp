@@ -583,17 +583,62 @@ TEST(RendererVterm, AShortTerminalShowsTheRowsThatFitAndAHintBelowThem) {
   }
 }
 
-TEST(RendererVterm, ALargerTerminalHasTheFrameAtTheTopLeft) {
-  host::Renderer r;
-  Vterm vt(100, 30);
+// Around the guest's screen a larger terminal shows the PC's black, not its own background,
+// drawn with the first frame and with the frame after a resize; nothing is written there.
+TEST(RendererVterm, ALargerTerminalHasTheFrameAtTheTopLeftInThePcsBlack) {
+  struct Case {
+    TerminalSize size;
+    bool trueColour;
+    bool resized;  // drawn first in a terminal of the screen's size
+    const char* intent;
+  };
+  const Case cases[] = {
+      {{100, 30}, false, false, "wider and taller"},
+      {{80, 40}, false, false, "taller only: the rows below"},
+      {{120, 25}, false, false, "wider only: the columns beside"},
+      {{100, 30}, true, false, "true colour: the VGA's black"},
+      {{100, 30}, false, true, "grown by a resize"},
+      {{100, 20}, false, false, "wider but short of rows: beside the rows shown"},
+  };
+  for (const Case& c : cases) {
+    host::Renderer r({.trueColour = c.trueColour});
+    Vterm vt(c.size.columns, c.size.rows);
+    Frame f = BlueScreen();
+    f.At(24, 79) = {'E', 0x1F};
+    if (c.resized) vt.Feed(r.Render(f, Size80x25));  // the terminal's own background beside it
+    vt.Feed(r.Render(f, c.size));
+    int rowsShown = host::RowsShown(80, 25, c.size);
+    if (!c.trueColour) {
+      EXPECT_TRUE(Shows(vt, f, rowsShown)) << c.intent;
+    }
+    std::vector<VTermPos> outside;
+    if (c.size.columns > 80)
+      outside.push_back({0, 80}), outside.push_back({rowsShown - 1, c.size.columns - 1});
+    if (c.size.rows > 25)
+      outside.push_back({25, 0}), outside.push_back({c.size.rows - 1, c.size.columns - 1});
+    for (VTermPos at : outside) {
+      VTermScreenCell cell = vt.At(at.row, at.col);
+      if (c.trueColour) {
+        EXPECT_TRUE(IsRgb(cell.bg, {0, 0, 0})) << c.intent << " at " << at.row << "," << at.col;
+      } else {
+        EXPECT_TRUE(IsIndexed(cell.bg, 0)) << c.intent << " at " << at.row << "," << at.col;
+      }
+      EXPECT_EQ(cell.chars[0], 0u) << c.intent << ": nothing is written beside the guest's screen";
+    }
+  }
+}
+
+// The black around the screen costs one erase, not a cell each, and only when the screen is
+// drawn whole: a change sends what it sends in a terminal of the screen's size.
+TEST(Renderer, TheBlackAroundTheScreenIsOneEraseWithTheWholeFrame) {
+  host::Renderer fits;
+  host::Renderer large;
   Frame f = BlueScreen();
-  f.At(24, 79) = {'E', 0x1F};
-  vt.Feed(r.Render(f, {100, 30}));
-  EXPECT_TRUE(Shows(vt, f));
-  VTermScreenCell outside = vt.At(27, 90);
-  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg));
-  EXPECT_EQ(vt.Row(25, 100), std::u32string(100, U' '));
-  EXPECT_EQ(vt.At(24, 80).chars[0], 0u) << "nothing is written beside the guest's screen";
+  std::string whole = large.Render(f, {200, 60});
+  EXPECT_LE(whole.size(), fits.Render(f, Size80x25).size() + std::string_view("\x1b[40m").size());
+  EXPECT_EQ(whole.find("\x1b[2J"), whole.rfind("\x1b[2J")) << "one erase";
+  Frame changed = Changed(f, {{24, 79, {'x', 0x07}}, {0, 0, {' ', 0x0F}}});
+  EXPECT_EQ(large.Render(changed, {200, 60}), fits.Render(changed, Size80x25));
 }
 
 TEST(RendererVterm, AGraphicsModeShowsANotice) {
