@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "datasegment/morvel.h"
 #include "dates/calendar.h"
@@ -111,6 +113,35 @@ void WriteValidDate(Morvel& m) {
   if (!m.dates().DateInvalid) AppendEvent(m);
 }
 
+// --- The steps from one date of a series to the next, on DateBuffer.
+
+void StepYearly(Morvel& m) {
+  StoreState& s = m.store();
+  s.DateBuffer = rt::Copy(s.DateBuffer, 1, FieldsAndSeparators) + rt::IntToText(CurrentDate(m).year + 1);
+}
+
+void StepMonthly(Morvel& m) {
+  StoreState& s = m.store();
+  DateOrder order = m.dates().dateOrder;
+  // The day characters go on as they are, whatever the month can hold.
+  int dayPosition = order == DateOrder::MonthFirst ? SecondFieldPosition : FirstFieldPosition;
+  std::string dayText = rt::Copy(s.DateBuffer, dayPosition, FieldWidth);
+  Ymd next = NextMonth(CurrentDate(m));
+  s.DateBuffer = RebuiltDate(TwoDigits(next.month), dayText, next.year, order);
+}
+
+void StepWeekly(Morvel& m) {
+  m.store().DateBuffer = RebuiltDate(LaterDay(CurrentDate(m), WeeklyStep), m.dates().dateOrder);
+}
+
+void StepBiweekly(Morvel& m) {
+  m.store().DateBuffer = RebuiltDate(LaterDay(CurrentDate(m), BiweeklyStep), m.dates().dateOrder);
+}
+
+void StepSameWeekday(Morvel& m, int target) {
+  m.store().DateBuffer = RebuiltDate(NextSameWeekday(CurrentDate(m), target), m.dates().dateOrder);
+}
+
 // The frame of every series.
 template <typename Step>
 void RunSeries(Morvel& m, void (*handle)(Morvel&), Step step) {
@@ -149,34 +180,19 @@ bool AddOnce(Morvel& m) {
 }
 
 void AddYearly(Morvel& m) {
-  RunSeries(m, WriteValidDate, [](Morvel& m) {
-    StoreState& s = m.store();
-    s.DateBuffer = rt::Copy(s.DateBuffer, 1, FieldsAndSeparators) + rt::IntToText(CurrentDate(m).year + 1);
-  });
+  RunSeries(m, WriteValidDate, StepYearly);
 }
 
 void AddMonthly(Morvel& m) {
-  RunSeries(m, WriteValidDate, [](Morvel& m) {
-    StoreState& s = m.store();
-    DateOrder order = m.dates().dateOrder;
-    // The day characters go on as they are, whatever the month can hold.
-    int dayPosition = order == DateOrder::MonthFirst ? SecondFieldPosition : FirstFieldPosition;
-    std::string dayText = rt::Copy(s.DateBuffer, dayPosition, FieldWidth);
-    Ymd next = NextMonth(CurrentDate(m));
-    s.DateBuffer = RebuiltDate(TwoDigits(next.month), dayText, next.year, order);
-  });
+  RunSeries(m, WriteValidDate, StepMonthly);
 }
 
 void AddWeekly(Morvel& m) {
-  RunSeries(m, WriteDate, [](Morvel& m) {
-    m.store().DateBuffer = RebuiltDate(LaterDay(CurrentDate(m), WeeklyStep), m.dates().dateOrder);
-  });
+  RunSeries(m, WriteDate, StepWeekly);
 }
 
 void AddBiweekly(Morvel& m) {
-  RunSeries(m, WriteDate, [](Morvel& m) {
-    m.store().DateBuffer = RebuiltDate(LaterDay(CurrentDate(m), BiweeklyStep), m.dates().dateOrder);
-  });
+  RunSeries(m, WriteDate, StepBiweekly);
 }
 
 void AddSameWeekday(Morvel& m) {
@@ -184,9 +200,29 @@ void AddSameWeekday(Morvel& m) {
   WeekdayOfDate(m);
   int target = m.dates().WeekdayNumber;
   // The same occurrence of it in each month after.
-  RunSeries(m, WriteValidDate, [target](Morvel& m) {
-    m.store().DateBuffer = RebuiltDate(NextSameWeekday(CurrentDate(m), target), m.dates().dateOrder);
-  });
+  RunSeries(m, WriteValidDate, [target](Morvel& m) { StepSameWeekday(m, target); });
+}
+
+void SeriesDates(Morvel& m, Series kind, const std::function<bool(std::string_view date)>& take) {
+  StoreState& s = m.store();
+  DateOrder order = m.dates().dateOrder;
+  WeekdayOfDate(m);
+  int target = m.dates().WeekdayNumber;
+  // The weekly steps write every date; the others only a valid one, as NormalizeDate finds it
+  // (which changes nothing in a date of the generators' own making).
+  bool checked = kind != Series::Weekly && kind != Series::Biweekly;
+  for (int handled = 0; handled < INT16_MAX; ++handled) {
+    if (!checked || IsValidDate(s.DateBuffer, order)) {
+      if (!take(s.DateBuffer.view())) return;
+    }
+    switch (kind) {
+      case Series::Yearly: StepYearly(m); break;
+      case Series::Monthly: StepMonthly(m); break;
+      case Series::Weekly: StepWeekly(m); break;
+      case Series::Biweekly: StepBiweekly(m); break;
+      case Series::SameWeekday: StepSameWeekday(m, target); break;
+    }
+  }
 }
 
 }  // namespace morvel

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <string_view>
 
 namespace morvel {
 
@@ -32,5 +34,13 @@ void AddMonthly(Morvel& m);      // same day each month; months without that day
 void AddWeekly(Morvel& m);       // every 7 days
 void AddBiweekly(Morvel& m);     // every 14 days
 void AddSameWeekday(Morvel& m);  // same weekday and its ordinal in the month ("second Tuesday")
+
+// The dates a series generator writes, from DateBuffer on and in order, each given to `take`
+// instead of written (false from it ends the series): what a calendar's recurrence rule that a
+// generator stands for becomes. A date the generator skips is not given. Nothing is written or
+// scrambled, and neither RepeatCount nor the 600 events of the table limit the series: it goes on
+// until `take` ends it, or for 32767 dates handled.
+enum class Series { Yearly, Monthly, Weekly, Biweekly, SameWeekday };
+void SeriesDates(Morvel& m, Series kind, const std::function<bool(std::string_view date)>& take);
 
 }  // namespace morvel
