@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -28,13 +29,6 @@ constexpr uint8_t RecordedDirectoryBits = RecordedBits | attr::ReadOnly;
 
 uint8_t RecordedFor(bool directory) {
   return directory ? RecordedDirectoryBits : RecordedBits;
-}
-
-std::string UpperCase(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return s;
 }
 
 bool NoExtendedAttributes(int error) {
@@ -76,97 +70,120 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlo
 HostDrive::HostDrive(fs::path root, bool extendedAttributes, uint64_t capacity)
     : extendedAttributes_(extendedAttributes), capacity_(capacity) {
   if (root.empty()) throw std::invalid_argument("a DOS drive needs a host folder");
+  // An existing folder, the usual case, needs nothing but its real name.
+  auto real = [](const fs::path& p) {
+    std::unique_ptr<char, decltype(&std::free)> name(::realpath(p.c_str(), nullptr), &std::free);
+    return name ? fs::path(name.get()) : fs::path();
+  };
+  root_ = real(root);
+  if (!root_.empty()) return;
   std::error_code ec;
   fs::create_directories(root, ec);
-  root_ = fs::canonical(root, ec);
-  if (ec) root_ = fs::absolute(root);
+  root_ = real(root);
+  if (root_.empty()) root_ = fs::absolute(root, ec);
 }
 
-Result<fs::path> HostDrive::Step(const fs::path& directory, const std::string& name, bool last,
-                                 Links links) const {
+Result<HostDrive::Reached> HostDrive::Step(const Reached& directory, const std::string& name, bool last,
+                                           Links links) const {
   Error missing = last ? Error::FileNotFound : Error::PathNotFound;
-  std::error_code ec;
-  std::vector<std::string> matches;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    std::string host = entry.path().filename().string();
-    if (UpperCase(host) == name) matches.push_back(host);
-  }
-  if (ec || matches.empty()) return missing;
-  if (matches.size() > 1) {
-    std::sort(matches.begin(), matches.end());
-    std::string clash;
-    for (const std::string& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host + "\"";
-    if (notice_) {
-      notice_("drive C: refuses the name " + name + ": the host folder " + directory.string() + " holds " +
-              clash + ", which DOS cannot tell apart; rename or remove all but one of them.");
+  const std::string folder = directory.path.string();
+  for (bool again = true;; again = false) {
+    const DirectoryCache::Names& names = directories_.In(folder, directory.st);
+    auto found = names.byUpperCase.find(name);
+    if (!names.readable || found == names.byUpperCase.end()) return missing;
+    const std::vector<std::string>& matches = found->second;
+    if (matches.size() > 1) {
+      std::string clash;
+      for (const std::string& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host + "\"";
+      if (notice_) {
+        notice_("drive C: refuses the name " + name + ": the host folder " + folder + " holds " + clash +
+                ", which DOS cannot tell apart; rename or remove all but one of them.");
+      }
+      return Error::AccessDenied;
     }
-    return Error::AccessDenied;
+    Reached step{directory.path / matches.front(), {}};
+    if (::lstat(step.path.c_str(), &step.st) != 0) {
+      // Gone since the folder was read, perhaps renamed to another spelling of the same name:
+      // the folder is read once more before the name counts as missing.
+      directories_.Forget(folder);
+      if (again) continue;
+      return missing;
+    }
+    if (S_ISLNK(step.st.st_mode) && !(last && links == Links::Keep)) {
+      std::error_code ec;
+      fs::path target = fs::canonical(step.path, ec);
+      if (ec || ::stat(target.c_str(), &step.st) != 0)
+        return Error::AccessDenied;  // a link that leads nowhere
+      if (!S_ISREG(step.st.st_mode) && !S_ISDIR(step.st.st_mode)) return Error::AccessDenied;
+      step.path = target;
+    }
+    if (!last && !S_ISDIR(step.st.st_mode)) return Error::PathNotFound;
+    return step;
   }
-  fs::path step = directory / matches.front();
-  if (fs::is_symlink(fs::symlink_status(step, ec)) && !(last && links == Links::Keep)) {
-    fs::path target = fs::canonical(step, ec);
-    if (ec) return Error::AccessDenied;  // a link that leads nowhere
-    auto kind = fs::status(target, ec).type();
-    if (kind != fs::file_type::regular && kind != fs::file_type::directory) return Error::AccessDenied;
-    step = target;
-  }
-  if (!last && !fs::is_directory(step, ec)) return Error::PathNotFound;
-  return step;
 }
 
-Result<fs::path> HostDrive::Walk(const std::vector<std::string>& components, Links last) const {
-  fs::path at = root_;
+Result<HostDrive::Reached> HostDrive::Walk(const std::vector<std::string>& components, Links last) const {
+  Reached at{root_, {}};
+  if (::stat(root_.c_str(), &at.st) != 0 || !S_ISDIR(at.st.st_mode))
+    return components.size() == 1 ? Error::FileNotFound : Error::PathNotFound;
   for (size_t i = 0; i < components.size(); ++i) {
     auto step = Step(at, components[i], i + 1 == components.size(), last);
     if (!step.ok()) return step.error;
-    at = step.value;
+    at = std::move(step.value);
   }
   return at;
 }
 
 Result<fs::path> HostDrive::Find(const std::vector<std::string>& components) const {
-  return Walk(components, Links::Follow);
+  if (components.empty()) return root_;
+  auto found = Walk(components, Links::Follow);
+  if (!found.ok()) return found.error;
+  return found.value.path;
 }
 
 Result<fs::path> HostDrive::FindEntry(const std::vector<std::string>& components) const {
-  return Walk(components, Links::Keep);
+  if (components.empty()) return root_;
+  auto found = Walk(components, Links::Keep);
+  if (!found.ok()) return found.error;
+  return found.value.path;
 }
 
 Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) const {
   if (components.empty()) return root_;
   std::vector<std::string> parent(components.begin(), components.end() - 1);
-  auto directory = Find(parent);
+  auto directory = Walk(parent, Links::Follow);
   if (!directory.ok()) return directory.error == Error::FileNotFound ? Error::PathNotFound : directory.error;
-  std::error_code ec;
-  if (!fs::is_directory(directory.value, ec)) return Error::PathNotFound;
+  if (!S_ISDIR(directory.value.st.st_mode)) return Error::PathNotFound;
   auto existing = Step(directory.value, components.back(), true, Links::Follow);
-  if (existing.ok() || existing.error != Error::FileNotFound) return existing;
-  return directory.value / components.back();
+  if (existing.ok()) return existing.value.path;
+  if (existing.error != Error::FileNotFound) return existing.error;
+  return directory.value.path / components.back();
 }
 
 bool HostDrive::ReadOnly(const fs::path& host) const {
   return Attributes(host) & attr::ReadOnly;
 }
 
-uint8_t HostDrive::Attributes(const fs::path& host) const {
-  struct stat st;
-  if (::stat(host.c_str(), &st) != 0) return 0;
-  bool directory = S_ISDIR(st.st_mode);
-  int recorded = -1;
+HostDrive::Record HostDrive::RecordOf(const fs::path& host) const {
   bool useMemory = !extendedAttributes_;
   if (extendedAttributes_) {
     char text[32] = {};
     ssize_t n = ::getxattr(host.c_str(), AttributeName, text, sizeof text - 1);
-    if (n > 0) {
-      recorded = int(std::strtoul(text, nullptr, 16));
-    } else if (n < 0 && NoExtendedAttributes(errno)) {
-      useMemory = true;
-    }
+    if (n > 0) return {int(std::strtoul(text, nullptr, 16)), false};
+    useMemory = n < 0 && NoExtendedAttributes(errno);
   }
   if (useMemory) {
     auto it = memoryAttributes_.find(host.string());
-    if (it != memoryAttributes_.end()) recorded = it->second;
+    if (it != memoryAttributes_.end()) return {it->second, true};
   }
+  return {};
+}
+
+uint8_t HostDrive::Attributes(const fs::path& host) const {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return 0;
+  bool directory = S_ISDIR(st.st_mode);
+  int recorded = RecordOf(host).bits;
   uint8_t bits = recorded >= 0 ? uint8_t(recorded & RecordedFor(directory)) : (directory ? 0 : attr::Archive);
   if (!directory && !(st.st_mode & S_IWUSR)) bits |= attr::ReadOnly;
   if (directory) bits |= attr::Directory;
@@ -187,20 +204,33 @@ Error HostDrive::SetAttributes(const fs::path& host, uint8_t attributes) {
   if (::stat(host.c_str(), &st) != 0) return Error::FileNotFound;
   bool directory = S_ISDIR(st.st_mode);
   mode_t mode = st.st_mode & 07777;
+  uint8_t record = uint8_t(attributes | (directory ? attr::Directory : 0));
+  // A record already holding these bits is left as it is (one read instead of a write, which
+  // also changes the file's time of change); in memory it holds only the recorded bits.
+  Record recorded = RecordOf(host);
+  bool recordHolds = recorded.bits >= 0 &&
+                     recorded.bits == (recorded.inMemory ? attributes & RecordedFor(directory) : record);
+  bool readOnlyFile = !directory && (attributes & attr::ReadOnly);
+  mode_t wanted = readOnlyFile ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)
+                  : directory  ? mode
+                               : mode | S_IWUSR;
+  if (recordHolds && wanted == mode) return Error::None;
   // Only write permission lets a user set an extended attribute: a file is made writable (which
   // also shows that its permissions may be changed at all) before its record is written, and
-  // loses the permission after when it is to be read-only.
-  if (!directory && ::chmod(host.c_str(), mode | S_IWUSR) != 0) return Error::AccessDenied;
-  uint8_t record = uint8_t(attributes | (directory ? attr::Directory : 0));
-  if (WriteAttributeRecord(host, record)) {
-    memoryAttributes_.erase(host.string());
-  } else {
-    memoryAttributes_[host.string()] = uint8_t(attributes & RecordedFor(directory));
+  // loses the permission after when it is to be read-only. A file of our own that is writable
+  // already needs no change for that; one of someone else's is still asked, and refuses.
+  if (!directory && (!(mode & S_IWUSR) || st.st_uid != ::geteuid())) {
+    if (::chmod(host.c_str(), mode | S_IWUSR) != 0) return Error::AccessDenied;
+    mode |= S_IWUSR;
   }
-  bool readOnlyFile = !directory && (attributes & attr::ReadOnly);
-  if (readOnlyFile && ::chmod(host.c_str(), mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-    return Error::AccessDenied;
+  if (!recordHolds) {
+    if (WriteAttributeRecord(host, record)) {
+      memoryAttributes_.erase(host.string());
+    } else {
+      memoryAttributes_[host.string()] = uint8_t(attributes & RecordedFor(directory));
+    }
   }
+  if (readOnlyFile && wanted != mode && ::chmod(host.c_str(), wanted) != 0) return Error::AccessDenied;
   return Error::None;
 }
 

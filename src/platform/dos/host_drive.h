@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -6,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/directory_cache.h"
 #include "platform/dos/errors.h"
 
 namespace dos {
@@ -42,6 +45,9 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlo
 // comevent), DOS cannot tell which one it means: the name is refused with error 5, and the
 // host is told which entries clash, so that neither is ever read for the other, overwritten or
 // deleted.
+// A lookup keeps what it read of a folder's names while the folder's time of change shows that
+// nothing was made, removed or renamed there since (DirectoryCache), so that opening one file
+// after another reads the folder once.
 // Containment: no DOS name climbs out of the folder (".." stops at the root, in the DOS path).
 // A symbolic link is the host user's own doing (dotfile managers keep files as links into
 // another folder), so it is followed wherever it points, to a regular file or a folder; a link
@@ -54,7 +60,8 @@ FreeSpace CapFreeSpace(uint64_t totalBytes, uint64_t freeBytes, uint64_t hostBlo
 // files in a read-only directory, which a host directory without write permission would refuse.
 // Where the file system has no extended attributes (or they are turned off) the recorded bits
 // are kept in memory for the life of this drive object only, and lost when the machine ends. A
-// file without a record shows archive.
+// file without a record shows archive. Setting the attributes a file already has writes
+// nothing: neither its permissions nor its record change.
 // Size: the host folder's own space, or a capacity given in bytes: then the files under the
 // folder may take that much in all, and the free space is what they leave.
 class HostDrive {
@@ -100,6 +107,10 @@ class HostDrive {
   bool PutInPlace(Scratch& scratch, const std::filesystem::path& place);  // false: errno says why
   void Drop(Scratch& scratch);                                            // closes it and leaves nothing
 
+  // How many times the lookups have read a folder whole (each one that changed, or changed too
+  // lately to tell, is read again).
+  unsigned FolderReads() const { return directories_.reads(); }
+
   Result<FreeSpace> Space() const;
   // The bytes files may still grow by: Unlimited without a capacity (the host's own limits
   // then show when a write is short).
@@ -107,13 +118,25 @@ class HostDrive {
 
  private:
   enum class Links : uint8_t { Follow, Keep };
-  Result<std::filesystem::path> Walk(const std::vector<std::string>& components, Links last) const;
-  Result<std::filesystem::path> Step(const std::filesystem::path& directory, const std::string& name,
-                                     bool last, Links links) const;
+  // A host entry a lookup has reached, and what the host said of it there.
+  struct Reached {
+    std::filesystem::path path;
+    struct stat st {};
+  };
+  Result<Reached> Walk(const std::vector<std::string>& components, Links last) const;
+  Result<Reached> Step(const Reached& directory, const std::string& name, bool last, Links links) const;
   bool WriteAttributeRecord(const std::filesystem::path& host, uint8_t attributes);
+  // The recorded bits as Attributes reads them (-1 for none), and whether from memory, where
+  // they are only those the host's permissions do not show.
+  struct Record {
+    int bits = -1;
+    bool inMemory = false;
+  };
+  Record RecordOf(const std::filesystem::path& host) const;
 
   std::function<void(const std::string&)> notice_;
-  std::filesystem::path root_;  // canonical
+  std::filesystem::path root_;          // canonical
+  mutable DirectoryCache directories_;  // what the lookups have read of the folders
   bool extendedAttributes_;
   uint64_t capacity_;                                // 0: none
   std::map<std::string, uint8_t> memoryAttributes_;  // hidden, system, archive by host path
