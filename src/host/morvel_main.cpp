@@ -27,6 +27,10 @@ std::vector<std::string> ResidentArguments(std::vector<std::string> args) {
   return args;
 }
 
+int RunCommand(machine::Machine& m, const host::Options& options) {
+  return host::RunCommandOnDos(m, options, entry::DosPrograms(), host::CommandLineOf(options));
+}
+
 int RunMorvelOverShell(machine::Machine& m, const host::Options& options, host::StandInLink& link) {
   return host::RunOverShell(m, options, entry::DosPrograms(), ResidentArguments(options.programArgs), link);
 }
@@ -53,5 +57,5 @@ constexpr const char* OwnArguments =
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return host::RunSession({"morvel", OwnArguments, RunMorvel, RunMorvelOverShell}, args);
+  return host::RunSession({"morvel", OwnArguments, RunMorvel, RunMorvelOverShell, true, RunCommand}, args);
 }

@@ -4,6 +4,7 @@
 // stands on the host and on the programs, which the host itself never includes.
 #include <vector>
 
+#include "commands/mrvcmd.h"
 #include "convert/mrvconv.h"
 #include "host/guest/dos_program.h"
 #include "hotkeys/mrvkeys.h"
@@ -12,7 +13,10 @@
 namespace entry {
 
 inline std::vector<host::DosProgram> DosPrograms() {
-  return {{"MORVEL", morvel::Image()}, {"MRVKEYS", hotkeys::Image()}, {"MRVCONV", convert::Image()}};
+  return {{"MORVEL", morvel::Image()},
+          {"MRVKEYS", hotkeys::Image()},
+          {"MRVCONV", convert::Image()},
+          {"MRVCMD", commands::Image()}};
 }
 
 }  // namespace entry

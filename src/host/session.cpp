@@ -1,7 +1,12 @@
 #include "host/session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -172,6 +177,58 @@ int RunWithoutTerminal(machine::Machine& m, const Options& options, const GuestR
   return *status;
 }
 
+// A host descriptor the session opened, closed with it.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int RunCommand(machine::Machine& m, Options options, const EntryPoint& entry) {
+  const CommandRun& command = *options.command;
+  std::optional<OwnedFd> inputFile;
+  if (command.input && *command.input != "-") {
+    inputFile.emplace(::open(command.input->c_str(), O_RDONLY | O_CLOEXEC));
+    if (inputFile->get() < 0) {
+      std::cerr << entry.name << ": cannot read " << *command.input << ": " << std::strerror(errno) << "\n";
+      return UsageErrorStatus;
+    }
+  }
+  // Where a program asks the user (a password), whatever the standard streams are.
+  OwnedFd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  options.streams = dos::HostStreams{inputFile ? inputFile->get() : STDIN_FILENO, STDOUT_FILENO,
+                                     STDERR_FILENO, terminal.get()};
+  if (const char* noColour = std::getenv("NO_COLOR"))
+    options.environment.push_back(std::string("NO_COLOR=") + noColour);
+  std::cout.flush();  // the program writes the descriptors themselves
+  ScriptHost noKeys(std::vector<ScriptItem>{});
+  m.SetHost(&noKeys);
+  std::exception_ptr fault;
+  std::optional<int> status = RunKeepingFault(m, options, entry.command, fault);
+  m.SetHost(nullptr);
+  for (const std::string& notice : noKeys.Notices()) std::cerr << notice << "\n";
+  if (fault) std::rethrow_exception(fault);
+  return *status;
+}
+
+// The options of a command that cannot go together with the others.
+std::string CommandError(const Options& options, const EntryPoint& entry) {
+  if (!options.command) return {};
+  const std::string& option = options.command->option;
+  if (!entry.command) return option + " is MORVEL's alone";
+  if (options.overShell) return option + " cannot go with --over-shell";
+  if (options.keys) return option + " runs without a key script";
+  return {};
+}
+
 // The options of a run over the user's shell that cannot go together.
 std::string OverShellError(const Options& options, const EntryPoint& entry) {
   if (options.shellCommand && !options.overShell) return "--shell-command goes with --over-shell";
@@ -208,6 +265,13 @@ std::string ExitStatusHelp() {
 
 }  // namespace
 
+std::string CommandLineOf(const Options& options) {
+  std::vector<std::string> args{options.command->word};
+  args.insert(args.end(), options.command->words.begin(), options.command->words.end());
+  args.insert(args.end(), options.programArgs.begin(), options.programArgs.end());
+  return DosCommandLine(CommandProgram, args);
+}
+
 std::string HelpText(const EntryPoint& entry) {
   return "Usage: " + entry.name +
          " [host options] [program arguments]\n"
@@ -242,7 +306,9 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
     return UsageErrorStatus;
   }
   Options options = parsed.options;
-  if (std::string error = OverShellError(options, entry); !error.empty()) {
+  std::string error = OverShellError(options, entry);
+  if (error.empty()) error = CommandError(options, entry);
+  if (!error.empty()) {
     std::cerr << programName << ": " << error << "\n"
               << "Try '" << programName << " --help'.\n";
     return UsageErrorStatus;
@@ -279,6 +345,7 @@ int RunSession(const EntryPoint& entry, const std::vector<std::string>& args) {
   bios::InstallBios(*m);
   m->SetPrinter(printer.get());
   try {
+    if (options.command) return RunCommand(*m, options, entry);
     if (options.keys) return RunHeadless(*m, options, guest);
     if (!entry.readsKeys) return RunWithoutTerminal(*m, options, guest);
     return RunInTerminal(*m, options, entry, substitute);

@@ -28,8 +28,21 @@ struct EntryPoint {
   GuestRun guest;
   OverShellRun overShell = nullptr;
   bool readsKeys = true;
+  // The guest of a command option (Options::command): MRVCMD run with the command's line
+  // (CommandLineOf). None: the entry point takes no command options.
+  GuestRun command = nullptr;
 };
 
+// The program that runs the commands, as C:\<name>.EXE, and its command line for the options:
+// the command's word and words, then the program arguments.
+constexpr const char* CommandProgram = "MRVCMD";
+std::string CommandLineOf(const Options& options);
+
+// A command's run needs no terminal and takes none: its handles 0, 1 and 2 are the process's
+// standard streams (handle 0 the command's input file, when it names one), /dev/tty is the
+// device TTY when there is one, and NO_COLOR passes into DOS's environment. The process ends
+// with the program's exit code; nothing of the PC's screen is printed.
+//
 // An entry point's whole run: the host options, a machine with its BIOS, a terminal or a key
 // script, the guest, and the process's exit status (the program's exit code, or one of the
 // statuses below). In a terminal, what the program left on the PC's screen is printed once the

@@ -71,6 +71,12 @@ void PrintEventLine(Morvel& m) {
   }
 }
 
+uint8_t ComingEventColour(Morvel& m, int32_t distance) {
+  const ColourSettings& c = m.colours();
+  if (distance == 1) return c.TomorrowColour;
+  return IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour;
+}
+
 void ShowEvent(Morvel& m, int32_t today) {
   VisitState& v = m.visit();
   int32_t d = DayDistanceFrom(m, today);
@@ -87,8 +93,7 @@ void ShowEvent(Morvel& m, int32_t today) {
     return;
   }
   if (!v.ViewPast) {
-    con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
-    if (d == 1) con.TextColor(c.TomorrowColour);
+    con.TextColor(ComingEventColour(m, d));
     WriteListedLine(m);
     if (v.Printing) PrintEventLine(m);
     AdvanceRow(m);

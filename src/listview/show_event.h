@@ -10,6 +10,10 @@ class Morvel;
 // to a screen, and printed when printing is on.
 void ShowEvent(Morvel& m, int32_t today);
 
+// The colour of the record in DateBuffer in the coming view, `distance` days from today: today's
+// (its date in any of the three forms), tomorrow's, or the other events'.
+uint8_t ComingEventColour(Morvel& m, int32_t distance);
+
 // The page header and one event line of a printout, and the page break after 53 lines.
 void PrintEventLine(Morvel& m);
 

@@ -48,6 +48,19 @@ void ReadCommandLine(Morvel& m) {
   }
 }
 
+}  // namespace
+
+void ReadVisitArguments(Morvel& m) {
+  m.dates().dateOrder = DateOrder::MonthFirst;
+  m.visit().monoRequested = 0;
+  m.visit().EventFileName = DefaultEventFile;
+  m.dates().ListFloor = -2;
+  SetDefaultColours(m);
+  ReadCommandLine(m);
+}
+
+namespace {
+
 void StartVisit(Morvel& m) {
   VisitState& v = m.visit();
   rt::Console con = m.console();
@@ -57,12 +70,7 @@ void StartVisit(Morvel& m) {
   v.SavedCursorRow = uint8_t(cursor.row);
   SaveMainScreen(m);
 
-  m.dates().dateOrder = DateOrder::MonthFirst;
-  v.monoRequested = 0;
-  v.EventFileName = DefaultEventFile;
-  m.dates().ListFloor = -2;
-  SetDefaultColours(m);
-  ReadCommandLine(m);
+  ReadVisitArguments(m);
   con.Window(1, 1, ScreenWidth, ScreenHeight);
   if (v.monoRequested) MonoColours(m);
 

@@ -10,6 +10,10 @@ class Morvel;
 // screen, cursor and attribute put back.
 void ReminderScreen(Morvel& m);
 
+// What a visit takes from the command line, over the defaults: the event file's name, the date
+// order, the near end of the coming view and the colours (monoRequested: the caller's to apply).
+void ReadVisitArguments(Morvel& m);
+
 // The end of a visit, as F1 or ESC have it: the event file read-only again, the interrupted
 // screen, cursor and attribute put back.
 void EndVisit(Morvel& m);

@@ -19,6 +19,8 @@ dos::Settings DosSettingsFor(const Options& options) {
     localtime_r(&now, &local);
     settings.date = {uint16_t(local.tm_year + 1900), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
   }
+  settings.streams = options.streams;
+  settings.environment = options.environment;
   return settings;
 }
 

@@ -138,6 +138,10 @@ std::string SetShellCommand(Options& o, const std::string& v) {
   return {};
 }
 
+std::string SetList(Options& o, const std::string&) {
+  return SetCommand(o, "--list", "/LIST");
+}
+
 constexpr HostOption Table[] = {
     {"--drive-c", "DIR",
      "host folder for drive C: (default $XDG_DATA_HOME/morvel/c,\n"
@@ -177,6 +181,10 @@ constexpr HostOption Table[] = {
      SetFlag<&Options::overShell>},
     {"--shell-command", "CMD", "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",
      SetShellCommand},
+    {"--list", "",
+     "print the events the main screen lists (MORVEL's own arguments\n"
+     "choose the file and the window) as lines of text, and end",
+     SetList},
     {"--help", "", "show this text and end", SetFlag<&Options::help>},
     {"--version", "", "show the version and end", SetFlag<&Options::version>},
 };
@@ -189,6 +197,13 @@ const HostOption* FindOption(std::string_view name) {
 }
 
 }  // namespace
+
+std::string SetCommand(Options& o, std::string_view option, std::string_view word) {
+  if (o.command && o.command->word != word)
+    return std::string(option) + " cannot go with " + o.command->option;
+  if (!o.command) o.command = CommandRun{std::string(option), std::string(word), {}, std::nullopt};
+  return {};
+}
 
 std::span<const HostOption> HostOptions() {
   return Table;

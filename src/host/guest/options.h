@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/settings.h"
 #include "platform/machine/config.h"
 
 namespace host {
@@ -14,6 +15,16 @@ struct Date {
   uint16_t year;
   uint8_t month;
   uint8_t day;
+};
+
+// A command of MORVEL's for the Linux side (--list and its kind): MRVCMD run on the machine with
+// its word, instead of the entry point's program, its handles 0, 1 and 2 on Linux's standard
+// streams. The program arguments follow the command's own words.
+struct CommandRun {
+  std::string option;                // "--list", for usage errors
+  std::string word;                  // "/LIST"
+  std::vector<std::string> words;    // the command's own words after it, from other options
+  std::optional<std::string> input;  // a host file as handle 0 ("-": standard input as it is)
 };
 
 // The host options of an entry point. They begin with "--" and are taken out before the rest of
@@ -31,7 +42,11 @@ struct Options {
   std::optional<std::string> shellCommand;  // with overShell: run by /bin/sh -c instead of $SHELL
   bool help = false;
   bool version = false;
+  std::optional<CommandRun> command;
   std::vector<std::string> programArgs;  // what the DOS program gets, in order
+  // Set by the session, not by an option: what DOS is booted with beyond the drive and the date.
+  std::optional<dos::HostStreams> streams;
+  std::vector<std::string> environment;
 };
 
 // One host option, as the parser takes it and as --help shows it: both read the one table, so
@@ -44,6 +59,10 @@ struct HostOption {
   // error, or an empty text.
   std::string (*apply)(Options& options, const std::string& value);
 };
+
+// For a command's option: the command the options run, `word` (an option's usage error when
+// another command was asked for already).
+std::string SetCommand(Options& options, std::string_view option, std::string_view word);
 
 // Every host option, in the order --help lists them.
 std::span<const HostOption> HostOptions();

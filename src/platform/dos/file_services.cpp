@@ -45,6 +45,7 @@ constexpr uint16_t InfoNotEof = 0x0040;
 constexpr uint16_t InfoSpecial = 0x0010;     // takes INT 29h output
 constexpr uint16_t InfoDeviceBits = 0x000F;  // standard input, output, NUL, clock
 constexpr uint16_t InfoIoctl = 0x4000;
+constexpr uint16_t InfoRaw = 0x0020;        // a device's binary mode
 constexpr uint16_t InfoFileClean = 0x0040;  // a file not written since it was opened
 constexpr uint8_t Ready = 0xFF;
 constexpr uint8_t NotReady = 0x00;
@@ -96,7 +97,7 @@ Result<uint16_t> Kernel::GiveHandle(uint8_t file) {
 // What was written reaches the disk before the file is closed or committed: a power cut after a
 // save must find the new file whole.
 bool Kernel::SyncData(const OpenFile& f) const {
-  if (!settings_.syncToDisk || f.device || !f.written || f.fd < 0) return true;
+  if (!settings_.syncToDisk || f.device || f.hostStream || !f.written || f.fd < 0) return true;
   return ::fsync(f.fd) == 0;
 }
 
@@ -137,14 +138,16 @@ bool Kernel::Release(uint8_t file) {
   auto& slot = files_[file];
   if (!slot || --slot->refs > 0) return true;
   bool synced = slot->beingMade ? FinishMaking(*slot) : SyncData(*slot);
-  if (slot->fd >= 0) ::close(slot->fd);
-  if (synced && slot->written && !slot->device) {
+  if (slot->fd >= 0 && !slot->hostStream) ::close(slot->fd);
+  if (synced && slot->written && !slot->device && !slot->hostStream) {
     // DOS marks a file changed since its last backup.
     uint8_t bits = driveC_.Attributes(slot->host);
     if (!(bits & attr::Archive))
       driveC_.SetAttributes(slot->host, uint8_t((bits & attr::Settable) | attr::Archive));
   }
+  bool rawTerminal = slot->device && slot->raw && devices_[slot->deviceIndex].kind == DeviceKind::Terminal;
   slot.reset();
+  if (rawTerminal) UpdateTerminalModes();
   return synced;
 }
 
@@ -247,7 +250,7 @@ Error Kernel::Close(uint16_t handle) {
   PspAt(CurrentPsp()).handles[handle] = UnusedHandle;
   OpenFile& f = *files_[file.value];
   bool failed = false;
-  if (!f.device && f.written && f.refs == 1) {
+  if (!f.device && !f.hostStream && f.written && f.refs == 1) {
     failed = TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed;
   }
   // Data that could not reach the disk fails the close, so that a save keeps the old file.
@@ -280,6 +283,7 @@ Result<uint16_t> Kernel::Read(uint16_t handle, FarPtr buffer, uint16_t count) {
   if (f.access == WriteAccess) return Error::AccessDenied;
   count = FitInSegment(buffer, count);
   if (f.device) return DeviceRead(f, buffer, count);
+  if (f.hostStream) return StreamRead(f, buffer, count);
   if (TouchDisk(f.drive, false, DiskArea::Data) == DiskOutcome::Failed) return Error::FailOnInt24;
   if (count == 0) return uint16_t(0);
   ssize_t n = ::read(f.fd, m_.memory().Data(buffer.Linear(), count), count);
@@ -294,6 +298,7 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
   if (f.access == ReadAccess) return Error::AccessDenied;
   count = FitInSegment(buffer, count);
   if (f.device) return DeviceWrite(f, buffer, count);
+  if (f.hostStream) return StreamWrite(f, buffer, count);
   DiskOutcome disk = TouchDisk(f.drive, true, DiskArea::Data);
   // Either way the file lacks what it was given (though with "ignore" the program goes on).
   if (disk != DiskOutcome::Proceed) f.writeFailed = true;
@@ -319,6 +324,7 @@ Result<uint16_t> Kernel::Write(uint16_t handle, FarPtr buffer, uint16_t count) {
 Result<uint16_t> Kernel::DeviceRead(OpenFile& f, FarPtr buffer, uint16_t count) {
   switch (devices_[f.deviceIndex].kind) {
     case DeviceKind::Console: return ReadCon(buffer, count);
+    case DeviceKind::Terminal: return TerminalRead(buffer, count);
     default: return uint16_t(0);
   }
 }
@@ -331,6 +337,7 @@ Result<uint16_t> Kernel::DeviceWrite(OpenFile& f, FarPtr buffer, uint16_t count)
       for (uint16_t i = 0; i < count; ++i) WriteChar(mem.Byte(buffer + i));
       return count;
     case DeviceKind::Printer: return PrinterWrite(f.deviceIndex, buffer, count);
+    case DeviceKind::Terminal: return TerminalWrite(buffer, count);
     case DeviceKind::Serial:
       for (uint16_t i = 0; i < count; ++i) AuxOutput(mem.Byte(buffer + i));
       return count;
@@ -406,6 +413,8 @@ Result<uint32_t> Kernel::Seek(uint16_t handle, int32_t offset, uint8_t origin) {
   if (f.device) return uint32_t(0);
   static constexpr int Whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   off_t at = ::lseek(f.fd, offset, Whence[origin]);
+  // A pipe or a terminal behind a standard handle stays where it is, as a device does.
+  if (at < 0 && f.hostStream && errno == ESPIPE) return uint32_t(0);
   if (at < 0) return Error::SeekError;  // before the start of the file
   return uint32_t(std::min<off_t>(at, 0xFFFFFFFF));
 }
@@ -438,6 +447,7 @@ Result<uint16_t> Kernel::DeviceInformation(uint16_t handle) {
   auto file = FileOf(handle);
   if (!file.ok()) return file.error;
   const OpenFile& f = *files_[file.value];
+  if (f.hostStream) return StreamInformation(f);
   if (!f.device) return uint16_t(f.drive | (f.written ? 0 : InfoFileClean));
   const Device& d = devices_[f.deviceIndex];
   uint16_t attribute = data().devices[d.header].attribute;
@@ -445,20 +455,27 @@ Result<uint16_t> Kernel::DeviceInformation(uint16_t handle) {
       uint16_t(InfoCharDevice | InfoNotEof | (attribute & InfoDeviceBits) | (attribute & InfoIoctl));
   if (d.kind == DeviceKind::Console) info |= InfoSpecial;
   if (d.kind == DeviceKind::Null) info = uint16_t(info & ~InfoNotEof);
+  if (f.raw) info |= InfoRaw;
   return info;
 }
 
 Error Kernel::SetDeviceInformation(uint16_t handle, uint16_t info) {
   auto file = FileOf(handle);
   if (!file.ok()) return file.error;
-  if (!files_[file.value]->device || (info >> 8) != 0) return Error::InvalidFunction;
-  return Error::None;  // raw or cooked: this console reads and writes the same either way
+  const OpenFile& f = *files_[file.value];
+  bool device = f.device || (f.hostStream && (StreamInformation(f) & InfoCharDevice));
+  if (!device || (info >> 8) != 0) return Error::InvalidFunction;
+  // Raw or cooked: this console reads and writes the same either way; the terminal device does not.
+  files_[file.value]->raw = info & InfoRaw;
+  if (f.device && devices_[f.deviceIndex].kind == DeviceKind::Terminal) UpdateTerminalModes();
+  return Error::None;
 }
 
 Result<uint8_t> Kernel::InputStatus(uint16_t handle) {
   auto file = FileOf(handle);
   if (!file.ok()) return file.error;
   OpenFile& f = *files_[file.value];
+  if (f.hostStream) return StreamInputStatus(f);
   if (!f.device) {
     struct stat st;
     off_t at = ::lseek(f.fd, 0, SEEK_CUR);

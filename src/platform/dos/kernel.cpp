@@ -10,6 +10,7 @@
 #include "platform/dos/calendar.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/memory_blocks.h"
+#include "platform/dos/raw_terminal.h"
 
 namespace dos {
 
@@ -98,6 +99,7 @@ Kernel::Kernel(machine::Machine& m, Settings settings)
   d.day = settings_.date.day;
   driveC_.SetNotice([this](const std::string& text) { Tell(text); });
   InstallDevices();
+  if (settings_.streams && settings_.streams->terminal >= 0) AddTerminalDevice();
   BuildRootPsp();
   d.currentPsp = RootPspSegment;
   d.dta = {RootPspSegment, TailOffset};
@@ -112,6 +114,7 @@ Kernel::~Kernel() {
   // A machine that stops is a power cut: files being made are lost, what stood before stays.
   for (auto& f : files_) {
     if (!f || f->fd < 0) continue;
+    if (f->hostStream) continue;  // the host's to close
     if (f->beingMade) {
       HostDrive::Scratch scratch{f->fd, f->scratchName};
       driveC_.Drop(scratch);
@@ -245,6 +248,7 @@ void Kernel::BuildRootPsp() {
   files_[con]->refs = 3;
   files_[aux]->refs = 1;
   files_[prn]->refs = 1;
+  if (settings_.streams) BindHostStreams(p);
 }
 
 uint8_t Kernel::OpenDeviceFile(uint8_t deviceIndex, uint8_t access) {

@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@
 
 namespace dos {
 
+class RawTerminal;
+
 constexpr uint8_t DriveC = 2;
 constexpr uint8_t LastDrive = 5;  // drives A: to E: exist as letters; only C: has a disk
 
@@ -69,7 +72,7 @@ enum class DiskArea : uint8_t { System = 0, Fat = 1, Directory = 2, Data = 3 };
 
 enum class DiskOutcome : uint8_t { Proceed, Ignored, Failed };
 
-enum class DeviceKind : uint8_t { Console, Null, Printer, Serial, Plain };
+enum class DeviceKind : uint8_t { Console, Null, Printer, Serial, Plain, Terminal };
 
 struct Device {
   std::string name;
@@ -97,6 +100,10 @@ struct OpenFile {
   uint8_t madeAttributes = 0;
   uint16_t maker = 0;  // the PSP of the program that made it
   bool writeFailed = false;
+  // One of the host's standard streams (Settings::streams): `fd` is the host's, never closed
+  // here, and no disk stands behind it.
+  bool hostStream = false;
+  bool raw = false;  // a device set to raw mode (IOCTL 4401h, bit 5)
 };
 
 class Kernel {
@@ -165,6 +172,17 @@ class Kernel {
   // The file table index behind a handle of the current PSP.
   Result<uint8_t> FileOf(uint16_t handle);
 
+  // --- The host's standard streams as handles (host_streams.cpp)
+  Result<uint16_t> StreamRead(OpenFile& f, machine::FarPtr buffer, uint16_t count);
+  Result<uint16_t> StreamWrite(OpenFile& f, machine::FarPtr buffer, uint16_t count);
+  uint16_t StreamInformation(const OpenFile& f) const;
+  uint8_t StreamInputStatus(const OpenFile& f) const;
+  // The device TTY over the user's terminal: a cooked read takes a line as the terminal edits
+  // and echoes it; a raw read takes the keys as they come, none shown.
+  void AddTerminalDevice();
+  Result<uint16_t> TerminalRead(machine::FarPtr buffer, uint16_t count);
+  Result<uint16_t> TerminalWrite(machine::FarPtr buffer, uint16_t count);
+
   // --- Directory searches, file times and the list of lists (directory_services.cpp)
   // A search lists a directory's 8.3 entries in the order of their names, "." and ".." first
   // outside the root, and goes on after the last name it gave, so entries deleted or made
@@ -222,6 +240,9 @@ class Kernel {
   // previous PSP, this DOS's version and an empty tail. The rest is the caller's.
   Psp& NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent);
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
+  uint8_t OpenStreamFile(int fd, uint8_t access);
+  void UpdateTerminalModes();  // raw while a handle on TTY is set raw
+  void BindHostStreams(Psp& p);
   Result<uint16_t> GiveHandle(uint8_t file);
   bool Release(uint8_t file);      // false: the last close could not put the data on the disk
   bool FinishMaking(OpenFile& f);  // false: the file being made was dropped
@@ -264,6 +285,7 @@ class Kernel {
   std::vector<MadeHidden> madeHidden_;
   void RemoveResidentsHiddenFiles();
   uint16_t nextSearch_ = 0;
+  std::unique_ptr<RawTerminal> rawTerminal_;
 };
 
 // Marks DOS busy for the life of a scope: InDOS one higher, the old value back at the end

@@ -74,6 +74,7 @@ std::vector<uint8_t> Kernel::BuildEnvironment(uint16_t source, const std::string
   };
   if (source == 0) {
     for (const char* s : DefaultEnvironment) add(s);
+    for (const std::string& s : settings_.environment) add(s);
   } else {
     for (uint32_t at = 0; at < MaxEnvironmentBytes;) {
       std::string s = GuestText(FarPtr{source, uint16_t(at)}, MaxEnvironmentBytes - at);

@@ -43,6 +43,8 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
       {"--xms", "65535", [](const Options& o) { return o.machine.xmsKb == 65535; }},
       {"--over-shell", "", [](const Options& o) { return o.overShell; }},
       {"--shell-command", "zsh -f", [](const Options& o) { return o.shellCommand == "zsh -f"; }},
+      {"--list", "",
+       [](const Options& o) { return o.command && o.command->word == "/LIST" && !o.command->input; }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };
