@@ -161,6 +161,9 @@ Result<fs::path> HostDrive::Place(const std::vector<std::string>& components) co
 }
 
 bool HostDrive::ReadOnly(const fs::path& host) const {
+  // A file's read-only is its permission alone: its record need not be read.
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return !(st.st_mode & S_IWUSR);
   return Attributes(host) & attr::ReadOnly;
 }
 
