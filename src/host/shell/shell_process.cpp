@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,35 @@ namespace host {
 namespace {
 
 constexpr const char* FallbackShell = "/bin/sh";
+
+// A read of the pty's master side gives what its line discipline holds, a few KB at most.
+constexpr size_t ReadBufferBytes = size_t(64) << 10;
+
+// SIGCHLD is counted while any shell runs, so that the pass-through, which asks whether the
+// shell has ended after every look at the pty, calls waitpid only when a child may have ended.
+// The host starts no other child that it leaves to a handler of its own; the disposition there
+// was before the first shell comes back after the last one is reaped.
+std::atomic<unsigned> childChanges{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the count is taken in a signal handler");
+int shellsRunning = 0;
+struct sigaction beforeShells {};
+
+void OnChildChange(int) {
+  childChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountChildChanges() {
+  if (shellsRunning++ > 0) return;
+  struct sigaction a {};
+  a.sa_handler = OnChildChange;
+  sigemptyset(&a.sa_mask);
+  a.sa_flags = SA_RESTART | SA_NOCLDSTOP;  // only an end matters
+  sigaction(SIGCHLD, &a, &beforeShells);
+}
+
+void StopCountingChildChanges() {
+  if (--shellsRunning == 0) sigaction(SIGCHLD, &beforeShells, nullptr);
+}
 
 winsize WindowSize(TerminalSize size) {
   winsize w{};
@@ -81,13 +112,17 @@ std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::strin
   winsize w = WindowSize(size);
   int master = -1;
   // Every signal is held across the fork, so that none runs the host's handlers in the child
-  // before ExecShell has put the defaults back; the parent's mask comes back after it.
+  // before ExecShell has put the defaults back; the parent's mask comes back after it. SIGCHLD
+  // is counted from before the fork, so that a shell that ends at once is seen to.
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &before);
+  CountChildChanges();
+  unsigned changes = childChanges.load();
   pid_t pid = forkpty(&master, nullptr, nullptr, &w);
   if (pid == 0) ExecShell(argv);
   int forkError = errno;
+  if (pid < 0) StopCountingChildChanges();
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
     error = std::string("cannot make a pseudo-terminal for the shell: ") + std::strerror(forkError);
@@ -95,19 +130,24 @@ std::unique_ptr<ShellProcess> ShellProcess::Start(const std::optional<std::strin
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   fcntl(master, F_SETFD, FD_CLOEXEC);
-  return std::unique_ptr<ShellProcess>(new ShellProcess(master, pid));
+  return std::unique_ptr<ShellProcess>(new ShellProcess(master, pid, changes));
 }
+
+ShellProcess::ShellProcess(int master, pid_t pid, unsigned changesSeen)
+    : master_(master), pid_(pid), childChangesSeen_(changesSeen), readBuffer_(new char[ReadBufferBytes]) {}
 
 ShellProcess::~ShellProcess() {
   ::close(master_);
-  if (ExitStatus(false)) return;
-  // A shell that ignores the hang-up is given a second to end before it is killed.
-  kill(pid_, SIGHUP);
-  for (int i = 0; i < 100 && !ExitStatus(false); ++i) usleep(10'000);
-  if (!status_) {
-    kill(pid_, SIGKILL);
-    ExitStatus(true);
+  if (!Reap(false)) {
+    // A shell that ignores the hang-up is given a second to end before it is killed.
+    kill(pid_, SIGHUP);
+    for (int i = 0; i < 100 && !Reap(false); ++i) usleep(10'000);
+    if (!status_) {
+      kill(pid_, SIGKILL);
+      Reap(true);
+    }
   }
+  StopCountingChildChanges();
 }
 
 void ShellProcess::Resize(TerminalSize size) {
@@ -116,11 +156,12 @@ void ShellProcess::Resize(TerminalSize size) {
 }
 
 bool ShellProcess::Read(std::string& out, size_t most) {
-  size_t had = out.size();
-  out.resize(had + most);
-  ssize_t n = ::read(master_, out.data() + had, most);
-  out.resize(had + size_t(n > 0 ? n : 0));
-  if (n > 0) return true;
+  if (most == 0) return true;
+  ssize_t n = ::read(master_, readBuffer_.get(), std::min(most, ReadBufferBytes));
+  if (n > 0) {
+    out.append(readBuffer_.get(), size_t(n));
+    return true;
+  }
   // EIO: the last holder of the pty's other side let go of it.
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
@@ -143,6 +184,15 @@ void ShellProcess::FlushInput() {
 }
 
 std::optional<int> ShellProcess::ExitStatus(bool wait) {
+  if (status_ || wait) return Reap(wait);
+  // The count is taken before waitpid: a SIGCHLD after it makes the next call look again.
+  unsigned changes = childChanges.load();
+  if (changes == childChangesSeen_) return std::nullopt;
+  childChangesSeen_ = changes;
+  return Reap(false);
+}
+
+std::optional<int> ShellProcess::Reap(bool wait) {
   if (status_) return status_;
   int wstatus = 0;
   pid_t r;

@@ -41,8 +41,9 @@ class ShellProcess {
   int Fd() const { return master_; }
   void Resize(TerminalSize size);
 
-  // What the shell wrote, up to `most` bytes, appended to out. False once its side is closed:
-  // the shell and everything it started have let go of the pty.
+  // What the shell wrote, up to `most` bytes (what one read of the pty gives: a few KB),
+  // appended to out. False once its side is closed: the shell and everything it started have
+  // let go of the pty.
   bool Read(std::string& out, size_t most);
   // The user's input for the shell, in order; what the pty does not take now waits for
   // FlushInput.
@@ -51,16 +52,24 @@ class ShellProcess {
   void FlushInput();
 
   // The shell's exit status once it has ended, as a shell reports one: its exit code, or 128
-  // plus the signal that ended it. Waits for it when wait is true.
+  // plus the signal that ended it. Waits for it when wait is true. Without waiting it is cheap
+  // to ask often: the shell is looked for only when a child of the host has ended (SIGCHLD)
+  // since it was last looked for.
   std::optional<int> ExitStatus(bool wait);
 
  private:
-  ShellProcess(int master, pid_t pid) : master_(master), pid_(pid) {}
+  ShellProcess(int master, pid_t pid, unsigned changesSeen);
+
+  // waitpid's answer, taken as the status when the shell has ended.
+  std::optional<int> Reap(bool wait);
 
   int master_;
   pid_t pid_;
   std::optional<int> status_;
   std::string input_;
+  unsigned childChangesSeen_;  // the count of SIGCHLD when the shell was last looked for
+  // What a read takes, kept from read to read so that none pays for a buffer of its own.
+  std::unique_ptr<char[]> readBuffer_;
 };
 
 }  // namespace host
