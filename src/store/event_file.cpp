@@ -148,8 +148,14 @@ void CountEvents(Morvel& m) {
   ParseHeader(m);
   uint32_t count = 0;
   EventWalk walk(m);
+  // Between the records passed over at once, Ended would have said no: a byte that is no end
+  // mark follows each of them.
   while (!walk.Ended()) {
-    if (!walk.PassOverEvent()) walk.ReadEvent();
+    if (uint32_t passed = walk.PassOverEvents()) {
+      count += passed;
+      continue;
+    }
+    walk.ReadEvent();
     ++count;
   }
   s.EventCount = uint16_t(count < MostEvents ? count : MostEvents);

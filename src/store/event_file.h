@@ -81,14 +81,15 @@ class EventWalk {
     ++s_.recordsRead;
   }
   bool Ended(rt::IoMode mode = rt::Untested) { return WalkEnded(s_, file_.Eof(mode)); }
-  // For a count: passes over the next record without reading it into the buffers, when it lies
-  // whole in the file's buffer and is not the last (so the buffers end up holding the last
-  // record, as reading every one leaves them); false, and nothing done, otherwise.
-  bool PassOverEvent() {
-    if (!file_.PassOverLinesBeforeTheLast(LinesPerRecord)) return false;
-    ++s_.recordsRead;
+  // For a count: passes over the records that lie whole in the file's buffer, one after another,
+  // without reading them into the buffers, but never the last (so the buffers end up holding the
+  // last record, as reading every one leaves them); how many.
+  uint32_t PassOverEvents() {
+    uint32_t passed = file_.PassOverGroupsBeforeTheLast(LinesPerRecord);
+    if (passed == 0) return 0;
+    s_.recordsRead += passed;
     s_.printsBroken = 1;
-    return true;
+    return passed;
   }
 
  private:

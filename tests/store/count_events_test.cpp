@@ -57,6 +57,13 @@ std::string Records(int n, const std::string& lineEnd = "\r\n") {
   return out;
 }
 
+// The header, then `lines` n times.
+std::string Repeated(const std::string& lines, int n) {
+  std::string out = "14 \r\n";
+  for (int i = 0; i < n; ++i) out += lines;
+  return out;
+}
+
 TEST(CountEvents, EndsAsReadingEveryRecordDoes) {
   const std::string many = Records(3000);
   const struct Case {
@@ -72,6 +79,11 @@ TEST(CountEvents, EndsAsReadingEveryRecordDoes) {
       {"LF line ends throughout", Records(2000, "\n")},
       {"a text longer than the buffer holds",
        Records(5) + "03/21/1993\r\nSun " + std::string(300, 'x') + "\r\n"},
+      {"records of empty lines, many ends to every 16 bytes", Repeated("\r\n\r\n", 5000)},
+      {"a CR alone just before a line's CR LF",
+       Records(40) + "03/20/1993\r\r\nSat a\r\n" + Records(40).substr(5)},
+      {"an end mark inside the file, records after it", Records(40) + "\x1a" + Records(40).substr(5)},
+      {"end marks after the last record's CR LF, then a line", Records(40) + "\x1a\x1a\r\nx\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);

@@ -133,24 +133,33 @@ class TextFile {
     }
     return ReadLineGeneral(out, capacity, mode);
   }
-  // Passes over the next `lines` lines without reading them anywhere, when they all lie whole in
-  // the buffer (each ended by CR LF) and a byte that is no end mark follows them: lines that
-  // cannot be the file's last. False, and nothing moved, otherwise (or with an error pending).
-  bool PassOverLinesBeforeTheLast(int lines) {
-    if (io_.pending != 0 || rec_.mode != TextMode::Input || rec_.lfLines) return false;
+  // Passes over groups of `lines` lines without reading them anywhere, one group after another
+  // while the whole group lies in the buffer (each line ended by CR LF) and a byte that is no end
+  // mark follows it: lines that cannot be the file's last. How many groups; none, and nothing
+  // moved, when the first does not qualify (or with an error pending).
+  uint32_t PassOverGroupsBeforeTheLast(int lines) {
+    if (io_.pending != 0 || rec_.mode != TextMode::Input || rec_.lfLines) return 0;
     const uint8_t* bytes = Bytes();
-    size_t pos = rec_.bufferPos;
     const size_t end = rec_.bufferEnd;
-    for (int i = 0; i < lines; ++i) {
-      if (end - pos < 2) return false;
-      const uint8_t* cr = FindCarriageReturn(bytes + pos, end - pos - 1);
-      if (!cr || cr[1] != LineFeed) return false;
-      pos = size_t(cr - bytes) + 2;
+    const size_t limit = end == 0 ? 0 : end - 1;  // a CR from here on has no byte after it
+    CarriageReturns returns(bytes, rec_.bufferPos, end, limit);
+    size_t passed = rec_.bufferPos;
+    uint32_t groups = 0;
+    for (int line = 1;; ++line) {
+      size_t cr = returns.Next();
+      if (cr == CarriageReturns::None || bytes[cr + 1] != LineFeed) break;
+      if (line < lines) continue;
+      line = 0;
+      size_t next = cr + 2;
+      if (next >= end || bytes[next] == EndMark) break;  // what follows might be end marks alone
+      passed = next;
+      ++groups;
     }
-    if (pos >= end || bytes[pos] == EndMark) return false;  // what follows might be end marks alone
-    rec_.bufferPos = uint16_t(pos);
-    rec_.lastLineEnd = LineEnd::CrLf;
-    return true;
+    if (groups > 0) {
+      rec_.bufferPos = uint16_t(passed);
+      rec_.lastLineEnd = LineEnd::CrLf;
+    }
+    return groups;
   }
   template <size_t N>
   void ReadLn(Str<N>& line, IoMode mode = Tested) {
@@ -202,6 +211,49 @@ class TextFile {
 #endif
     return static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
   }
+  // The CRs of the bytes from `from` up to `limit`, one after another, from 16-byte blocks read
+  // whole while they lie within `end`, and then from the library's search.
+  class CarriageReturns {
+   public:
+    static constexpr size_t None = ~size_t(0);
+    CarriageReturns(const uint8_t* bytes, size_t from, size_t end, size_t limit)
+        : bytes_(bytes), next_(from), end_(end), limit_(limit) {}
+    size_t Next() {
+#if defined(__SSE2__)
+      constexpr size_t Block = 16;
+      const __m128i cr = _mm_set1_epi8(char(CarriageReturn));
+      while (mask_ == 0) {
+        if (next_ >= limit_) return None;
+        if (end_ - next_ < Block) return NextBySearch();
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + next_));
+        mask_ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        maskAt_ = next_;
+        next_ += Block;
+      }
+      size_t at = maskAt_ + size_t(__builtin_ctz(mask_));
+      mask_ &= mask_ - 1;
+      return at < limit_ ? at : None;
+#else
+      return NextBySearch();
+#endif
+    }
+
+   private:
+    size_t NextBySearch() {
+      if (next_ >= limit_) return None;
+      const void* found = std::memchr(bytes_ + next_, CarriageReturn, limit_ - next_);
+      if (!found) return None;
+      size_t at = size_t(static_cast<const uint8_t*>(found) - bytes_);
+      next_ = at + 1;
+      return at;
+    }
+    const uint8_t* bytes_;
+    size_t next_;
+    size_t end_;
+    size_t limit_;
+    unsigned mask_ = 0;
+    size_t maskAt_ = 0;
+  };
   // The library's copy, out of line: given a copy of a length it knows to be short, the compiler
   // makes a string move of it, which is slow to start.
   static void CopyOut(char* out, const uint8_t* from, size_t count);
