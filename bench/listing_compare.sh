@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The coming-events listing side by side, whole process each: MORVEL headless (start, the whole
 # coming view paged through, end), calcurse and Remind over the same window of 17 days (two
-# days back to 14 ahead: calcurse -s with the start date and -r17 with TZ set, Remind with the
-# start date and *17), and cat of MORVEL's file as the floor. Every tool is first checked to
-# list the same events (the lines that name one are counted); then medians of several runs,
-# ratios printed, and the peak resident memory of each (/usr/bin/time -v), MORVEL's also on a
-# machine with 32 MB of expanded and 64 MB of extended memory.
+# days back to 14 ahead: calcurse -s with the start date and -r17, Remind with the start date
+# and *17), and cat of MORVEL's file as the floor. The events fall on dates drawn at random
+# over the span, so that days hold few or many and some none, in no order (MORVEL's file as a
+# hand-edited one may be; calcurse keeps its own). Every tool runs with the time zone as given;
+# calcurse also with TZ=UTC, since without TZ it looks at /etc/localtime for every item. Every
+# tool is first checked to list the same events (the lines that name one are counted); then the
+# runs, each tool once in turn in every round, so that a change in the machine's load falls on
+# all of them alike; medians, ratios, and the peak resident memory of each (/usr/bin/time -v),
+# MORVEL's also on a machine with 32 MB of expanded and 64 MB of extended memory.
 #
-#   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the runs per tool, default 20, taken
-#                                              in ROUNDS=n rounds, default 5)
+#   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the rounds, default 20, after one
+#                                              round of warming up)
 #
 # Installs remind, calcurse, hyperfine and time from Debian for the benchmark when missing.
 set -euo pipefail
@@ -23,25 +27,26 @@ done
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-export TZ=UTC  # calcurse stats /etc/localtime for every event without it
 today=1993-03-15
 start=03/13/1993  # two days back: MORVEL's coming view starts there
 
-# n events spread evenly over `span` days from 01/01/1993, in date order, the texts numbered.
-# calcurse's file is then rewritten as calcurse itself writes its items (-G), in its order.
+# n events on dates drawn at random (a fixed seed) over `span` days from 01/01/1993, in the
+# order drawn, the texts numbered. calcurse's file is then rewritten as calcurse itself writes
+# its items (-G), in its order.
 make_data() {
   local n=$1 span=$2 dir=$3
   python3 - "$n" "$span" "$dir" <<'PY'
-import datetime, os, sys
+import datetime, os, random, sys
 n, span, d = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 os.makedirs(d + "/c", exist_ok=True)
 os.makedirs(d + "/calcurse", exist_ok=True)
 base = datetime.date(1993, 1, 1)
+draw = random.Random(1993)
 with open(d + "/c/EVENTS.EVT", "w", newline="") as ev, open(d + "/events.rem", "w") as rem, \
      open(d + "/apts", "w") as apts:
     ev.write("14 \r\n")
     for i in range(n):
-        day = base + datetime.timedelta(days=i * span // n)
+        day = base + datetime.timedelta(days=draw.randrange(span))
         ev.write("%s\r\n%s event number %d\r\n" % (day.strftime("%m/%d/%Y"), day.strftime("%a"), i))
         rem.write("REM %d %s %d MSG event number %d%%\n" % (day.day, day.strftime("%b"), day.year, i))
         apts.write("%s [1] event number %d\n" % (day.strftime("%m/%d/%Y"), i))
@@ -52,8 +57,9 @@ PY
 run_case() {
   local n=$1 span=$2 dir=$work/$1
   make_data "$n" "$span" "$dir"
-  local listed pages keys
+  local listed pages keys utc
   listed=$(calcurse -D "$dir/calcurse" -s$start -r17 | grep -c "event number")
+  utc=$(TZ=UTC calcurse -D "$dir/calcurse" -s$start -r17 | grep -c "event number")
   pages=$(( (listed + 17) / 18 ))
   keys="$(printf 'SPACE %.0s' $(seq "$pages")) ESC"
   local cmd_morvel="$morvel --drive-c $dir/c --date $today --keys '$keys' EVENTS.EVT"
@@ -66,26 +72,31 @@ run_case() {
   snaps="$(printf 'SNAP SPACE %.0s' $(seq "$pages")) ESC"
   m=$("$morvel" --drive-c "$dir/c" --date $today --screen --keys "$snaps" EVENTS.EVT | grep "event number" | sort -u | wc -l)
   r=$(remind -q "$dir/events.rem" 13 Mar 1993 '*17' | grep -c "event number")
-  echo "== $n events over $span days: listed by morvel $m, remind $r, calcurse $listed ($pages pages) =="
-  if [ "$m" != "$listed" ] || [ "$r" != "$listed" ]; then echo "the tools list different events" >&2; exit 1; fi
+  echo "== $n events over $span days: listed by morvel $m, remind $r, calcurse $listed (with TZ=UTC $utc) ($pages pages) =="
+  if [ "$m" != "$listed" ] || [ "$r" != "$listed" ] || [ "$utc" != "$listed" ]; then
+    echo "the tools list different events" >&2; exit 1
+  fi
 
-  # The runs in rounds, each tool a few runs in every round, so that a change in the machine's
-  # load while the bench runs falls on every tool alike; the medians are of all the runs.
-  local rounds=${ROUNDS:-5} round
-  for round in $(seq "$rounds"); do
-    hyperfine -N --warmup 1 --runs "$(( (${RUNS:-20} + rounds - 1) / rounds ))" --export-json "$dir/times$round.json" \
-      -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null
+  # One run of each tool in every round, calcurse with TZ=UTC right after the rest (hyperfine
+  # hands its own environment on); the first round warms the caches and is not counted.
+  local round
+  for round in $(seq 0 "${RUNS:-20}"); do
+    hyperfine -N --runs 1 --export-json "$dir/times$round.json" \
+      -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null 2>&1
+    TZ=UTC hyperfine -N --runs 1 --export-json "$dir/utc$round.json" -n "calcurse TZ=UTC" "$cmd_calcurse" >/dev/null 2>&1
   done
-  python3 - "$dir"/times*.json <<'PY'
+  rm "$dir/times0.json" "$dir/utc0.json"
+  python3 - "$dir"/times*.json "$dir"/utc*.json <<'PY'
 import json, statistics, sys
 runs = {}
 for f in sys.argv[1:]:
     for r in json.load(open(f))["results"]:
         runs.setdefault(r["command"], []).extend(r["times"])
 t = {k: statistics.median(v) * 1000 for k, v in runs.items()}
-print("median: " + ", ".join("%s %.2f ms" % (k, v) for k, v in t.items()))
-print("ratio: morvel / cat = %.2f, calcurse / morvel = %.2f, remind / morvel = %.2f"
-      % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["remind"] / t["morvel"]))
+print("median of %d runs: " % len(runs["morvel"]) + ", ".join("%s %.2f ms" % (k, v) for k, v in t.items()))
+print("ratio: morvel / cat = %.2f, calcurse / morvel = %.2f (with TZ=UTC %.2f), remind / morvel = %.2f"
+      % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["calcurse TZ=UTC"] / t["morvel"],
+         t["remind"] / t["morvel"]))
 PY
   local line="peak RSS:"
   for tool in morvel calcurse remind; do

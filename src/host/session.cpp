@@ -17,6 +17,7 @@
 #include "host/headless/screen_print.h"
 #include "host/headless/script_host.h"
 #include "host/printer_sink.h"
+#include "host/shell/pop_up_key.h"
 #include "host/shell/shell_passthrough.h"
 #include "host/shell/shell_process.h"
 #include "host/terminal/frame.h"
@@ -94,18 +95,25 @@ void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notice
 }
 
 // The stand-in's link over the shell, which under the install lines, before the shell's first
-// words, says on the normal screen what the user would otherwise find out later, or never: that
-// the terminal is too small for a pop-up, and that $SHELL could not be run.
+// words, says on the normal screen what the user would otherwise find out later, or never: the
+// key that pops MORVEL up in this terminal, that the terminal is too small for a pop-up, and
+// that $SHELL could not be run.
 class OverShellLink : public StandInLink {
  public:
-  OverShellLink(ShellPassthrough& passthrough, Terminal& terminal, const Options& options)
-      : passthrough_(passthrough), terminal_(terminal), options_(options) {}
+  OverShellLink(ShellPassthrough& passthrough, Terminal& terminal, const TerminalHost& host,
+                const Options& options, std::vector<KeyEvent> hotKey)
+      : passthrough_(passthrough),
+        terminal_(terminal),
+        host_(host),
+        options_(options),
+        hotKey_(std::move(hotKey)) {}
 
   void Started(machine::Machine& m, bool stayedResident) override {
     passthrough_.Started(m, stayedResident);
     if (!passthrough_.Active()) return;
     Frame screen = CaptureFrame(m);  // a pop-up's screen is the size of the stand-in's
-    std::string said = SmallTerminalWarning(screen.columns, screen.rows, terminal_.Size());
+    std::string said = PopUpKeyLine(SubstituteKeyName(options_.substitute), hotKey_, host_.KittyTerminal());
+    said += SmallTerminalWarning(screen.columns, screen.rows, terminal_.Size());
     if (!options_.shellCommand) said += ChooseShell().fallback;
     // The shell's output reaches the terminal through the host, so none of it is before this.
     terminal_.Write(RawLines(said));
@@ -125,7 +133,9 @@ class OverShellLink : public StandInLink {
 
   ShellPassthrough& passthrough_;
   Terminal& terminal_;
+  const TerminalHost& host_;
   const Options& options_;
+  std::vector<KeyEvent> hotKey_;  // the substitute key's chord
 };
 
 int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint& entry,
@@ -143,7 +153,8 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
   GuestRun guest = entry.guest;
   if (options.overShell) {
     passthrough.emplace(*terminal, options.shellCommand);
-    link.emplace(*passthrough, *terminal, options);
+    link.emplace(*passthrough, *terminal, terminalHost, options,
+                 (substitute ? *substitute : DefaultSubstitute()).chord);
     terminalHost.SetPassthrough(&*passthrough);
     guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *link); };
   }

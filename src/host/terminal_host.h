@@ -65,6 +65,10 @@ class TerminalHost : public machine::HostLink {
   void Notice(std::string_view text) override { notices_.emplace_back(text); }
   const std::vector<std::string>& Notices() const { return notices_; }
 
+  // The terminal has answered that it speaks the kitty keyboard protocol: the modifiers
+  // pressed alone reach the host.
+  bool KittyTerminal() const { return decoder_.KittyActive(); }
+
   // Draws the screen now if it changed (at the end of a run, so the last state is seen).
   void Draw(machine::Machine& m);
 

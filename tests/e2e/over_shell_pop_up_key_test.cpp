@@ -1,0 +1,53 @@
+// The real morvel binary over a real shell (bash --norc) in tmux: under the install lines the
+// host names the key that pops MORVEL up in this terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos/dos_fixture.h"
+#include "support/tmux.h"
+
+namespace {
+
+using OverShellPopUpKey = testing_support::InTmux;
+using testing_support::Tmux;
+
+constexpr const char* Prompt = "SH$";
+// tmux's window with morvel over bash on a drive holding one event today.
+struct ShellSession {
+  explicit ShellSession(const std::string& extra) : tmux(90, 30) {
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    tmux.Start(std::string("PS1='") + Prompt +
+               " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
+               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " +
+               extra + "; echo EXITED $?; sleep 30");
+  }
+  void Type(const std::string& line) {
+    tmux.Send("-l '" + line + "'");
+    tmux.Send("Enter");
+  }
+  dos_test::TempFolder drive;
+  Tmux tmux;
+};
+
+TEST_F(OverShellPopUpKey, TheLineUnderTheInstallLinesNamesIt) {
+  struct Case {
+    std::string extra;
+    std::string line;
+    const char* intent;
+  } cases[] = {
+      {"", "morvel: in this terminal Ctrl-] pops MORVEL up; `exit` ends the session.", "the default key"},
+      {"--substitute 'F12=+CTRL +LSHIFT -LSHIFT -CTRL'",
+       "morvel: in this terminal F12 pops MORVEL up; `exit` ends the session.", "the user's substitute key"},
+  };
+  for (const Case& c : cases) {
+    ShellSession s(c.extra);
+    Tmux& tmux = s.tmux;
+    ASSERT_TRUE(tmux.WaitFor("type MORVEL -r\n" + c.line + "\n")) << c.intent << "\n" << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor(Prompt)) << c.intent << "\n" << tmux.Capture();
+    s.Type("exit 4");
+    ASSERT_TRUE(tmux.WaitFor("EXITED 4")) << c.intent << "\n" << tmux.Capture();
+  }
+}
+
+}  // namespace
