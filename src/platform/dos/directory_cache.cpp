@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 namespace dos {
 
@@ -92,16 +93,17 @@ void DirectoryCache::Read(const std::string& directory, Kept& kept) {
   kept.device = st.st_dev;
   kept.inode = st.st_ino;
   kept.changed = st.st_ctim;
-  std::vector<char> buffer(ListingBuffer);
+  // Left as it comes: the kernel writes what is read.
+  auto buffer = std::make_unique_for_overwrite<char[]>(ListingBuffer);
   bool whole = false;
   for (;;) {
-    ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+    ssize_t n = ::getdents64(fd, buffer.get(), ListingBuffer);
     if (n <= 0) {
       whole = n == 0;
       break;
     }
     for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
       at += entry->d_reclen;
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
