@@ -13,6 +13,8 @@ namespace host {
 namespace {
 
 constexpr int CannotStartShell = 127;  // as a shell reports a command it could not run
+// Read of the shell's pty once it has ended, at most; as much as the pty holds, many times over.
+constexpr size_t LastWordsLimit = size_t(256) << 10;
 // How long the model waits for the terminal's answer before it is fed without it.
 constexpr std::chrono::milliseconds PositionTimeout{1000};
 
@@ -96,12 +98,18 @@ std::optional<int> ShellPassthrough::ShellEnded(machine::Machine&) {
   // the background still holds the pty (that job is hung up on at the session's end).
   bool exited = shell_->ExitStatus(false).has_value();
   if ((!outputEnded_ && !exited) || popupShown_ || !held_.empty()) return std::nullopt;
-  if (!outputEnded_) ReadShell();  // what it wrote last
+  // What it wrote last: all that the pty still holds, and no more than LastWordsLimit of what
+  // a job left behind may go on writing.
+  for (size_t read = 0; !outputEnded_ && read < LastWordsLimit;) {
+    size_t piece = ReadShell();
+    if (piece == 0) break;
+    read += piece;
+  }
   finished_ = true;
   return shell_->ExitStatus(true);
 }
 
-void ShellPassthrough::ReadShell() {
+size_t ShellPassthrough::ReadShell() {
   std::string bytes;
   while (bytes.size() < ReadLimit && held_.size() + bytes.size() < HoldLimit) {
     size_t before = bytes.size();
@@ -111,7 +119,7 @@ void ShellPassthrough::ReadShell() {
     }
     if (bytes.size() == before) break;  // nothing more for now
   }
-  if (bytes.empty()) return;
+  if (bytes.empty()) return 0;
   ShellOutputFilter::Result result;
   filter_.Filter(bytes, result);
   if (!result.replies.empty()) ToShell(std::move(result.replies));
@@ -123,6 +131,7 @@ void ShellPassthrough::ReadShell() {
   } else {
     ShowOutput(result.toTerminal, result.privateModes, result.positionQueries, result.alternateAt);
   }
+  return bytes.size();
 }
 
 // The shell's screen model follows only what the terminal cannot put back by itself: the

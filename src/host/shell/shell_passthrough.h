@@ -44,8 +44,11 @@ class ShellPassthrough : public StandInLink {
  public:
   // How much of the shell's output is held during a pop-up before the shell is made to wait.
   static constexpr size_t HoldLimit = size_t(4) << 20;
-  // What one look at the shell reads at most, so keys and ticks are never kept waiting long.
-  static constexpr size_t ReadLimit = size_t(256) << 10;
+  // What one look at the shell reads at most, so keys and ticks are never kept waiting long:
+  // a few of the pty's reads. The terminal is written each piece at once, so that it always
+  // has the next to show while the pty's are read (gathering 256 KB before a write left tmux
+  // idle for a good part of each, and a long `cat` took half as long again as in the terminal alone).
+  static constexpr size_t ReadLimit = size_t(16) << 10;
 
   ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand);
 
@@ -66,8 +69,8 @@ class ShellPassthrough : public StandInLink {
   int Fd() const { return Active() && !outputEnded_ ? shell_->Fd() : -1; }
   bool WantsOutput() const { return held_.size() < HoldLimit; }
   bool WantsToWrite() const { return Active() && shell_->InputWaiting(); }
-  // The pty is readable (or hung up): what the shell wrote goes on.
-  void ReadShell();
+  // The pty is readable (or hung up): what the shell wrote goes on. How many bytes it read.
+  size_t ReadShell();
   void WriteShell() { shell_->FlushInput(); }
 
   // The terminal's input outside a pop-up. Keys are given to the machine by
