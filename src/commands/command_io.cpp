@@ -77,18 +77,19 @@ void SetRaw(Mrvcmd& p, uint16_t handle) {
   Dos(p, r);
 }
 
-// One read of the keys that have come, into the typed-line buffer; 0 at the end of input.
-uint16_t ReadKeys(Mrvcmd& p, uint16_t handle) {
+// The next key typed at the terminal; none at the end of input. One key a read, so that what is
+// typed ahead (a password typed again after a wrong one) waits for the next line.
+std::optional<uint8_t> ReadKey(Mrvcmd& p, uint16_t handle) {
   CommandState& c = p.command();
   Registers r;
   r.ah(rt::dos_fn::Read);
   r.bx = handle;
-  r.cx = sizeof c.typed;
+  r.cx = 1;
   machine::FarPtr at = p.AddressOf(c.typed);
   r.ds = at.seg;
   r.dx = at.off;
-  if (Dos(p, r) != 0) return 0;
-  return r.ax;
+  if (Dos(p, r) != 0 || r.ax == 0) return std::nullopt;
+  return c.typed[0];
 }
 
 // A line of at most PasswordLength characters typed at the terminal, nothing shown; none when
@@ -96,17 +97,13 @@ uint16_t ReadKeys(Mrvcmd& p, uint16_t handle) {
 std::optional<std::string> ReadSecretLine(Mrvcmd& p, uint16_t terminal) {
   std::string typed;
   for (;;) {
-    uint16_t n = ReadKeys(p, terminal);
-    if (n == 0) return std::nullopt;
-    for (uint16_t i = 0; i < n; ++i) {
-      uint8_t key = p.command().typed[i];
-      if (key == CtrlC || key == Escape) return std::nullopt;
-      if (key == Return || key == LineFeed) return typed;
-      if (key == Backspace || key == Rubout) {
-        if (!typed.empty()) typed.pop_back();
-      } else if (typed.size() < PasswordLength) {
-        typed += char(key);
-      }
+    std::optional<uint8_t> key = ReadKey(p, terminal);
+    if (!key || *key == CtrlC || *key == Escape) return std::nullopt;
+    if (*key == Return || *key == LineFeed) return typed;
+    if (*key == Backspace || *key == Rubout) {
+      if (!typed.empty()) typed.pop_back();
+    } else if (typed.size() < PasswordLength) {
+      typed += char(*key);
     }
   }
 }

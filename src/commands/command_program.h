@@ -7,7 +7,7 @@ namespace commands {
 
 // A command's output is gathered here and written to its handle in few DOS calls.
 constexpr uint16_t OutputBytes = 2048;
-// A line typed at the terminal (a password) is read into this many bytes at most.
+// Where a device's name is put for its open, and a key typed at the terminal is read.
 constexpr uint16_t TypedLineBytes = 80;
 
 #pragma pack(push, 1)

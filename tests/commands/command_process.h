@@ -39,8 +39,9 @@ inline std::string MorvelBinary() {
   return std::string(MORVEL_BINARY_DIR) + "/morvel";
 }
 
-// Reads every descriptor until the process has ended and all of them are at their end; a run
-// that is not over within a minute is killed (a hung run fails its test; it is no timing check).
+// Reads every descriptor until all of them are at their end (a terminal is, once the process
+// that held it has ended); a run that is not over within a minute is killed (a hung run fails
+// its test; it is no timing check).
 inline CommandOutcome RunMorvelCommand(const CommandSetup& setup) {
   CommandOutcome outcome;
   int outPipe[2], errPipe[2];
@@ -80,7 +81,7 @@ inline CommandOutcome RunMorvelCommand(const CommandSetup& setup) {
   bool outOpen = true, errOpen = true, terminalOpen = master >= 0;
   int status = 0;
   bool exited = false;
-  while ((outOpen || errOpen || (terminalOpen && !exited)) && std::chrono::steady_clock::now() < deadline) {
+  while ((outOpen || errOpen || terminalOpen) && std::chrono::steady_clock::now() < deadline) {
     pollfd fds[3] = {{outPipe[0], short(outOpen ? POLLIN : 0), 0},
                      {errPipe[0], short(errOpen ? POLLIN : 0), 0},
                      {master, short(terminalOpen ? POLLIN : 0), 0}};

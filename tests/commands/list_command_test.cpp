@@ -101,4 +101,94 @@ TEST(ListCommand, AMissingFileSaysSoAndFails) {
   EXPECT_EQ(got.out, "");
 }
 
+// On a terminal, today's and tomorrow's lines are in the main screen's colours for them (yellow
+// and light green), unless NO_COLOR says otherwise; a pipe gets the text alone.
+TEST(ListCommand, ColoursTodayAndTomorrowOnATerminalOnly) {
+  ListRun run;
+  run.Put("COMEVENT", "14 \r\n" + Records);
+  // The terminal ends its lines CR LF.
+  const std::string plain = "01/01/2027 Fri two days back\r\n01/02/2027 Sat yesterday\r\n";
+  const std::string coloured = plain + "\x1b[93m01/03/2027 Sun today\x1b[m\r\n" +
+                               "\x1b[92m01/04/2027 Mon tomorrow \xC3\xBC"
+                               "ber\x1b[m\r\n" +
+                               "01/17/2027 Sun the last day of notice\r\n";
+  const std::string uncoloured = plain +
+                                 "01/03/2027 Sun today\r\n01/04/2027 Mon tomorrow \xC3\xBC"
+                                 "ber\r\n" +
+                                 "01/17/2027 Sun the last day of notice\r\n";
+  struct Case {
+    const char* intent;
+    bool terminal;
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a terminal", true, {}, {}, coloured},
+      {"NO_COLOR turns them off", true, {"NO_COLOR=1"}, {}, uncoloured},
+      {"an empty NO_COLOR does not", true, {"NO_COLOR="}, {}, coloured},
+      {"monochrome colours tell no day from another", true, {}, {"-m"}, uncoloured},
+      {"a pipe", false, {}, {}, std::string(TwoBack) + Yesterday + TodayLine + Tomorrow + LastDay},
+  };
+  for (const Case& k : cases) {
+    CommandSetup setup;
+    setup.outputIsTerminal = k.terminal;
+    setup.hasTerminal = k.terminal;
+    setup.environment = k.environment;
+    setup.unset = {"NO_COLOR"};
+    CommandOutcome got = run.List(k.arguments, setup);
+    EXPECT_EQ(got.status, 0) << k.intent << "\n" << got.err;
+    EXPECT_EQ(got.out, k.out) << k.intent;
+  }
+}
+
+// A protected file's password is asked on the terminal, never shown there; the listing is of
+// the texts unscrambled. Without a terminal, or without the password, nothing is listed.
+TEST(ListCommand, AProtectedFileAsksItsPasswordOnTheTerminal) {
+  ListRun run;
+  // The header's password and the texts after their weekday, each byte doubled.
+  auto scrambled = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += char(uint8_t(c) * 2);
+    return out;
+  };
+  run.Put("SECRET.EVE", "14 " + scrambled("open sesam") + "\r\n01/03/2027\r\nSun " +
+                            scrambled("the treasure") + "\r\n01/20/2027\r\nWed " + scrambled("too late") +
+                            "\r\n");
+  const std::string asked = "The event file SECRET.EVE is password protected.\n";
+  const std::string prompt = "Please enter the password: ";
+  const std::string refused = "No password given: SECRET.EVE was not opened.\n";
+  struct Case {
+    const char* intent;
+    bool terminal;
+    std::string typed;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the right password", true, "open sesam\r", 0, "01/03/2027 Sun the treasure\n", asked + prompt + "\n"},
+      {"a wrong one is asked again", true, "sesame\ropen sesam\r", 0, "01/03/2027 Sun the treasure\n",
+       asked + prompt + "\n" + prompt + "\n"},
+      {"keys past the tenth are not taken, as at the main screen", true, "open sesame\r", 0,
+       "01/03/2027 Sun the treasure\n", asked + prompt + "\n"},
+      {"backspace takes back a key", true, "open sesax\x7Fm\r", 0, "01/03/2027 Sun the treasure\n",
+       asked + prompt + "\n"},
+      {"Ctrl-C gives up", true, "open\x03", 3, "", asked + prompt + "\n" + refused},
+      {"no terminal to ask on", false, "", 3, "",
+       "The event file SECRET.EVE is password protected, and there is no terminal to ask the password on.\n"},
+  };
+  for (const Case& k : cases) {
+    CommandSetup setup;
+    setup.hasTerminal = k.terminal;
+    setup.typeAfter = prompt;
+    setup.typed = k.typed;
+    CommandOutcome got = run.List({"secret.eve"}, setup);
+    EXPECT_EQ(got.status, k.status) << k.intent;
+    EXPECT_EQ(got.out, k.out) << k.intent;
+    EXPECT_EQ(got.err, k.err) << k.intent;
+    EXPECT_EQ(got.terminal, "") << k.intent << ": nothing typed shows";
+  }
+}
+
 }  // namespace
