@@ -131,4 +131,31 @@ TEST(ShellTerminal, SuspendOverAFullScreenProgramResetsItsModesAndResumeSetsThem
             "\x18\x1b[?2026l\x1b[<u\x1b[>4m\x1b[?1036r\x1b[?1l\x1b[?1002l\x1b[?1049l\x1b[<u\x1b[0m");
 }
 
+// A suspend during a pop-up over the prompt gives the terminal back as for an end, the PC's
+// alternate screen with it; resuming shows the PC's screen again, over the normal screen's
+// keyboard flags, and hides the cursor the shell had hidden no more than the PC's does.
+TEST(ShellTerminal, SuspendDuringAPopUpOverThePromptRetakesThePcScreen) {
+  Pty pty;
+  ASSERT_TRUE(pty.Ok());
+  Suspension s = StopAndResume(pty, [&] {
+    std::string error;
+    auto t = host::Terminal::Open(error, pty.Path(), true);
+    if (!t) _exit(98);
+    ShellTerminal shared(*t);
+    t->PushKeyboardProtocol();
+    ShellModes prompt;
+    prompt.cursorHidden = true;
+    shared.SetShellModes(prompt);
+    shared.ShowPcScreen();
+    raise(SIGTSTP);
+    t.reset();
+    _exit(0);
+  });
+  ASSERT_TRUE(s.stopped);
+  const std::string leave = "\x18\x1b[?2026l\x1b[<u\x1b[?1036r\x1b[?1049l\x1b[<u\x1b[?25h\x1b[0m";
+  EXPECT_EQ(s.atStop, "\x1b[?1036s\x1b[?1036h\x1b[>15u\x1b[?1049h\x1b[>15u\x1b[?25l" + leave);
+  EXPECT_EQ(s.afterResume, "\x1b[>15u\x1b[?1049h\x1b[?25l\x1b[?1036s\x1b[?1036h\x1b[>15u" + leave);
+  EXPECT_TRUE(pty.ModesAsAtStart());
+}
+
 }  // namespace
