@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/command_io.h"
+#include "commands/ics_command.h"
 #include "commands/list_command.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/program_decl.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr CommandRow Table[] = {
     {"/LIST", ListCommand},
+    {"/EXPORT", ExportCommand},
+    {"/IMPORT", ImportCommand},
 };
 
 void RunMrvcmd(Mrvcmd& p) {

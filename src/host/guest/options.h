@@ -43,7 +43,8 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<CommandRun> command;
-  std::vector<std::string> programArgs;  // what the DOS program gets, in order
+  std::optional<std::string> importYears;  // --years: how far --import-ics expands an open series
+  std::vector<std::string> programArgs;    // what the DOS program gets, in order
   // Set by the session, not by an option: what DOS is booted with beyond the drive and the date.
   std::optional<dos::HostStreams> streams;
   std::vector<std::string> environment;

@@ -1,0 +1,46 @@
+// The entry point's own words: the help, the version, and the command options' refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_process.h"
+
+namespace {
+
+using commands_test::CommandOutcome;
+using commands_test::CommandSetup;
+using commands_test::RunMorvelCommand;
+
+TEST(EntryCommandLine, HelpVersionAndCommandsThatCannotBe) {
+  struct Case {
+    const char* intent;
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;  // what standard output begins with
+    std::string err;
+  };
+  const Case cases[] = {
+      {"-h alone is the help", {"-h"}, 0, "Usage: morvel [host options] [program arguments]\n", ""},
+      {"--version is the program's own", {"--version"}, 0, "morvel (MORVEL) 5.1\n", ""},
+      {"a command takes no terminal of its own, so none for a shell",
+       {"--list", "--over-shell"},
+       2,
+       "",
+       "morvel: --list cannot go with --over-shell\nTry 'morvel --help'.\n"},
+      {"nor a key script",
+       {"--list", "--keys", "ESC"},
+       2,
+       "",
+       "morvel: --list runs without a key script\nTry 'morvel --help'.\n"},
+  };
+  for (const Case& k : cases) {
+    CommandSetup setup;
+    setup.args = k.args;
+    CommandOutcome got = RunMorvelCommand(setup);
+    EXPECT_EQ(got.status, k.status) << k.intent;
+    EXPECT_EQ(got.out.substr(0, k.outStart.size()), k.outStart) << k.intent;
+    EXPECT_EQ(got.err, k.err) << k.intent;
+  }
+}
+
+}  // namespace
