@@ -107,7 +107,8 @@ void DirectoryCache::Read(const std::string& directory, Kept& kept) {
       at += entry->d_reclen;
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
-      kept.names.byUpperCase[UpperCase(name)].push_back(std::move(name));
+      std::string upper = UpperCase(name);
+      kept.names.byUpperCase[upper].push_back({std::move(name), entry->d_type});
     }
   }
   bool local = whole && Settled(kept.changed, readFrom) && Local(fd);

@@ -26,10 +26,17 @@ namespace dos {
 // but closing one waits for the kernel's grace period, several milliseconds at each exit.)
 class DirectoryCache {
  public:
+  // A host entry as the folder's listing gives it. Its kind cannot change while the folder does
+  // not: another kind of entry under the name is a new entry.
+  struct Entry {
+    std::string name;
+    unsigned char kind;  // DT_REG, DT_DIR, DT_LNK..., DT_UNKNOWN where the file system does not say
+    bool operator<(const Entry& other) const { return name < other.name; }
+  };
   struct Names {
     bool readable = false;  // false: the folder could not be read, and nothing is known
-    // The host names each upper-case spelling stands for, each list in byte order.
-    std::unordered_map<std::string, std::vector<std::string>> byUpperCase;
+    // The host entries each upper-case spelling stands for, each list in byte order.
+    std::unordered_map<std::string, std::vector<Entry>> byUpperCase;
   };
 
   // The names in `directory`, which the caller's stat of that path found as `now`: the kept

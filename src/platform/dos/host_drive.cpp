@@ -1,5 +1,6 @@
 #include "platform/dos/host_drive.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -91,17 +92,23 @@ Result<HostDrive::Reached> HostDrive::Step(const Reached& directory, const std::
     const DirectoryCache::Names& names = directories_.In(folder, directory.st);
     auto found = names.byUpperCase.find(name);
     if (!names.readable || found == names.byUpperCase.end()) return missing;
-    const std::vector<std::string>& matches = found->second;
+    const std::vector<DirectoryCache::Entry>& matches = found->second;
     if (matches.size() > 1) {
       std::string clash;
-      for (const std::string& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host + "\"";
+      for (const auto& host : matches) clash += (clash.empty() ? "\"" : ", \"") + host.name + "\"";
       if (notice_) {
         notice_("drive C: refuses the name " + name + ": the host folder " + folder + " holds " + clash +
                 ", which DOS cannot tell apart; rename or remove all but one of them.");
       }
       return Error::AccessDenied;
     }
-    Reached step{directory.path / matches.front(), {}};
+    Reached step{directory.path / matches.front().name, {}};
+    // A plain file at the end of the path is all the listing needs to say: the folder is as it
+    // was read, so the file is still there.
+    if (last && matches.front().kind == DT_REG) {
+      step.st.st_mode = S_IFREG;
+      return step;
+    }
     if (::lstat(step.path.c_str(), &step.st) != 0) {
       // Gone since the folder was read, perhaps renamed to another spelling of the same name:
       // the folder is read once more before the name counts as missing.

@@ -118,7 +118,8 @@ class HostDrive {
 
  private:
   enum class Links : uint8_t { Follow, Keep };
-  // A host entry a lookup has reached, and what the host said of it there.
+  // A host entry a lookup has reached, and what the host said of it there (of a plain file at
+  // the end of the path, only that it is one).
   struct Reached {
     std::filesystem::path path;
     struct stat st {};
