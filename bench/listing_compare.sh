@@ -8,21 +8,22 @@
 # calcurse also with TZ=UTC, since without TZ it looks at /etc/localtime for every item. Every
 # tool is first checked to list the same events (the lines that name one are counted); then the
 # runs, each tool once in turn in every round, so that a change in the machine's load falls on
-# all of them alike; medians, ratios, and the peak resident memory of each (/usr/bin/time -v),
+# all of them alike; medians of the wall and of the processor time, ratios, and the peak
+# resident memory of each (/usr/bin/time -v),
 # MORVEL's also on a machine with 32 MB of expanded and 64 MB of extended memory.
 #
 #   bench/listing_compare.sh [BUILD_DIR]      (RUNS=n sets the rounds, default 20, after one
 #                                              round of warming up)
 #
-# Installs remind, calcurse, hyperfine and time from Debian for the benchmark when missing.
+# Installs remind, calcurse and time from Debian for the benchmark when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 morvel=$build/morvel
 [ -x "$morvel" ] || { echo "build MORVEL first (./test.sh or ./morvel.sh)" >&2; exit 1; }
-for tool in remind calcurse hyperfine python3 /usr/bin/time; do
+for tool in remind calcurse python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo;
-    $sudo apt-get install -y -qq remind calcurse hyperfine time python3 >/dev/null; break; }
+    $sudo apt-get install -y -qq remind calcurse time python3 >/dev/null; break; }
 done
 
 work=$(mktemp -d)
@@ -77,26 +78,33 @@ run_case() {
     echo "the tools list different events" >&2; exit 1
   fi
 
-  # One run of each tool in every round, calcurse with TZ=UTC right after the rest (hyperfine
-  # hands its own environment on); the first round warms the caches and is not counted.
-  local round
-  for round in $(seq 0 "${RUNS:-20}"); do
-    hyperfine -N --runs 1 --export-json "$dir/times$round.json" \
-      -n morvel "$cmd_morvel" -n calcurse "$cmd_calcurse" -n remind "$cmd_remind" -n cat "$cmd_cat" >/dev/null 2>&1
-    TZ=UTC hyperfine -N --runs 1 --export-json "$dir/utc$round.json" -n "calcurse TZ=UTC" "$cmd_calcurse" >/dev/null 2>&1
-  done
-  rm "$dir/times0.json" "$dir/utc0.json"
-  python3 - "$dir"/times*.json "$dir"/utc*.json <<'PY'
-import json, statistics, sys
-runs = {}
-for f in sys.argv[1:]:
-    for r in json.load(open(f))["results"]:
-        runs.setdefault(r["command"], []).extend(r["times"])
-t = {k: statistics.median(v) * 1000 for k, v in runs.items()}
-print("median of %d runs: " % len(runs["morvel"]) + ", ".join("%s %.2f ms" % (k, v) for k, v in t.items()))
-print("ratio: morvel / cat = %.2f, calcurse / morvel = %.2f (with TZ=UTC %.2f), remind / morvel = %.2f"
-      % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["calcurse TZ=UTC"] / t["morvel"],
-         t["remind"] / t["morvel"]))
+  # One run of each tool in every round, timed from its spawn to its reaping (wall) and by the
+  # processor time it took (user and system, from wait4: what a loaded machine's waits leave
+  # out); the first round warms the caches and is not counted.
+  python3 - "${RUNS:-20}" "$cmd_morvel" "$cmd_calcurse" "$cmd_remind" "$cmd_cat" <<'PY'
+import os, shlex, shutil, statistics, sys, time
+runs = int(sys.argv[1])
+tools = {"morvel": (sys.argv[2], {}), "calcurse": (sys.argv[3], {}), "calcurse TZ=UTC": (sys.argv[3], {"TZ": "UTC"}),
+         "remind": (sys.argv[4], {}), "cat": (sys.argv[5], {})}
+null = os.open(os.devnull, os.O_WRONLY)
+wall = {k: [] for k in tools}
+cpu = {k: [] for k in tools}
+for round in range(runs + 1):
+    for name, (command, env) in tools.items():
+        words = shlex.split(command)
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(shutil.which(words[0]), words, {**os.environ, **env},
+                             file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status, usage = os.wait4(pid, 0)
+        if round:
+            wall[name].append((time.perf_counter_ns() - start) / 1e6)
+            cpu[name].append((usage.ru_utime + usage.ru_stime) * 1000)
+for kind, times in (("wall", wall), ("processor", cpu)):
+    t = {k: statistics.median(v) for k, v in times.items()}
+    print("%s time, median of %d runs: " % (kind, runs) + ", ".join("%s %.2f ms" % kv for kv in t.items()))
+    print("  ratio: morvel / cat = %.2f, calcurse / morvel = %.2f (with TZ=UTC %.2f), remind / morvel = %.2f"
+          % (t["morvel"] / t["cat"], t["calcurse"] / t["morvel"], t["calcurse TZ=UTC"] / t["morvel"],
+             t["remind"] / t["morvel"]))
 PY
   local line="peak RSS:"
   for tool in morvel calcurse remind; do

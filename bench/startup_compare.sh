@@ -2,22 +2,22 @@
 # Start-up side by side, whole process each: MORVEL's one-event visit (`--keys ESC` on a file of
 # one event: the machine's start, the first screen, ESC and the end) against `cat` of the same
 # file and `true`, in rounds in which every command runs once in turn, so that a change in the
-# machine's load falls on all of them. Prints the medians of RUNS runs (default 31) and the
-# ratios (goal: morvel / cat 1.25 or less), then, where strace is installed, the system calls
-# each one makes (strace -f -c) and MORVEL's by kind.
+# machine's load falls on all of them. Prints the medians of RUNS runs (default 31), of the wall
+# time and of the processor time, and the ratios (goal: morvel / cat 1.25 or less), then, where
+# strace is installed, the system calls each one makes (strace -f -c) and MORVEL's by kind.
 #
-#   bench/startup_compare.sh [BUILD_DIR]
+#   bench/startup_compare.sh [BUILD_DIR [EARLIER_BUILD_DIR]]
 #
-# Installs hyperfine from Debian for the benchmark when missing.
+# With a second build, its morvel runs in every round too ("earlier"), for a change's before
+# and after under the same load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 morvel=$build/morvel
 [ -x "$morvel" ] || { echo "build MORVEL first (./test.sh or ./morvel.sh)" >&2; exit 1; }
-for tool in hyperfine python3; do
-  command -v "$tool" >/dev/null || { sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo;
-    $sudo apt-get install -y -qq hyperfine python3 >/dev/null; break; }
-done
+earlier=${2:+$2/morvel}
+[ -z "$earlier" ] || [ -x "$earlier" ] || { echo "no morvel in $2" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "the bench needs python3" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
@@ -30,20 +30,34 @@ sleep 2
 cmd_morvel="$morvel --drive-c $work/c --date 1993-03-15 --keys ESC EVENTS.EVT"
 cmd_cat="cat $work/c/EVENTS.EVT"
 cmd_true="true"
-runs=${RUNS:-31}
-for round in $(seq "$runs"); do
-  hyperfine -N --warmup 1 --runs 1 --export-json "$work/times$round.json" \
-    -n morvel "$cmd_morvel" -n cat "$cmd_cat" -n true "$cmd_true" >/dev/null 2>&1
-done
-python3 - "$runs" "$work"/times*.json <<'PY'
-import json, statistics, sys
-runs = {}
-for f in sys.argv[2:]:
-    for r in json.load(open(f))["results"]:
-        runs.setdefault(r["command"], []).extend(r["times"])
-t = {k: statistics.median(v) * 1000 for k, v in runs.items()}
-print("start-up, medians of %s runs: " % sys.argv[1] + ", ".join("%s %.3f ms" % (k, v) for k, v in t.items()))
-print("ratio: morvel / cat = %.2f (goal 1.25 or less), cat / true = %.2f" % (t["morvel"] / t["cat"], t["cat"] / t["true"]))
+# Each run from its spawn to its reaping (wall), and the processor time it took (user and system,
+# from wait4): the second does not count the time a loaded machine keeps a process waiting.
+python3 - "${RUNS:-31}" "$cmd_morvel" "$cmd_cat" "$cmd_true" ${earlier:+"${cmd_morvel/$morvel/$earlier}"} <<'PY'
+import os, shutil, statistics, sys, time
+runs, commands = int(sys.argv[1]), {"morvel": sys.argv[2], "cat": sys.argv[3], "true": sys.argv[4]}
+if len(sys.argv) > 5:
+    commands["earlier"] = sys.argv[5]
+argv = {k: c.split() for k, c in commands.items()}
+for words in argv.values():
+    words[0] = shutil.which(words[0])
+null = os.open(os.devnull, os.O_WRONLY)
+wall = {k: [] for k in argv}
+cpu = {k: [] for k in argv}
+for round in range(runs + 1):  # the first round warms the caches and is not counted
+    for k, words in argv.items():
+        start = time.perf_counter_ns()
+        pid = os.posix_spawn(words[0], words, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+        _, status, usage = os.wait4(pid, 0)
+        if round:
+            wall[k].append((time.perf_counter_ns() - start) / 1e6)
+            cpu[k].append((usage.ru_utime + usage.ru_stime) * 1000)
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("%s ended with %d" % (commands[k], os.waitstatus_to_exitcode(status)))
+for name, times in (("wall", wall), ("processor", cpu)):
+    m = {k: statistics.median(v) for k, v in times.items()}
+    print("start-up, %s time, medians of %d runs: " % (name, runs) + ", ".join("%s %.3f ms" % kv for kv in m.items()))
+    print("  ratio: morvel / cat = %.2f (goal 1.25 or less), cat / true = %.2f" % (m["morvel"] / m["cat"], m["cat"] / m["true"])
+          + (", earlier / cat = %.2f" % (m["earlier"] / m["cat"]) if "earlier" in m else ""))
 PY
 
 if command -v strace >/dev/null; then
