@@ -12,15 +12,19 @@
 # The runs alternate between the two windows, one at a time, and the medians and their ratio
 # are printed, with the median time cat took and the time from its end to the marker shown.
 # Both windows must end showing the same screen: the file's last lines, the marker and the
-# prompt.
+# prompt. With a second build folder, that build's morvel runs in a third window, in every round
+# too: a change's before and after under the same load.
 #
-#   bench/over_shell_throughput.sh [BUILD_DIR]
+#   bench/over_shell_throughput.sh [BUILD_DIR [EARLIER_BUILD_DIR]]
 #
-# RUNS (default 7) sets the runs per window, MEGABYTES (default 50) the file's size. Goal: the
-# ratio within 1.1.
+# RUNS (default 7) sets the runs per window, MEGABYTES (default 50) the file's size. On a
+# machine busy with other work, REALTIME=1 starts the tmux server, and so everything in both
+# windows, under the real-time FIFO policy (chrt -f, as root), so that the others' load weighs
+# on neither window. Goal: the ratio within 1.1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+earlier=${2:-}
 runs=${RUNS:-7}
 megabytes=${MEGABYTES:-50}
 columns=100
@@ -39,9 +43,17 @@ seq -f 'line %09g of the throughput file, some text to fill a terminal row' 1 "$
 
 shell="bash --norc --noprofile"
 env="PS1='SH\$ ' HISTFILE=/dev/null"
-tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s morvel \
-  "$env $build/morvel --over-shell --shell-command '$shell' --drive-c $work/c --date 1993-03-15"
+server=()
+[ "${REALTIME:-0}" = 1 ] && server=(chrt -f 10)
+over_shell() { echo "$env $1/morvel --over-shell --shell-command '$shell' --drive-c $work/c --date 1993-03-15"; }
+"${server[@]}" tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s morvel "$(over_shell "$build")"
+windows=(morvel)
+if [ -n "$earlier" ]; then
+  tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s earlier "$(over_shell "$earlier")"
+  windows+=(earlier)
+fi
 tmux -L "$socket" new-session -d -x "$columns" -y "$rows" -s plain "$env $shell"
+windows+=(plain)
 
 # Waits until the window's screen has a line that the pattern (grep's, anchored at the start) matches.
 wait_for_line() {
@@ -87,24 +99,24 @@ timed_cat() {
   wait_for_line "$window" 'SH\$ *$'
 }
 
-wait_for_line morvel 'SH\$'
-wait_for_line plain 'SH\$'
+for window in "${windows[@]}"; do wait_for_line "$window" 'SH\$'; done
 for run in $(seq "$runs"); do
-  timed_cat morvel "$run"
-  timed_cat plain "$run"
+  for window in "${windows[@]}"; do timed_cat "$window" "$run"; done
 done
 
 # The same screen at the end: the file's last lines, the marker, then the prompt.
-morvel_screen=$(tmux -L "$socket" capture-pane -p -t morvel)
 plain_screen=$(tmux -L "$socket" capture-pane -p -t plain)
-if [ "$morvel_screen" != "$plain_screen" ]; then
-  echo "the two windows end on different screens" >&2
-  diff <(echo "$plain_screen") <(echo "$morvel_screen") >&2 || true
-  exit 1
-fi
 expected=$(tail -n $((rows - 2)) "$file"; echo "DONE-$runs")
-shown=$(echo "$morvel_screen" | head -n $((rows - 1)))
-[ "$shown" = "$expected" ] || { echo "the screens do not end with the file's last lines:" >&2; echo "$morvel_screen" >&2; exit 1; }
+shown=$(echo "$plain_screen" | head -n $((rows - 1)))
+[ "$shown" = "$expected" ] || { echo "the screens do not end with the file's last lines:" >&2; echo "$plain_screen" >&2; exit 1; }
+for window in "${windows[@]}"; do
+  screen=$(tmux -L "$socket" capture-pane -p -t "$window")
+  if [ "$screen" != "$plain_screen" ]; then
+    echo "the $window window ends on another screen than tmux alone" >&2
+    diff <(echo "$plain_screen") <(echo "$screen") >&2 || true
+    exit 1
+  fi
+done
 
 # The median of the given column of a window's times, in ns.
 median() {
@@ -114,10 +126,11 @@ median() {
 m=$(median morvel 1)
 p=$(median plain 1)
 size=$(stat -c %s "$file")
-awk -v size="$size" -v lines="$lines" -v c="$columns" -v r="$rows" -v runs="$runs" 'BEGIN {
-  printf "== cat of a %.1f MB file (%d lines) in bash --norc, %dx%d tmux window, %d runs each ==\n", size / 1048576, lines, c, r, runs
+awk -v size="$size" -v lines="$lines" -v c="$columns" -v r="$rows" -v runs="$runs" \
+  -v rt="$([ ${#server[@]} -gt 0 ] && echo ', real-time')" 'BEGIN {
+  printf "== cat of a %.1f MB file (%d lines) in bash --norc, %dx%d tmux window, %d runs each%s ==\n", size / 1048576, lines, c, r, runs, rt
 }'
-for window in morvel plain; do
+for window in "${windows[@]}"; do
   printf '%-7s runs until shown (ms):' "$window"
   awk '{ printf " %.0f", $1 / 1e6 }' "$work/$window.times"
   printf '; median cat %.0f ms, then %.0f ms until shown\n' \
@@ -128,6 +141,15 @@ awk -v m="$m" -v p="$p" -v size="$size" 'BEGIN {
          m / 1e6, size / 1048576 / (m / 1e9), p / 1e6, size / 1048576 / (p / 1e9)
   printf "ratio over MORVEL / straight = %.2f (goal 1.1 or less)\n", m / p
 }'
-echo "both windows ended on the same screen, the file's last $((rows - 2)) lines, the marker and the prompt"
-tmux -L "$socket" send-keys -t morvel -l exit
-tmux -L "$socket" send-keys -t morvel Enter
+if [ -n "$earlier" ]; then
+  awk -v e="$(median earlier 1)" -v p="$p" -v m="$m" 'BEGIN {
+    printf "the earlier build: median until shown %.0f ms, ratio over it / straight = %.2f, this build / it = %.2f\n",
+           e / 1e6, e / p, m / e
+  }'
+fi
+echo "every window ended on the same screen, the file's last $((rows - 2)) lines, the marker and the prompt"
+for window in "${windows[@]}"; do
+  [ "$window" = plain ] && continue
+  tmux -L "$socket" send-keys -t "$window" -l exit
+  tmux -L "$socket" send-keys -t "$window" Enter
+done

@@ -1,16 +1,17 @@
 // The shell's output through the host's filter, as `cat` of a large file gives it: 50 MB in
-// the pty's 4 KB reads, plain text and text with a colour change on every line. Reports MB/s;
-// each run checks that every byte reached the terminal.
+// the pieces the pass-through reads from the pty at a time, plain text and text with a colour
+// change on every line. Reports MB/s; each run checks that every byte reached the terminal.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "host/shell/shell_output.h"
+#include "host/shell/shell_passthrough.h"
 
 namespace {
 
 constexpr size_t TotalBytes = 50u << 20;
-constexpr size_t ReadBytes = 4096;
+constexpr size_t ReadBytes = host::ShellPassthrough::ReadLimit;
 
 std::string Lines(bool coloured) {
   std::string text;
