@@ -5,6 +5,7 @@
 #include "commands/command_io.h"
 #include "commands/ics_command.h"
 #include "commands/list_command.h"
+#include "commands/notify_command.h"
 #include "platform/runtime/exit_chain.h"
 #include "platform/runtime/program_decl.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr CommandRow Table[] = {
     {"/LIST", ListCommand},
+    {"/NOTIFY", NotifyCommand},
     {"/EXPORT", ExportCommand},
     {"/IMPORT", ImportCommand},
 };

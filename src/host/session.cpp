@@ -1,6 +1,7 @@
 #include "host/session.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "host/headless/key_script.h"
 #include "host/headless/screen_print.h"
 #include "host/headless/script_host.h"
+#include "host/notify/desktop_notification.h"
 #include "host/printer_sink.h"
 #include "host/shell/pop_up_key.h"
 #include "host/shell/shell_passthrough.h"
@@ -203,6 +205,33 @@ class OwnedFd {
   int fd_;
 };
 
+// The whole of what was written to fd, read from its start.
+std::string ReadBack(int fd) {
+  std::string text;
+  char bytes[4096];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(fd, bytes, sizeof bytes, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(bytes, size_t(n));
+    at += n;
+  }
+}
+
+// The program's notification text (its summary on the first line, then the body) sent to the
+// desktop; nothing is sent for no text.
+int SendNotification(const std::string& text, const EntryPoint& entry) {
+  if (text.empty()) return 0;
+  size_t end = text.find('\n');
+  Notification n{text.substr(0, end), end == std::string::npos ? "" : text.substr(end + 1)};
+  while (!n.body.empty() && n.body.back() == '\n') n.body.pop_back();
+  if (std::string error = SendDesktopNotification(n); !error.empty()) {
+    std::cerr << entry.name << ": " << error << "\n";
+    return NotifyFailedStatus;
+  }
+  return 0;
+}
+
 int RunCommand(machine::Machine& m, Options options, const EntryPoint& entry) {
   const CommandRun& command = *options.command;
   std::optional<OwnedFd> inputFile;
@@ -215,8 +244,18 @@ int RunCommand(machine::Machine& m, Options options, const EntryPoint& entry) {
   }
   // Where a program asks the user (a password), whatever the standard streams are.
   OwnedFd terminal(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  options.streams = dos::HostStreams{inputFile ? inputFile->get() : STDIN_FILENO, STDOUT_FILENO,
-                                     STDERR_FILENO, terminal.get()};
+  // A notification's text is kept to be sent once the program has ended well.
+  std::optional<OwnedFd> notification;
+  if (command.toDesktop) {
+    notification.emplace(::memfd_create("morvel-notification", MFD_CLOEXEC));
+    if (notification->get() < 0) {
+      std::cerr << entry.name << ": cannot keep the notification: " << std::strerror(errno) << "\n";
+      return FaultStatus;
+    }
+  }
+  options.streams =
+      dos::HostStreams{inputFile ? inputFile->get() : STDIN_FILENO,
+                       notification ? notification->get() : STDOUT_FILENO, STDERR_FILENO, terminal.get()};
   if (const char* noColour = std::getenv("NO_COLOR"))
     options.environment.push_back(std::string("NO_COLOR=") + noColour);
   std::cout.flush();  // the program writes the descriptors themselves
@@ -227,6 +266,7 @@ int RunCommand(machine::Machine& m, Options options, const EntryPoint& entry) {
   m.SetHost(nullptr);
   for (const std::string& notice : noKeys.Notices()) std::cerr << notice << "\n";
   if (fault) std::rethrow_exception(fault);
+  if (notification && *status == 0) return SendNotification(ReadBack(notification->get()), entry);
   return *status;
 }
 
@@ -262,6 +302,7 @@ std::string ExitStatusHelp() {
       {std::to_string(UsageErrorStatus), "a usage error: a host option, the key script or drive C:"},
       {std::to_string(ScriptHost::ScriptEndStatus),
        "the key script ran out while the program waited for a key"},
+      {std::to_string(NotifyFailedStatus), "--notify: no session bus or notification server to send to"},
       {std::to_string(FaultStatus), "the simulated machine faulted (a call where no code lives)"},
       {std::to_string(bios::RestartStatus), "Ctrl-Alt-Del restarted the PC, which ends the session"},
       {std::to_string(TerminalHost::StopKeyStatus),

@@ -54,5 +54,7 @@ std::string HelpText(const EntryPoint& entry);
 
 constexpr int UsageErrorStatus = 2;
 constexpr int FaultStatus = 70;
+// --notify found no session bus or no notification server to send its notification to.
+constexpr int NotifyFailedStatus = 69;
 
 }  // namespace host

@@ -25,6 +25,7 @@ struct CommandRun {
   std::string word;                  // "/LIST"
   std::vector<std::string> words;    // the command's own words after it, from other options
   std::optional<std::string> input;  // a host file as handle 0 ("-": standard input as it is)
+  bool toDesktop = false;            // what handle 1 is given becomes a desktop notification
 };
 
 // The host options of an entry point. They begin with "--" and are taken out before the rest of

@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -48,6 +49,9 @@ std::string BodyText(std::string_view plain) {
 std::string SendDesktopNotification(const Notification& n) {
   sd_bus* raw = nullptr;
   if (int r = sd_bus_open_user(&raw); r < 0) {
+    // No address given and none where the session's bus would be.
+    if (r == -ENOMEDIUM)
+      return "no session bus to send the notification on (DBUS_SESSION_BUS_ADDRESS is not set)";
     return std::string("no session bus to send the notification on: ") + std::strerror(-r);
   }
   std::unique_ptr<sd_bus, BusUnref> bus(raw);
