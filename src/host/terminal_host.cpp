@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 #include "host/terminal/frame.h"
 #include "platform/bios/bios.h"
@@ -19,6 +20,9 @@ constexpr double TicksPerSecond = 1193182.0 / 65536.0;
 // A program that polls for a key in a loop gets this many quick answers before each poll
 // waits for the next tick or key, so polling costs no more CPU than waiting.
 constexpr uint32_t QuickPolls = 64;
+// How often a guest at work is looked in on for keys between two ticks: a key (the hot key's
+// chord) reaches a computing guest within this of its last byte, not at the next tick.
+constexpr std::chrono::milliseconds LookEvery{2};
 constexpr std::chrono::milliseconds NoWait{0};
 constexpr std::chrono::milliseconds Forever{-1};  // poll()'s timeout that waits for input alone
 constexpr const char* AskKeyboardProtocol =
@@ -55,6 +59,7 @@ TerminalHost::TerminalHost(Terminal& terminal, std::optional<Substitute> substit
       owed_(std::make_shared<Owed>(*this)),
       start_(Clock::now()) {
   nextTickAt_ = TickAt(1);  // a start-up done within a tick is first shown when it waits
+  nextLookAt_ = start_ + LookEvery;
   terminal_.EnableBracketedPaste();
   terminal_.EnableFocusReports();
   terminal_.PushKeyboardProtocol();
@@ -81,7 +86,8 @@ TerminalHost::Clock::time_point TerminalHost::TickAt(uint64_t tick) const {
   return start_ + std::chrono::duration_cast<Clock::duration>(ns);
 }
 
-std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now, bool tickWakes) const {
+std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now,
+                                                          std::optional<uint64_t> wakeTick) const {
   uint64_t nowMs = NowMs(now);
   auto msUntilTick = [&](uint64_t tick) -> uint64_t {
     uint64_t atMs = uint64_t(double(tick) * 1000.0 / TicksPerSecond) + 1;
@@ -89,12 +95,16 @@ std::chrono::milliseconds TerminalHost::UntilSomethingDue(Clock::time_point now,
   };
   // The frame needs no wake-up of its own: a waiting guest draws nothing. A blink does, but
   // only while blinking cells are shown.
-  uint64_t wait = tickWakes ? msUntilTick(ticksGiven_ + 1) : UINT64_MAX;
+  uint64_t wait = wakeTick ? msUntilTick(*wakeTick) : UINT64_MAX;
   if (auto flush = decoder_.FlushDue()) wait = std::min(wait, *flush > nowMs ? *flush - nowMs : 0);
   if (auto due = paced_.DueAt()) wait = std::min(wait, msUntilTick(*due));
   if (renderer_.Blinking()) {
     uint64_t half = uint64_t(BlinkHalf.count());
     wait = std::min(wait, half - nowMs % half);
+  }
+  if (dueAt_) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*dueAt_ - now).count();
+    wait = std::min(wait, uint64_t(std::max<int64_t>(left, 0)));
   }
   if (wait == UINT64_MAX) return Forever;
   return std::chrono::milliseconds(std::min<uint64_t>(wait, INT32_MAX));
@@ -225,17 +235,22 @@ void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeou
                            bool ticksCounted) {
   ReadInput(timeout);
   if (guestAsks_) FeedPaste();
-  uint64_t ticks = TicksNow(Clock::now());
-  if (ticks > ticksGiven_) {
+  Clock::time_point now = Clock::now();
+  // Every tick the clock made goes before anything else the guest is given.
+  if (uint64_t owed = clock_.TakeOwed(TicksNow(now))) {
     if (ticksCounted) {
-      bios::CatchUpTicks(m, ticks - ticksGiven_);
+      bios::CatchUpTicks(m, owed);
     } else {
-      m.AddTicks(uint32_t(ticks - ticksGiven_));
+      m.AddTicks(uint32_t(owed));
     }
-    ticksGiven_ = ticks;
   }
-  nextTickAt_ = TickAt(ticksGiven_ + 1);
-  paced_.ReleaseDue(m, ticksGiven_, pausesHeld);
+  nextTickAt_ = TickAt(clock_.Given() + 1);
+  nextLookAt_ = std::min(nextTickAt_, now + LookEvery);
+  paced_.ReleaseDue(m, clock_.Given(), pausesHeld);
+  if (dueAt_ && now >= *dueAt_) {
+    dueAt_.reset();
+    if (auto due = std::exchange(due_, {})) due(m);
+  }
   if (terminal_.TakeRedrawRequest()) {
     renderer_.Invalidate();
     if (passthrough_) passthrough_->Resize(terminal_.Size());
@@ -245,6 +260,31 @@ void TerminalHost::Service(machine::Machine& m, std::chrono::milliseconds timeou
     if (passthrough_->Watch(m)) renderer_.Invalidate();
   }
   MaybeDraw(m);
+}
+
+bool TerminalHost::RunAhead(machine::Machine& m) {
+  std::optional<uint64_t> due = paced_.DueAt();
+  if (!due) return false;
+  uint64_t ahead = clock_.TakeAhead(*due, TicksNow(Clock::now()));
+  if (ahead == 0) return false;
+  m.AddTicks(uint32_t(ahead));
+  nextTickAt_ = TickAt(clock_.Given() + 1);
+  return paced_.ReleaseDue(m, clock_.Given(), true);
+}
+
+bool TerminalHost::ScreenChanged(const machine::Machine& m) {
+  Frame now = CaptureFrame(m);
+  bool changed = now.mode != watched_.mode || now.graphics != watched_.graphics ||
+                 now.columns != watched_.columns || now.rows != watched_.rows ||
+                 now.cells != watched_.cells || now.cursorShown != watched_.cursorShown ||
+                 now.cursorRow != watched_.cursorRow || now.cursorColumn != watched_.cursorColumn;
+  if (changed) watched_ = std::move(now);
+  return changed;
+}
+
+void TerminalHost::SetDue(std::optional<Clock::time_point> at, std::function<void(machine::Machine&)> due) {
+  dueAt_ = at;
+  due_ = std::move(due);
 }
 
 void TerminalHost::MaybeDraw(machine::Machine& m) {
@@ -281,26 +321,46 @@ void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
   bool sleeps = kind == machine::WaitKind::KeyWait && bios::TimerUnhooked(m);
   auto ready = [&] { return m.ScanCodeQueued() || m.PendingTicks() != 0; };
   Service(m, NoWait, pausesHeld, sleeps);
-  if (ready()) return;
+  if (ready()) {
+    emptyPolls_ = 0;
+    return;
+  }
   if (kind == machine::WaitKind::KeyPoll && ++emptyPolls_ < QuickPolls) return;
   emptyPolls_ = 0;
+  // As many polls found nothing since the guest was last given anything: it has seen the state
+  // the last group left and has nothing to do, so the pause after it need not pass in real time.
+  // (A program may poll once more straight after it sees a shift key go down, and take what that
+  // poll finds for the key that went with it.)
+  if (pausesHeld && RunAhead(m)) return;
   // The guest has drawn all it will until something arrives: show it now, then sleep until a
-  // key, a tick (unless the guest sleeps through them), a paced key or a blink is due; a tick
-  // or a key ends the wait.
+  // key, a tick (unless the guest sleeps through them or dozes), a paced key, a blink or the
+  // host's own business is due; a tick or a key ends the wait.
   Draw(m);
+  clock_.Watched(ScreenChanged(m));
   while (!ready()) {
-    ReadInput(UntilSomethingDue(Clock::now(), !sleeps));
+    std::optional<uint64_t> wakeTick;
+    if (!sleeps) wakeTick = clock_.WakeTick();
+    ReadInput(UntilSomethingDue(Clock::now(), wakeTick));
     Service(m, NoWait, pausesHeld, sleeps);
+    if (!ready() && pausesHeld) RunAhead(m);
   }
 }
 
-// A program at work is looked in on once a tick: a read of the clock (no system call) says
-// whether one is due, so a DOS call between two ticks costs the host nothing. The screen is
-// drawn at those ticks too, and at once when the guest waits, so a start-up that is done
-// within a tick draws its first screen finished.
+// A program at work is looked in on once a tick, and for keys every LookEvery between: a read
+// of the clock (no system call) says whether either is due, so most DOS calls cost the host
+// nothing. The screen is drawn at the ticks, and at once when the guest waits, so a start-up
+// that is done within a tick draws its first screen finished.
 void TerminalHost::Poll(machine::Machine& m) {
-  if (Clock::now() < nextTickAt_) return;
-  Service(m, NoWait, true);
+  Clock::time_point now = Clock::now();
+  if (now < nextLookAt_) return;
+  if (now >= nextTickAt_) {
+    Service(m, NoWait, true);
+    return;
+  }
+  nextLookAt_ = now + LookEvery;
+  ReadInput(NoWait);
+  paced_.ReleaseDue(m, clock_.Given(), true);
+  if (passthrough_) passthrough_->Settle(m, paced_.TakeReleased());
 }
 
 void TerminalHost::Delay(machine::Machine& m, uint32_t ms) {

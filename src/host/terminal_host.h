@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/guest_clock.h"
 #include "host/keys/end_key.h"
 #include "host/keys/key_decoder.h"
 #include "host/keys/paced_queue.h"
 #include "host/shell/shell_passthrough.h"
+#include "host/terminal/frame.h"
 #include "host/terminal/renderer.h"
 #include "host/terminal/terminal.h"
 #include "platform/machine/host_link.h"
@@ -22,14 +25,19 @@ namespace host {
 
 // The machine in a real terminal, in real time: the timer ticks at 18.2 Hz by the host's clock,
 // keys are decoded from the terminal and sent as scan codes, and the screen is drawn at most 60
-// times a second. A guest at work is looked in on once a tick (keys read, the screen drawn); a
-// guest waiting for a key sleeps in poll() until a key, a tick, a paced key or a blink is due.
-// While it is blocked in a key wait and only the BIOS's own handlers sit on the timer, no tick
-// wakes it: the tick count is brought up to date when a key does, so such a wait costs nothing.
+// times a second. A guest at work is looked in on every few milliseconds for keys and once a
+// tick for the rest (ticks given, the screen drawn); a guest waiting for a key sleeps in poll()
+// until a key, a tick, a paced key, a blink or the host's own business is due. While it is
+// blocked in a key wait and only the BIOS's own handlers sit on the timer, no tick wakes it: the
+// tick count is brought up to date when a key does, so such a wait costs nothing. Any other
+// wait whose screen has not changed for a while dozes (GuestClock): its ticks come in a burst
+// when it wakes, at least once a second, always before anything else it is given.
 //
 // Keys go to the guest as fast as it takes them. Only a change of the shift state is held for
 // a tick before what follows, and only while the guest polls, since a polling program may be
-// watching the shift flags; a guest blocked in a key wait sees each key as it comes. Keys typed
+// watching the shift flags; a guest blocked in a key wait sees each key as it comes. A guest
+// that polls with nothing else to do is given that tick at once, ahead of the clock, whose next
+// tick is then withheld (GuestClock): the hot key's chord pops MORVEL up at once. Keys typed
 // while the guest is busy wait, as in the BIOS's buffer, up to PacedQueue::KeyCapacity; a key
 // beyond that rings the bell and is dropped, so a burst never stands between the guest and the
 // next key. A paste goes one key each time the guest asks for one, so that none of it is lost;
@@ -72,6 +80,12 @@ class TerminalHost : public machine::HostLink {
   // Draws the screen now if it changed (at the end of a run, so the last state is seen).
   void Draw(machine::Machine& m);
 
+  // Something of the host's own falls due at `at` by the host's clock (a pop-up asked for at a
+  // time of day): every wait wakes for it, and `due` runs once with the machine when it has
+  // come, at a poll point or a wait. A second call replaces the first; no `at`, nothing is due.
+  using Clock = std::chrono::steady_clock;
+  void SetDue(std::optional<Clock::time_point> at, std::function<void(machine::Machine&)> due = {});
+
   // Over the user's shell: the terminal is the shell's but while a pop-up is up (see
   // ShellPassthrough); the host waits on the shell's pty too, and Ctrl-\ alone is the shell's.
   void SetPassthrough(ShellPassthrough* passthrough) {
@@ -80,7 +94,6 @@ class TerminalHost : public machine::HostLink {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
   struct Owed;
 
   uint64_t TicksNow(Clock::time_point now) const;
@@ -90,9 +103,15 @@ class TerminalHost : public machine::HostLink {
   Clock::time_point TickAt(uint64_t tick) const;
   // Brings the machine up to date: ticks passed (given to the timer interrupt, or counted in
   // the data area at once when ticksCounted), input read (waiting up to timeout), keys released
-  // (their pauses waited for when pausesHeld), the screen drawn when a frame is due.
+  // (their pauses waited for when pausesHeld), the host's own business done when due, the
+  // screen drawn when a frame is due.
   void Service(machine::Machine& m, std::chrono::milliseconds timeout, bool pausesHeld,
                bool ticksCounted = false);
+  // A polling guest with nothing to take: the ticks the next paced group waits for, given ahead
+  // of the clock, and the group with them. True when it went.
+  bool RunAhead(machine::Machine& m);
+  // Whether the guest's screen differs from what it was at the last wait.
+  bool ScreenChanged(const machine::Machine& m);
   void ReadInput(std::chrono::milliseconds timeout);
   void TakeEvents(const std::vector<KeyEvent>& events);
   void TakeInput(const std::vector<DecodedInput>& input);
@@ -104,8 +123,12 @@ class TerminalHost : public machine::HostLink {
   // The guest asks for a key: the paste's next key goes, once the paced queue is empty.
   void FeedPaste();
   void MaybeDraw(machine::Machine& m);
-  // How long poll() may wait: Forever when nothing but input can be due (no tick wakes).
-  std::chrono::milliseconds UntilSomethingDue(Clock::time_point now, bool tickWakes = true) const;
+  // How long poll() may wait: until wakeTick is due, or anything else; Forever when nothing
+  // but input can be due (no tick wakes).
+  std::chrono::milliseconds UntilSomethingDue(Clock::time_point now, std::optional<uint64_t> wakeTick) const;
+  std::chrono::milliseconds UntilSomethingDue(Clock::time_point now) const {
+    return UntilSomethingDue(now, clock_.Given() + 1);
+  }
 
   Terminal& terminal_;
   Renderer renderer_;
@@ -119,8 +142,12 @@ class TerminalHost : public machine::HostLink {
   std::set<Key> keysDown_;       // reported pressed (kitty protocol) and not yet released
   std::shared_ptr<Owed> owed_;
   Clock::time_point start_;
-  uint64_t ticksGiven_ = 0;
-  Clock::time_point nextTickAt_{};  // when Poll next looks in: the next tick
+  GuestClock clock_;
+  Clock::time_point nextTickAt_{};  // when Poll next looks in on all: the next tick
+  Clock::time_point nextLookAt_{};  // when Poll next looks for keys
+  Frame watched_;                   // the guest's screen at the last wait
+  std::optional<Clock::time_point> dueAt_;
+  std::function<void(machine::Machine&)> due_;
   uint32_t emptyPolls_ = 0;
   std::vector<std::string> notices_;
   ShellPassthrough* passthrough_ = nullptr;
