@@ -152,12 +152,6 @@ std::string SetNotify(Options& o, const std::string&) {
   return {};
 }
 
-std::string SetNotify(Options& o, const std::string&) {
-  if (std::string error = SetCommand(o, "--notify", "/NOTIFY"); !error.empty()) return error;
-  o.command->toDesktop = true;
-  return {};
-}
-
 std::string SetImportIcs(Options& o, const std::string& v) {
   if (std::string error = SetCommand(o, "--import-ics", "/IMPORT"); !error.empty()) return error;
   o.command->input = v;
@@ -235,12 +229,6 @@ constexpr HostOption Table[] = {
      "with --import-ics: a series without an end stands for its dates\n"
      "from today on for N years, 1 to 100 (default 2)",
      SetYears},
-    {"--notify", "",
-     "send today's and tomorrow's events of the event files MORVEL's\n"
-     "own arguments name (FILE ..., default c:\\comevent) as one desktop\n"
-     "notification on the session bus, or nothing when there are none,\n"
-     "and end",
-     SetNotify},
     {"--notify", "",
      "send today's and tomorrow's events of the event files MORVEL's\n"
      "own arguments name (FILE ..., default c:\\comevent) as one desktop\n"
