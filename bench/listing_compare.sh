@@ -82,7 +82,7 @@ run_case() {
   # processor time it took (user and system, from wait4: what a loaded machine's waits leave
   # out); the first round warms the caches and is not counted.
   python3 - "${RUNS:-20}" "$cmd_morvel" "$cmd_calcurse" "$cmd_remind" "$cmd_cat" <<'PY'
-import os, shlex, shutil, statistics, sys, time
+import os, random, shlex, shutil, statistics, sys, time
 runs = int(sys.argv[1])
 tools = {"morvel": (sys.argv[2], {}), "calcurse": (sys.argv[3], {}), "calcurse TZ=UTC": (sys.argv[3], {"TZ": "UTC"}),
          "remind": (sys.argv[4], {}), "cat": (sys.argv[5], {})}
@@ -90,7 +90,12 @@ null = os.open(os.devnull, os.O_WRONLY)
 wall = {k: [] for k in tools}
 cpu = {k: [] for k in tools}
 for round in range(runs + 1):
-    for name, (command, env) in tools.items():
+    # Each round in an order of its own, so that no tool always follows the same one (a process
+    # that follows one like it finds its caches warm).
+    names = list(tools)
+    random.Random(round).shuffle(names)
+    for name in names:
+        command, env = tools[name]
         words = shlex.split(command)
         start = time.perf_counter_ns()
         pid = os.posix_spawn(shutil.which(words[0]), words, {**os.environ, **env},

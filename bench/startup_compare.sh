@@ -33,7 +33,7 @@ cmd_true="true"
 # Each run from its spawn to its reaping (wall), and the processor time it took (user and system,
 # from wait4): the second does not count the time a loaded machine keeps a process waiting.
 python3 - "${RUNS:-31}" "$cmd_morvel" "$cmd_cat" "$cmd_true" ${earlier:+"${cmd_morvel/$morvel/$earlier}"} <<'PY'
-import os, shutil, statistics, sys, time
+import os, random, shutil, statistics, sys, time
 runs, commands = int(sys.argv[1]), {"morvel": sys.argv[2], "cat": sys.argv[3], "true": sys.argv[4]}
 if len(sys.argv) > 5:
     commands["earlier"] = sys.argv[5]
@@ -44,7 +44,12 @@ null = os.open(os.devnull, os.O_WRONLY)
 wall = {k: [] for k in argv}
 cpu = {k: [] for k in argv}
 for round in range(runs + 1):  # the first round warms the caches and is not counted
-    for k, words in argv.items():
+    # Each round in an order of its own, so that no command always follows the same one (a
+    # process that follows one like it finds its caches warm).
+    names = list(argv)
+    random.Random(round).shuffle(names)
+    for k in names:
+        words = argv[k]
         start = time.perf_counter_ns()
         pid = os.posix_spawn(words[0], words, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
         _, status, usage = os.wait4(pid, 0)
