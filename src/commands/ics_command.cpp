@@ -10,6 +10,7 @@
 #include "codepage/cp437.h"
 #include "commands/command_io.h"
 #include "commands/ics_calendar.h"
+#include "commands/ics_library.h"
 #include "dates/dates.h"
 #include "dates/repeat_events.h"
 #include "mainscreen/opening.h"
@@ -340,9 +341,19 @@ void Report(Mrvcmd& p, const ics::ReadResult& calendar, const Plan& plan, bool m
   WriteBytes(p, StandardOutput, "\n");
 }
 
+// libical, which the calendar commands need and the rest of morvel does not; false, and the
+// reason on handle 2, when it is not there.
+bool HaveLibical(Mrvcmd& p) {
+  std::string error;
+  if (ics::LoadLibical(error)) return true;
+  Complain(p, "MRVCMD: " + error);
+  return false;
+}
+
 }  // namespace
 
 uint8_t ExportCommand(Mrvcmd& p) {
+  if (!HaveLibical(p)) return Failed;
   std::time_t stamp = Now(p);
   morvel::ReadVisitArguments(p);
   std::vector<std::string> files = NamedFiles(p);
@@ -357,6 +368,7 @@ uint8_t ExportCommand(Mrvcmd& p) {
 }
 
 uint8_t ImportCommand(Mrvcmd& p) {
+  if (!HaveLibical(p)) return Failed;
   int years = DefaultYears;
   if (std::string option = TakeOption(p, YearsOption); !option.empty()) {
     std::optional<long> n = rt::WholeNumber(option.substr(YearsOption.size()));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ics_run.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -130,6 +131,18 @@ TEST(IcsExport, MissingFile) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(Says(outcome.err, "Morvel file NONE.EVE does not exist.")) << outcome.err;
   EXPECT_EQ(outcome.out, "");
+}
+
+// libical (and the ICU it brings) is loaded by a calendar command alone: every other start of
+// morvel goes without it.
+TEST(IcsExport, LibicalLoadedOnlyByTheCalendarCommands) {
+  IcsRun run;
+  std::string morvel = commands_test::MorvelBinary() + " --drive-c '" + run.drive.path().string() + "' ";
+  auto version = testing_support::RunCommand("LD_DEBUG=libs " + morvel + "--version 2>&1 >/dev/null");
+  EXPECT_EQ(version.output.find("libical"), std::string::npos) << version.output;
+  run.Put("COMEVENT", "14 \r\n");
+  auto exported = testing_support::RunCommand("LD_DEBUG=libs " + morvel + "--export-ics 2>&1 >/dev/null");
+  EXPECT_NE(exported.output.find("libical"), std::string::npos) << "the export loads it";
 }
 
 }  // namespace
