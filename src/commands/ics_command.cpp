@@ -35,7 +35,6 @@ constexpr size_t TextRoom = size_t(morvel::TableTextLength - PrefixLength);
 constexpr int MaxParameters = 5;  // MORVEL reads no more (reminder_screen.cpp)
 constexpr uint16_t ReadChunk = 0x4000;
 constexpr int MostYears = 100;
-constexpr uint8_t GetTimeFunction = 0x2C;
 
 uint16_t Dos(Mrvcmd& p, Registers& r) {
   p.machine().Interrupt(rt::DosInt, r);
@@ -98,21 +97,10 @@ ics::Day Today(Mrvcmd& p) {
   return {today.year, today.month, today.day};
 }
 
-// The DOS clock's date and time, which is the machine's local time, as a moment.
-std::time_t Now(Mrvcmd& p) {
-  morvel::ClockDate today = morvel::ReadClock(p);
-  Registers r;
-  r.ah(GetTimeFunction);
-  p.machine().Interrupt(rt::DosInt, r);
-  std::tm local{};
-  local.tm_year = today.year - 1900;
-  local.tm_mon = today.month - 1;
-  local.tm_mday = today.day;
-  local.tm_hour = r.ch();
-  local.tm_min = r.cl();
-  local.tm_sec = r.dh();
-  local.tm_isdst = -1;
-  return std::mktime(&local);
+// The moment the calendar is made, for its DTSTAMP: the host's clock, as the machine's time of
+// day starts at midnight with every boot and its date may be set to another day (--date).
+std::time_t Now() {
+  return std::time(nullptr);
 }
 
 std::string TwoDigits(int32_t value) {
@@ -354,7 +342,7 @@ bool HaveLibical(Mrvcmd& p) {
 
 uint8_t ExportCommand(Mrvcmd& p) {
   if (!HaveLibical(p)) return Failed;
-  std::time_t stamp = Now(p);
+  std::time_t stamp = Now();
   morvel::ReadVisitArguments(p);
   std::vector<std::string> files = NamedFiles(p);
   if (files.empty()) files.push_back(p.visit().EventFileName.str());

@@ -23,7 +23,7 @@ struct Loaded {
 const Loaded& Library() {
   static const Loaded loaded = [] {
     Loaded l;
-    l.handle = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+    l.handle = ::dlopen(LibraryName, RTLD_LAZY | RTLD_LOCAL);
     if (!l.handle) {
       const char* why = ::dlerror();
       l.error = std::string("libical (") + LibraryName + ") cannot be loaded: " + (why ? why : "not found");

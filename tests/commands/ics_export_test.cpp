@@ -78,7 +78,20 @@ TEST(IcsExport, SameFileSameCalendar) {
   auto second = run.Export();
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(WithoutStamps(first.out), WithoutStamps(second.out));
-  EXPECT_TRUE(Says(first.out, "DTSTAMP:2027")) << first.out;
+}
+
+// DTSTAMP is the moment of the export by the host's clock, in UTC, whatever day DOS is told.
+TEST(IcsExport, StampIsTheMomentOfTheExport) {
+  if (testing_support::RunCommand("command -v faketime >/dev/null 2>&1").status != 0) {
+    GTEST_SKIP() << "faketime is not installed (the set-up's test packages bring it)";
+  }
+  IcsRun run;
+  run.Put("COMEVENT", "14 \r\n01/05/2027\r\nTue a\r\n");
+  auto outcome = testing_support::RunCommand("TZ=Europe/Berlin faketime '2027-01-03 07:34:00' " +
+                                             commands_test::MorvelBinary() + " --drive-c '" +
+                                             run.drive.path().string() + "' --date 1993-03-15 --export-ics");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(Says(outcome.output, "DTSTAMP:20270103T0634")) << outcome.output;
 }
 
 // The files MORVEL's arguments name, in their order, make one calendar.
