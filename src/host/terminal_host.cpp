@@ -37,7 +37,7 @@ bool LeavesMorvel(const KeyEvent& e) {
 
 // A key that the BIOS would store in its buffer, rather than a shift state change or a release.
 bool StoresKey(const KeyEvent& e) {
-  return e.key != Key::None && !IsModifier(e.key) && e.action != KeyAction::Release;
+  return (e.key != Key::None || e.text != 0) && !IsModifier(e.key) && e.action != KeyAction::Release;
 }
 }  // namespace
 
@@ -134,6 +134,11 @@ bool TerminalHost::Give(const KeyEvent& e, uint64_t tag) {
 void TerminalHost::TakeEvents(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
     TrackKeysDown(e);
+    // A character code page 437 lacks reaches nothing: the PC has no code to give it as.
+    if (LacksCode(e)) {
+      Bell();
+      continue;
+    }
     // While the terminal is too small for the guest's screen nothing reaches the guest unseen
     // but the keys that leave; a key's release still goes, so that nothing stays held down.
     if (renderer_.TooSmall() && e.action != KeyAction::Release && !LeavesMorvel(e)) {
@@ -180,8 +185,7 @@ void TerminalHost::TakeInput(const std::vector<DecodedInput>& decoded) {
     for (const KeyEvent& e : in.keys) TrackKeysDown(e);
   }
   passthrough_->TakeInput(input, decoder_.KittyActive(), [&](const KeyEvent& e, uint64_t tag, bool chord) {
-    // Text no key of the PC types has no scan codes.
-    if (e.key == Key::None || !MachineTakes(e, held_, chord)) return false;
+    if (!MachineTakes(e, held_, chord)) return false;
     // The machine is given keys for the resident kernel to see its hot key; the shell has
     // them all. When the BIOS's buffer is full the machine loses the key without a bell, as
     // nothing is lost: a burst (an input method's commit, a barcode scanner) goes to the shell

@@ -138,16 +138,46 @@ struct Ticks {
 struct Snap {};
 using Meaning = std::variant<std::vector<KeyEvent>, Ticks, Snap, ScriptError>;
 
-Meaning Interpret(const Token& token) {
-  if (token.isString) {
-    std::vector<KeyEvent> keys;
-    for (char c : token.value) {
-      std::optional<KeyEvent> e = KeyForCharacter(c);
-      if (!e) return ErrorAt(token, "no key of the keyboard types a character of this string");
-      keys.push_back(*e);
-    }
-    return keys;
+// The UTF-8 character that starts at pos, pos moved past it; nothing for bytes that are no
+// UTF-8 (a stray continuation byte, a cut sequence, an overlong form, a surrogate).
+std::optional<char32_t> NextCharacter(std::string_view s, size_t& pos) {
+  uint8_t lead = uint8_t(s[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
   }
+  size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || pos + length > s.size()) return std::nullopt;
+  char32_t c = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    uint8_t b = uint8_t(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < Least[length] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
+  pos += length;
+  return c;
+}
+
+// A string's characters as typed: ASCII by its keys, a character beyond it as the PC types one
+// that no key gives (a character code page 437 lacks gives the guest nothing, and the bell).
+Meaning TypeString(const Token& token) {
+  std::vector<KeyEvent> keys;
+  const std::string& s = token.value;
+  for (size_t pos = 0; pos < s.size();) {
+    std::optional<char32_t> c = NextCharacter(s, pos);
+    if (!c) return ErrorAt(token, "the string is not UTF-8");
+    std::optional<KeyEvent> e = *c < 0x80 ? KeyForCharacter(char(*c)) : std::nullopt;
+    if (*c >= 0x80 && IsTextCharacter(*c)) e = KeyForText(*c);
+    if (!e) return ErrorAt(token, "no key of the keyboard types a character of this string");
+    keys.push_back(*e);
+  }
+  return keys;
+}
+
+Meaning Interpret(const Token& token) {
+  if (token.isString) return TypeString(token);
   std::string upper = Upper(token.text);
   if (upper == SnapName) return Snap{};
   if (upper.starts_with(TicksPrefix)) {

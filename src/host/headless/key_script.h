@@ -11,7 +11,9 @@
 namespace host {
 
 // The headless key script: whitespace-separated tokens, names in any case.
-//   "text"            types its characters (\" and \\ inside are a quote and a backslash)
+//   "text"            types its characters (\" and \\ inside are a quote and a backslash), in
+//                     UTF-8: one beyond ASCII goes as code page 437 (Alt and keypad digits);
+//                     one code page 437 lacks rings the bell and is dropped
 //   ESC ENTER TAB BKSP SPACE UP DOWN LEFT RIGHT PGUP PGDN HOME END INS DEL F1 .. F12 SHIFT-TAB
 //   ALT-x CTRL-x      x a letter or a digit
 //   +CTRL -CTRL +ALT -ALT +LSHIFT -LSHIFT +RSHIFT -RSHIFT   a modifier pressed or released alone

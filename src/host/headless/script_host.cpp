@@ -58,7 +58,10 @@ void ScriptHost::Advance(machine::Machine& m, Look look) {
     }
     ++next_;
     switch (item.kind) {
-      case ScriptItemKind::Key: paced_.Push(item.steps); break;
+      case ScriptItemKind::Key:
+        if (LacksCode(item.key)) Bell();
+        paced_.Push(item.steps);
+        break;
       case ScriptItemKind::Ticks:
         if (busy) typingAhead_ = true;
         if (item.ticks == 0) break;

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "codepage/cp437.h"
 #include "host/keys/key_vocabulary.h"
 
 namespace host {
@@ -58,23 +57,9 @@ std::optional<KeyEvent> ByteKey(uint8_t b) {
   return std::nullopt;
 }
 
-// A character beyond ASCII: its code page 437 byte, or the character alone when code page 437
-// lacks it (the shell is given it, the guest nothing).
-KeyEvent TextKey(char32_t cp) {
-  if (std::optional<uint8_t> c = codepage::Cp437FromUnicode(cp); c && *c >= 0x80) {
-    return KeyEvent{.key = Key::None, .text = *c};
-  }
-  return KeyEvent{.key = Key::None, .codepoint = cp};
-}
-
-// A Unicode scalar value that is text: not a control, not a surrogate, not private use.
-bool IsTextCharacter(uint32_t cp) {
-  return cp >= 0xA0 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000) && !(cp >= 0xE000 && cp < 0xF900);
-}
-
 // A character a key types: printable ASCII or text beyond it.
 bool IsTyped(uint32_t cp) {
-  return (cp >= 0x20 && cp < 0x7F) || IsTextCharacter(cp);
+  return (cp >= 0x20 && cp < 0x7F) || IsTextCharacter(char32_t(cp));
 }
 
 KeyEvent OnKeypad(std::optional<KeyEvent> e) {
@@ -103,7 +88,7 @@ std::optional<KeyEvent> CodeKey(uint32_t code) {
   }
   if (std::optional<Key> key = KittyKeyOf(KeypadMoveCodes, code)) return OnKeypad(Plain(*key));
   if (std::optional<Key> key = KittyKeyOf(ModifierCodes, code)) return Plain(*key);
-  if (IsTextCharacter(code)) return TextKey(char32_t(code));
+  if (IsTextCharacter(char32_t(code))) return KeyForText(char32_t(code));
   return std::nullopt;
 }
 
@@ -293,7 +278,7 @@ KeyDecoder::Parse KeyDecoder::ParseUtf8(std::string_view in, size_t& pos, bool t
   char32_t cp = uint8_t(in[pos]) & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (uint8_t(in[pos + i]) & 0x3F);
   pos += length;
-  if (IsTextCharacter(cp)) keys.push_back(TextKey(cp));
+  if (IsTextCharacter(cp)) keys.push_back(KeyForText(cp));
   return Parse::Complete;
 }
 
@@ -480,7 +465,7 @@ void KeyDecoder::Interpret(const CsiSequence& csi, Parsed& out) {
         // The shifted key the terminal reports is what the key types: on another layout than
         // the US one it may differ from the US layout's.
         if (key->key == Key::None) {
-          key = TextKey(char32_t(shifted));
+          key = KeyForText(char32_t(shifted));
         } else if (std::optional<char> us = CharacterOf(key->key, true);
                    us && uint32_t(uint8_t(*us)) != shifted) {
           key->codepoint = char32_t(shifted);

@@ -77,6 +77,9 @@ bool MachineTakes(const KeyEvent& e, const ModifierState& held, bool chord) {
     others.Apply(e.key, false);
     return !others.Any();
   }
+  // A character typed as Alt and keypad digits brings its own Alt, which, like a modifier, may go
+  // down only while nothing else is; one that gives no scan codes is not taken at all.
+  if (e.key == Key::None) return e.text != 0 && e.action != KeyAction::Release && !held.Any();
   if (e.action == KeyAction::Release) return true;
   // The modifiers a key needs and the machine lacks go down one after another before it.
   int missing =

@@ -48,6 +48,8 @@ class ModifierChord {
 // machine sees one only within a chord (ModifierChord::Route::Chord); that holds for the
 // modifiers pressed around a key that needs them too (Ctrl-Shift-Up, Ctrl-Alt-Del, which then
 // goes to the shell alone). A modifier's release is given only when the machine has it down.
+// A character of code page 437 beyond ASCII is given as Alt and keypad digits while no modifier
+// is down; one code page 437 lacks is the shell's alone.
 bool MachineTakes(const KeyEvent& e, const ModifierState& held, bool chord);
 
 }  // namespace host

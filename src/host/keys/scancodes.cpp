@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "codepage/cp437.h"
+
 namespace host {
 namespace {
 
@@ -66,6 +68,11 @@ ScanStep Group(std::vector<uint8_t> bytes, uint32_t pause) {
   return {std::move(bytes), pause};
 }
 
+// The numeric keypad's digit keys, by digit: the make codes of the keys that are Ins, End, Down,
+// PgDn, Left, the centre key, Right, Home, Up and PgUp without Num Lock (never their grey twins,
+// whose E0 prefix the BIOS does not take as a digit).
+constexpr std::array<uint8_t, 10> KeypadDigits = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+
 }  // namespace
 
 std::optional<Key> NamedKey(std::string_view upperName) {
@@ -119,6 +126,34 @@ std::optional<char> CharacterOf(Key key, bool shifted) {
     if (Keys[i] == key) return shifted ? Shifted[i] : Unshifted[i];
   }
   return std::nullopt;
+}
+
+bool IsTextCharacter(char32_t c) {
+  return c >= 0xA0 && c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000) && !(c >= 0xE000 && c < 0xF900);
+}
+
+KeyEvent KeyForText(char32_t c) {
+  if (std::optional<uint8_t> b = codepage::Cp437FromUnicode(c); b && *b >= 0x80) {
+    return KeyEvent{.key = Key::None, .text = *b};
+  }
+  return KeyEvent{.key = Key::None, .codepoint = c};
+}
+
+bool LacksCode(const KeyEvent& event) {
+  return event.key == Key::None && event.text == 0 && event.codepoint != 0 &&
+         event.action != KeyAction::Release;
+}
+
+std::vector<uint8_t> AltKeypadBytes(uint8_t code) {
+  uint8_t alt = CodeByte(Key::LeftAlt);
+  std::vector<uint8_t> bytes{alt};
+  std::string digits = std::to_string(code);
+  for (char digit : digits) {
+    uint8_t key = KeypadDigits[size_t(digit - '0')];
+    bytes.insert(bytes.end(), {key, uint8_t(key | BreakBit)});
+  }
+  bytes.push_back(uint8_t(alt | BreakBit));
+  return bytes;
 }
 
 std::string ToString(const KeyEvent& event) {
@@ -177,7 +212,10 @@ void ModifierState::Apply(Key modifier, bool down) {
 }
 
 std::vector<ScanStep> ToScanCodes(const KeyEvent& event, ModifierState& held) {
-  if (event.key == Key::None) return {};
+  if (event.key == Key::None) {
+    if (event.text == 0 || event.action == KeyAction::Release || held.Alt()) return {};
+    return {Group(AltKeypadBytes(event.text), 0)};
+  }
   std::vector<ScanStep> steps;
   if (IsModifier(event.key)) {
     if (event.action != KeyAction::Release) steps.push_back(Group(MakeCode(event.key), PaceTicks));

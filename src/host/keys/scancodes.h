@@ -87,6 +87,21 @@ std::optional<KeyEvent> KeyForCharacter(char c);
 // types none (Enter, Tab and the other named keys but the space bar).
 std::optional<char> CharacterOf(Key key, bool shifted);
 
+// A Unicode scalar value that is text: not a control, not a surrogate, not private use.
+bool IsTextCharacter(char32_t c);
+// A typed character beyond ASCII (c of A0h and above): Key::None with its code page 437 byte, or
+// with the character alone (text 0) where code page 437 lacks it.
+KeyEvent KeyForText(char32_t c);
+// A character the guest cannot be given, since code page 437 lacks it: the host rings the bell
+// for it and drops it, as a keyboard driver does for a key it has no character for.
+bool LacksCode(const KeyEvent& event);
+
+// How a PC types a character that no key of its layout gives: Alt held, the character's code
+// in decimal on the numeric keypad, Alt let go. The BIOS builds the code from the digits and
+// stores it, with scan code 0, when Alt comes up. The bytes of code (1 to FFh): Alt's make, each
+// digit's make and break, Alt's break.
+std::vector<uint8_t> AltKeypadBytes(uint8_t code);
+
 // For messages and test output: "CTRL-UP", "+LSHIFT", "-RALT", "SHIFT-A", "TEXT-82".
 std::string ToString(const KeyEvent& event);
 std::ostream& operator<<(std::ostream& out, const KeyEvent& event);
@@ -123,7 +138,15 @@ constexpr uint32_t PaceTicks = 1;
 // The scan codes of one key event. Around a key whose modifiers are not all held, the missing
 // ones (left Ctrl, left Alt, left Shift) are pressed before it and released after it, each in a
 // group of its own, paced. A modifier key's own press or release updates held; synthesised
-// modifiers leave it as it was. A release needs no modifiers; Key::None gives nothing.
+// modifiers leave it as it was. A release needs no modifiers.
+//
+// A character of code page 437 beyond ASCII (Key::None with its byte) goes as AltKeypadBytes, in
+// one group without a pause: the BIOS takes the bytes one keyboard interrupt at a time, so a
+// program that polls the shift flags still sees Alt go down and up, and no program waits to see
+// Alt held, since no key is meant by it. With an Alt held down already, the digits would become
+// part of that Alt's own code: the character then has no code, as Alt with any key that types
+// one has none on the PC, and gives nothing. So does its release, and a character code page 437
+// lacks.
 std::vector<ScanStep> ToScanCodes(const KeyEvent& event, ModifierState& held);
 
 }  // namespace host

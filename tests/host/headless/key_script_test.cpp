@@ -70,6 +70,12 @@ TEST(KeyScript, ScriptsToItems) {
       {"TICKS:18 snap TICKS:0", {"T18", "SNAP", "T0"}, "ticks and snapshots"},
       {"TICKS:4294967295", {"T4294967295"}, "the largest tick count"},
       {"enter\nSNAP\r\nesc", {"1C 9C", "SNAP", "01 81"}, "lines of a keys file"},
+      {"\"M\xc3\xbc\"",
+       {"2A | 32 B2 | AA", "38 4F CF 50 D0 49 C9 B8"},
+       "UTF-8 beyond ASCII: the code page 437 code, 129, typed with Alt on the keypad"},
+      {"\"\xc2\xa3\xe2\x82\xac!\"",
+       {"38 4F CF 4C CC 4D CD B8", "", "2A | 02 82 | AA"},
+       "a character code page 437 lacks (the euro sign) is a key without scan codes"},
   };
   for (const Case& c : cases) {
     KeyScript script = ParseKeyScript(c.script);
@@ -83,6 +89,15 @@ TEST(KeyScript, ItemsCarryTheirKeyEvents) {
   ASSERT_EQ(script.items.size(), 2u);
   EXPECT_EQ(script.items[0].key, (KeyEvent{.key = Key::C, .mods = {.alt = true}}));
   EXPECT_EQ(script.items[1].key, (KeyEvent{.key = Key::LeftAlt, .action = KeyAction::Release}));
+}
+
+TEST(KeyScript, TextBeyondAsciiCarriesItsCharacter) {
+  KeyScript script = ParseKeyScript("\"\xc3\xa9\xe2\x82\xac\"");
+  ASSERT_FALSE(script.error) << script.error->Text();
+  ASSERT_EQ(script.items.size(), 2u);
+  EXPECT_EQ(script.items[0].key, (KeyEvent{.text = 0x82}));
+  EXPECT_EQ(script.items[1].key, (KeyEvent{.codepoint = U'\u20AC'}));
+  EXPECT_TRUE(LacksCode(script.items[1].key)) << "the script's host rings the bell for it";
 }
 
 TEST(KeyScript, Errors) {
@@ -109,7 +124,13 @@ TEST(KeyScript, Errors) {
       {"\"a\\n\"", "unknown escape", "\"a\\n", 1, 1, 0, "only \\\" and \\\\ are escapes"},
       {"\"ab\"ENTER", "no space after the closing quote", "\"ab\"ENTER", 1, 1, 0,
        "a string runs into the next token"},
-      {"\"caf\xc3\xa9\"", "no key", "\"caf\xc3\xa9\"", 1, 1, 0, "a character no key types"},
+      {"\"caf\xc3\"", "not UTF-8", "\"caf\xc3\"", 1, 1, 0, "a UTF-8 sequence cut short"},
+      {"\"\xa9\"", "not UTF-8", "\"\xa9\"", 1, 1, 0, "a continuation byte alone"},
+      {"\"\xc3\xa9\xe9\"", "not UTF-8", "\"\xc3\xa9\xe9\"", 1, 1, 0, "a Latin-1 byte after a good character"},
+      {"\"\xc1\xa9\"", "not UTF-8", "\"\xc1\xa9\"", 1, 1, 0, "an overlong form of an ASCII character"},
+      {"\"\xed\xa0\x80\"", "not UTF-8", "\"\xed\xa0\x80\"", 1, 1, 0, "a surrogate"},
+      {"\"a\xc2\x85\"", "no key", "\"a\xc2\x85\"", 1, 1, 0, "a C1 control character is no text"},
+      {"\"a\tb\"", "no key", "\"a\tb\"", 1, 1, 0, "nor is a tab inside a string"},
   };
   for (const Case& c : cases) {
     KeyScript script = ParseKeyScript(c.script);

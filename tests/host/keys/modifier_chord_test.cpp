@@ -151,6 +151,13 @@ TEST(ModifierChord, TheMachineIsNeverGivenAModifierDownOverAnotherButInAChord) {
       {key(Key::LeftShift, {}, KeyAction::Release), nothing, false, false, "one it never had down does not"},
       {key(Key::A, {.shift = true, .ctrl = true}, KeyAction::Release), nothing, false, true,
        "a key's release"},
+      {KeyEvent{.text = 0x81}, nothing, false, true, "a character beyond ASCII: its Alt goes down alone"},
+      {KeyEvent{.text = 0x81}, shift, false, false, "but not over Shift"},
+      {KeyEvent{.text = 0x81}, ctrl, false, false, "nor over Ctrl, where it would be Ctrl then Alt"},
+      {KeyEvent{.action = KeyAction::Release, .text = 0x81}, nothing, false, false,
+       "its release sends nothing, so the machine is not given it"},
+      {KeyEvent{.codepoint = U'\u20AC'}, nothing, false, false,
+       "a character code page 437 lacks is the shell's"},
   };
   for (const Case& c : cases) EXPECT_EQ(MachineTakes(c.e, c.held, c.chord), c.taken) << c.intent;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/bios/bda.h"
+#include "platform/bios/keyboard_tables.h"
+
 namespace host {
 namespace {
 
@@ -159,12 +162,95 @@ TEST(ScanCodes, KeyEventsToPacedGroups) {
        {{{0x9E}, 0}},
        none,
        "a release is its break code: the BIOS drops breaks whatever is held"},
-      {none, KeyEvent{.key = Key::None, .text = 0x82}, {}, none, "a character no key types gives nothing"},
+      {none,
+       KeyEvent{.key = Key::None, .text = 0x82},
+       {{{0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x52, 0xD2, 0xB8}, 0}},
+       none,
+       "a character no key types: Alt and its code on the keypad, one group without a pause"},
+      {Holding({Key::LeftShift}),
+       KeyEvent{.key = Key::None, .mods = Shift, .text = 0x9A},
+       {{{0x38, 0x4F, 0xCF, 0x4C, 0xCC, 0x4B, 0xCB, 0xB8}, 0}},
+       Holding({Key::LeftShift}),
+       "a capital typed with Shift held: the Shift stays down, the BIOS takes the digits under it"},
+      {Holding({Key::LeftAlt}),
+       KeyEvent{.key = Key::None, .mods = Alt, .text = 0x81},
+       {},
+       Holding({Key::LeftAlt}),
+       "with Alt held already the digits would join that Alt's code: nothing"},
+      {Holding({Key::RightAlt}),
+       KeyEvent{.key = Key::None, .text = 0x81},
+       {},
+       Holding({Key::RightAlt}),
+       "nor under the right Alt"},
+      {none,
+       KeyEvent{.key = Key::None, .action = KeyAction::Release, .text = 0x81},
+       {},
+       none,
+       "the release of a character's key types nothing again"},
+      {none,
+       KeyEvent{.key = Key::None, .action = KeyAction::Press, .text = 0x81},
+       {{{0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x49, 0xC9, 0xB8}, 0}},
+       none,
+       "its press types it"},
+      {none,
+       KeyEvent{.key = Key::None, .codepoint = U'\u20AC'},
+       {},
+       none,
+       "a character code page 437 lacks gives nothing"},
   };
   for (const Case& c : cases) {
     ModifierState held = c.held;
     EXPECT_EQ(ToScanCodes(c.event, held), c.steps) << c.intent;
     EXPECT_EQ(held, c.heldAfter) << c.intent;
+  }
+}
+
+TEST(ScanCodes, CharactersBeyondAsciiAndTheirKeypadCodes) {
+  struct Case {
+    char32_t c;
+    KeyEvent event;
+    std::vector<uint8_t> bytes;  // what ToScanCodes sends, nothing held
+    const char* intent;
+  };
+  const std::vector<Case> cases = {
+      {U'\u00FC',
+       {.text = 0x81},
+       {0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x49, 0xC9, 0xB8},
+       "u with diaeresis: 1 2 9"},
+      {U'\u00E9', {.text = 0x82}, {0x38, 0x4F, 0xCF, 0x51, 0xD1, 0x52, 0xD2, 0xB8}, "e acute: 1 3 0"},
+      {U'\u00A3', {.text = 0x9C}, {0x38, 0x4F, 0xCF, 0x4C, 0xCC, 0x4D, 0xCD, 0xB8}, "the pound sign: 1 5 6"},
+      {U'\u00DF', {.text = 0xE1}, {0x38, 0x50, 0xD0, 0x50, 0xD0, 0x4C, 0xCC, 0xB8}, "sharp s: 2 2 5"},
+      {U'\u00F1', {.text = 0xA4}, {0x38, 0x4F, 0xCF, 0x4D, 0xCD, 0x4B, 0xCB, 0xB8}, "n with tilde: 1 6 4"},
+      {U'\u00F4', {.text = 0x93}, {0x38, 0x4F, 0xCF, 0x4B, 0xCB, 0x47, 0xC7, 0xB8}, "o circumflex: 1 4 7"},
+      {U'\u00C7', {.text = 0x80}, {0x38, 0x4F, 0xCF, 0x50, 0xD0, 0x48, 0xC8, 0xB8}, "C cedilla: 1 2 8"},
+      {U'\u00A0', {.text = 0xFF}, {0x38, 0x50, 0xD0, 0x4C, 0xCC, 0x4C, 0xCC, 0xB8}, "no-break space: 2 5 5"},
+      {U'\u20AC', {.codepoint = U'\u20AC'}, {}, "the euro sign: code page 437 has none"},
+      {U'\u0100', {.codepoint = U'\u0100'}, {}, "A with macron: none either"},
+  };
+  for (const Case& c : cases) {
+    KeyEvent e = KeyForText(c.c);
+    EXPECT_EQ(e, c.event) << c.intent;
+    EXPECT_EQ(LacksCode(e), c.bytes.empty()) << c.intent;
+    ModifierState held;
+    std::vector<ScanStep> steps = ToScanCodes(e, held);
+    EXPECT_EQ(steps.empty() ? std::vector<uint8_t>{} : steps[0].bytes, c.bytes) << c.intent;
+  }
+}
+
+TEST(ScanCodes, EveryKeypadCodeIsTheByteTheBiosStores) {
+  // The host's sequence for each code, through the BIOS's decoder: the word it stores is the
+  // code with scan code 0, and the keyboard's state is as it was.
+  for (int code = 1; code <= 0xFF; ++code) {
+    bios::keyboard::KeyboardState state{.flags3 = bios::bda::kbd3::Enhanced};
+    const bios::keyboard::KeyboardState before = state;
+    std::vector<uint16_t> stored;
+    for (uint8_t byte : AltKeypadBytes(uint8_t(code))) {
+      bios::keyboard::KeyboardStep step = bios::keyboard::DecodeScanByte(state, byte);
+      state = step.state;
+      if (step.action == bios::keyboard::KeyAction::Store) stored.push_back(step.key);
+    }
+    EXPECT_EQ(stored, std::vector<uint16_t>{uint16_t(code)}) << code;
+    EXPECT_EQ(state, before) << code;
   }
 }
 

@@ -247,6 +247,64 @@ TEST(KeyboardBios, ScanCodeSequencesLeaveWordsAndFlags) {
   }
 }
 
+TEST(KeyboardBios, AltWithKeypadDigitsTypesACharacterCode) {
+  // The keypad's digit keys by digit, and each typed as make and break.
+  constexpr uint8_t Pad[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  auto digits = [&](std::initializer_list<int> ds) {
+    std::vector<uint8_t> bytes;
+    for (int d : ds) bytes.insert(bytes.end(), {Pad[d], uint8_t(Pad[d] | 0x80)});
+    return bytes;
+  };
+  auto seq = [](std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> bytes;
+    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+  };
+  const std::vector<uint8_t> AltDown{0x38}, AltUp{0xB8}, RightAltDown{0xE0, 0x38}, RightAltUp{0xE0, 0xB8};
+  // clang-format off
+  const std::vector<SequenceCase> cases = {
+      {"u with diaeresis: 129", seq({AltDown, digits({1, 2, 9}), AltUp}), {0x0081}, 0, 0, Enh},
+      {"the pound sign: 156", seq({AltDown, digits({1, 5, 6}), AltUp}), {0x009C}, 0, 0, Enh},
+      {"every digit key counts: 7 0 and 3 4 8", seq({AltDown, digits({7, 0}), AltUp, AltDown, digits({3, 4, 8}),
+       AltUp}), {0x0046, 0x005C}, 0, 0, Enh},
+      {"255, the last code", seq({AltDown, digits({2, 5, 5}), AltUp}), {0x00FF}, 0, 0, Enh},
+      {"the value is kept modulo 256: 300 is 44", seq({AltDown, digits({3, 0, 0}), AltUp}), {0x002C}, 0, 0, Enh},
+      {"256 is 0, and a code of 0 stores nothing", seq({AltDown, digits({2, 5, 6}), AltUp}), {}, 0, 0, Enh},
+      {"leading zeros count for nothing", seq({AltDown, digits({0, 0, 6, 5}), AltUp}), {0x0041}, 0, 0, Enh},
+      {"nothing is stored before Alt comes up", seq({AltDown, digits({6, 5})}), {}, Alt, bda::shift2::LeftAlt,
+       Enh},
+      {"a key that is no keypad digit is itself and starts the code again",
+       seq({AltDown, digits({1, 2}), {0x25, 0xA5}, digits({9}), AltUp}), {0x2500, 0x0009}, 0, 0, Enh},
+      {"so is a grey key, though it shares a digit's code behind E0",
+       seq({AltDown, digits({1, 2}), {0xE0, 0x48, 0xE0, 0xC8}, digits({9}), AltUp}), {0x9800, 0x0009}, 0, 0,
+       Enh},
+      {"and keypad minus", seq({AltDown, digits({1}), {0x4A, 0xCA}, digits({2}), AltUp}), {0x4AF0, 0x0002}, 0,
+       0, Enh},
+      {"Shift pressed between the digits leaves the code alone",
+       seq({AltDown, digits({1}), {0x2A}, digits({2}), {0xAA}, digits({9}), AltUp}), {0x0081}, 0, 0, Enh},
+      {"Num Lock makes no difference under Alt", seq({{0x45, 0xC5}, AltDown, digits({1, 2, 9}), AltUp}),
+       {0x0081}, Num, 0, Enh},
+      {"with Ctrl held too", seq({{0x1D}, AltDown, digits({1, 3, 0}), AltUp, {0x9D}}), {0x0082}, 0, 0, Enh},
+      {"the right Alt key", seq({RightAltDown, digits({1, 2, 9}), RightAltUp}), {0x0081}, 0, 0, Enh},
+      {"both Alt keys: the code comes when the last goes up",
+       seq({AltDown, RightAltDown, digits({1, 2, 9}), AltUp, RightAltUp}), {0x0081}, 0, 0, Enh},
+      {"two characters in a row", seq({AltDown, digits({1, 2, 9}), AltUp, AltDown, digits({1, 3, 0}), AltUp}),
+       {0x0081, 0x0082}, 0, 0, Enh},
+      {"the 84-key keyboard's BIOS does the same", seq({AltDown, digits({1, 2, 9}), AltUp}), {0x0081}, 0, 0, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    machine::Config config;
+    config.enhancedKeyboard = c.flags3 & Enh;
+    KeyboardPc pc(config);
+    pc.Feed(c.bytes);
+    EXPECT_EQ(pc.Buffer(), c.words) << c.intent;
+    EXPECT_EQ(pc.Byte(bda::ShiftFlags), c.flags) << c.intent;
+    EXPECT_EQ(pc.Byte(bda::ShiftFlags2), c.flags2) << c.intent;
+    EXPECT_EQ(pc.Byte(bda::KeyboardFlags3), c.flags3) << c.intent;
+  }
+}
+
 TEST(KeyboardBios, CtrlNumLockPausesOnlyThe84KeyKeyboard) {
   machine::Config old;
   old.enhancedKeyboard = false;
