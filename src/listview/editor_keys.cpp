@@ -311,6 +311,10 @@ EditorStep OrdinaryKey(Morvel& m, char key) {
   if (uint8_t(key) < uint8_t(FirstPrintable)) return EditorStep::Continue;
   if (CursorColumn(m) <= DateEnd && !IsDigit(key)) return EditorStep::Continue;
   if (!BarOnEvent(m)) return EditorStep::Continue;
+  if (!FitsEventText(m, key)) {
+    m.console().Bell();
+    return EditorStep::Continue;
+  }
   TypeCharacter(m, key);
   return EditorStep::Continue;
 }

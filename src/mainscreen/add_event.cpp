@@ -151,7 +151,7 @@ void AddEventDialog(Morvel& m) {
   con.WriteLn(EventPrompt);
   WeekdayOfDate(m);
   con.Write(s.DateBuffer.str() + " " + d.WeekdayName.str() + " ");
-  LineInput(m);
+  LineInput(m, 0, Answer::EventText);
   // ESC, an empty answer or a backslash anywhere adds nothing.
   if (in.LastKey == EscKey || in.InputText.Empty() || rt::Pos(Abandon, in.InputText) != 0) return;
   // A double quote is the previous event's text.

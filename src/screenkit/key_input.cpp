@@ -11,6 +11,7 @@ namespace morvel {
 
 namespace {
 constexpr char FirstPrintable = ' ';
+constexpr uint8_t FirstHighByte = 0x80;
 
 // Where an answer is shown: the window column and row it starts at, and how many columns it
 // has. It ends before the window's right edge, so that the cursor behind a full field still
@@ -48,7 +49,11 @@ void ReadKeyStroke(Morvel& m) {
   }
 }
 
-void LineInput(Morvel& m, size_t longest) {
+bool FitsEventText(Morvel& m, char key) {
+  return !(m.store().FileProtected && uint8_t(key) >= FirstHighByte);
+}
+
+void LineInput(Morvel& m, size_t longest, Answer answer) {
   KeyInputState& in = m.input();
   rt::Console con = m.console();
   Field field = FieldAtCursor(con);
@@ -69,6 +74,8 @@ void LineInput(Morvel& m, size_t longest) {
       } else {
         con.Write("\b \b");
       }
+    } else if (answer == Answer::EventText && !FitsEventText(m, in.LastKey)) {
+      con.Bell();
     } else if (uint8_t(in.LastKey) >= uint8_t(FirstPrintable) && text.size() < most) {
       // A control character is taken by no answer: a line feed or an end-of-file marker in an
       // event's text would break the event file's lines.

@@ -84,6 +84,7 @@ int MorvelRun::Run(const std::string& args, const std::string& script) {
   }
   snaps.push_back({host::CaptureFrame(m)});
   notices.insert(notices.end(), scriptHost.Notices().begin(), scriptHost.Notices().end());
+  bells += scriptHost.Bells();
   m.SetHost(nullptr);
   m.SetPrinter(nullptr);
   return status;

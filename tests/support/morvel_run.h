@@ -47,6 +47,7 @@ class MorvelRun {
   const Screen& Last() const { return snaps.back(); }
   std::string printed;               // what reached the printer
   std::vector<std::string> notices;  // what the machine told the host, every run's
+  uint32_t bells = 0;                // how often the bell rang, the program's and the host's, every run's
   // The printer: whether it is ready, and how many bytes it takes before it fails (none: never).
   bool printerReady = true;
   std::optional<size_t> printerFailsAfter;
