@@ -25,14 +25,14 @@ struct CommandOutcome {
 };
 
 struct CommandSetup {
-  std::vector<std::string> args;         // after the program's name
-  std::vector<std::string> environment;  // "NAME=value" set, beside the test's own environment
-  std::vector<std::string> unset;        // names taken out of it
-  bool outputIsTerminal = false;         // standard output on the terminal (else a pipe)
-  bool hasTerminal = false;              // a controlling terminal at all (/dev/tty)
+  std::vector<std::string> args{};         // after the program's name
+  std::vector<std::string> environment{};  // "NAME=value" set, beside the test's own environment
+  std::vector<std::string> unset{};        // names taken out of it
+  bool outputIsTerminal = false;           // standard output on the terminal (else a pipe)
+  bool hasTerminal = false;                // a controlling terminal at all (/dev/tty)
   // Once standard error holds this text, `typed` is typed at the terminal (once).
-  std::string typeAfter;
-  std::string typed;
+  std::string typeAfter{};
+  std::string typed{};
 };
 
 inline std::string MorvelBinary() {

@@ -52,6 +52,8 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
          return o.command && o.command->word == "/IMPORT" && o.command->input == "cal.ics";
        }},
       {"--years", "5", [](const Options& o) { return o.importYears == "5"; }},
+      {"--notify", "",
+       [](const Options& o) { return o.command && o.command->word == "/NOTIFY" && o.command->toDesktop; }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };
