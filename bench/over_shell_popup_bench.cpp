@@ -2,14 +2,14 @@
 // runs `--over-shell` with `bash --norc --noprofile` in a pseudo-terminal of 80 x 25 read back
 // through libvterm (with its alternate screen, as a real terminal has). Each visit types the
 // substitute key (Ctrl-], the byte 1Dh) and takes the time until the terminal shows the complete
-// main screen (its title, the event and the key legend's last row); then it ends the visit and
-// takes the time until the terminal shows the shell's screen exactly as before the visit (every
-// cell's character, attributes and colours, and the cursor's place). Half the visits end with
-// ESC, the other half with F1 (ESC O P): a lone ESC byte is only known to be the key once the
-// terminal has sent nothing after it for the key decoder's wait (40 ms), where F1's sequence is
-// complete as it arrives. The visits are made over the shell's prompt, then over `less` showing
-// the second page of a long file (a full-screen program on the alternate screen, drawn again
-// from the host's model of it).
+// main screen (every cell's character, attributes and colours, and the cursor, as a first visit
+// in the same place, not timed, left them once MORVEL had drawn all it would); then it ends the
+// visit and takes the time until the terminal shows the shell's screen exactly as before the
+// visit. Half the visits end with ESC, the other half with F1 (ESC O P): an ESC byte that a read
+// brings alone is taken as the key at once, as a terminal sends a key's sequence in one write.
+// The visits are made over the shell's prompt, then over `less` showing the second page of a
+// long file (a full-screen program on the alternate screen, drawn again from the host's model of
+// it).
 //
 //   over_shell_popup_bench [VISITS] [MORVEL_BINARY]   default 21 visits of each kind and place
 //
@@ -66,17 +66,27 @@ void ShowDifference(const std::string& before, const std::string& now) {
 bool Visit(int master, Screen& screen, int visits, Place& place) {
   screen.Settle(Quiet);
   std::string before = screen.State();
+  std::string complete;  // the main screen as the first visit here left it
   for (size_t ending = 0; ending < std::size(Endings); ++ending) {
     for (int i = 0; i < visits; ++i) {
       auto start = Clock::now();
       Screen::Type(master, "\x1d");
-      Clock::time_point last = start;
-      for (const auto& t : screen.WaitForEach(MainScreen)) {
-        if (!t) return false;
-        if (*t > last) last = *t;
+      if (complete.empty()) {
+        for (const auto& t : screen.WaitForEach(MainScreen)) {
+          if (!t) return false;
+        }
+        screen.Settle(Quiet);
+        complete = screen.State();
+        --i;  // not timed: the visits that follow are
+      } else {
+        auto shown = screen.WaitForState(complete);
+        if (!shown) {
+          ShowDifference(complete, screen.State());
+          return false;
+        }
+        place.popUp.push_back(bench::Ms(*shown - start));
+        screen.Settle(Quiet);  // the visit waits for its next key
       }
-      place.popUp.push_back(bench::Ms(last - start));
-      screen.Settle(Quiet);  // the visit waits for its next key
       start = Clock::now();
       Screen::Type(master, Endings[ending].bytes);
       auto back = screen.WaitForState(before);

@@ -1,13 +1,17 @@
-// How long the resident MORVEL takes from its hot key to its main screen, in machine time: one
-// PC (BIOS, DOS, the drivers, the command interpreter) runs `MORVEL -c` and waits at the prompt;
-// the host then queues the hot key's scan codes (Ctrl held, left Shift pressed and released,
-// Ctrl released) and times, in host wall time, until video memory holds MORVEL's complete main
-// screen. Video memory is compared at every poll point and every wait, so the moment is the
-// first point after the frame's last cell is written at which the machine looks outward. ESC
-// then ends the visit and the prompt's screen must be back exactly before the next hot key.
+// How long the resident MORVEL takes from its hot key to its main screen, as the user waits for
+// it: one PC (BIOS, DOS, the drivers, the command interpreter) runs `MORVEL -c` and waits at the
+// prompt, in real time, under the terminal host on a pseudo-terminal, as `morvel` runs it. The
+// bench types the substitute key (Ctrl-], the byte 1Dh) on the terminal and times, in host wall
+// time, until video memory holds MORVEL's complete main screen: the host's reading and decoding
+// of the key, the chord it stands for (Ctrl held, left Shift pressed and released, Ctrl released)
+// with the pauses a tick apart that the host keeps between shift states, and the pop-up that
+// follows, at whichever tick or poll it starts. Video memory is compared at every poll point and
+// every wait, so the moment is the first point after the frame's last cell is written at which
+// the machine looks outward; what the terminal is then sent is popup_terminal_bench's to time.
+// ESC then ends the visit and the prompt's screen must be back exactly before the next hot key,
+// half a second after the ESC.
 // The first visit is not timed: it gives the complete frame that the timed ones are compared
-// against. No timer tick is given unless the machine waits with the frame incomplete; the
-// ticks a visit needed are printed too.
+// against. The timer ticks a visit saw are printed too.
 //
 // With a store named, MORVEL is installed swapping (`MORVEL -s`) on a machine with 2 MB of
 // expanded memory (ems), 4 MB of extended memory (xms) or neither (disk), and before the visits
@@ -16,8 +20,14 @@
 // were.
 //
 //   popup_bench [VISITS [ems|xms|disk]]      default 21 timed visits, conventional install
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +37,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/keys/key_decoder.h"
+#include "host/terminal/terminal.h"
+#include "host/terminal_host.h"
 #include "platform/bios/bios.h"
 #include "platform/dos/dos.h"
 #include "platform/drivers/drivers.h"
@@ -48,9 +62,11 @@ constexpr int Columns = 80;
 constexpr int Rows = 25;
 constexpr uint32_t TextBytes = Columns * Rows * 2;
 constexpr uint32_t ColourText = 0xB8000;
-constexpr uint8_t Hotkey[] = {0x1D, 0x2A, 0xAA, 0x9D};
-constexpr uint8_t Esc[] = {0x01, 0x81};
-constexpr uint32_t MaxTicksPerVisit = 100;
+constexpr std::string_view SubstituteKey = "\x1d";
+constexpr std::string_view EscKey = "\x1b";
+constexpr std::string_view LegacyAnswer = "\x1b[?62;22c";  // DA1 alone: a terminal without the kitty protocol
+constexpr auto MaxVisit = std::chrono::seconds(10);
+constexpr auto BetweenVisits = std::chrono::milliseconds(500);
 constexpr int Exchanges = 21;
 
 using Frame = std::array<uint8_t, TextBytes>;
@@ -79,51 +95,60 @@ struct Visit {
   uint32_t ticks;
 };
 
-// Drives the visits from the machine's waits and poll points.
+// The terminal's side of a pseudo-terminal: the bench types there, and what the host draws is
+// read and dropped, so that drawing never blocks on a full pty.
+class Keyboard {
+ public:
+  Keyboard() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+      throw std::runtime_error("no pty");
+    path_ = ::ptsname(master_);
+    drain_ = std::thread([this] {
+      char bytes[4096];
+      while (!done_) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 20) > 0 && ::read(master_, bytes, sizeof bytes) <= 0) return;
+      }
+    });
+  }
+  ~Keyboard() {
+    done_ = true;
+    drain_.join();
+    ::close(master_);
+  }
+  const char* Path() const { return path_.c_str(); }
+  void Type(std::string_view bytes) const {
+    if (::write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+      throw std::runtime_error("no typing");
+  }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+  std::atomic<bool> done_ = false;
+  std::thread drain_;
+};
+
+// Drives the visits from the machine's waits and poll points, in front of the terminal host that
+// brings the machine its time and keys.
 class VisitHost : public machine::HostLink {
  public:
-  VisitHost(int visits, std::string store) : left_(visits + 1), store_(std::move(store)) {}
+  VisitHost(host::TerminalHost& inner, const Keyboard& keyboard, int visits, std::string store)
+      : inner_(inner), keyboard_(keyboard), left_(visits + 1), store_(std::move(store)) {}
 
-  void Await(Machine& m, machine::WaitKind) override {
-    switch (phase_) {
-      case Phase::Installing:
-      case Phase::Leaving:
-        // The prompt waits for a line: the first time its screen is recorded, after each
-        // visit it must be back as it was.
-        if (phase_ == Phase::Installing) {
-          prompt_ = FrameOf(m);
-          if (Text(*prompt_).find("C:\\>") == std::string::npos) Fail(m, "the prompt did not come");
-          if (!store_.empty()) TimeExchanges(m);
-        } else if (FrameOf(m) != *prompt_) {
-          Fail(m, "the visit did not put the prompt's screen back");
-        }
-        if (left_ == 0) throw machine::MachineStop{0};
-        --left_;
-        for (uint8_t code : Hotkey) m.QueueScanCode(code);
-        ticks_ = 0;
-        phase_ = Phase::Popping;
-        start_ = Clock::now();
-        return;
-      case Phase::Popping:
-        if (Check(m)) return Await(m, machine::WaitKind::KeyWait);
-        if (!reference_ && Row(FrameOf(m), 0).starts_with("Morvel 5.1")) {
-          // The warm-up visit: MORVEL waits for a key, so its frame is complete.
-          reference_ = FrameOf(m);
-          phase_ = Phase::Shown;
-          return Await(m, machine::WaitKind::KeyWait);
-        }
-        if (++ticks_ > MaxTicksPerVisit) Fail(m, "the hot key brought no main screen");
-        m.AddTicks(1);
-        return;
-      case Phase::Shown:
-        for (uint8_t code : Esc) m.QueueScanCode(code);
-        phase_ = Phase::Leaving;
-        return;
-    }
+  bool RealTime() const override { return true; }
+  void Delay(Machine& m, uint32_t ms) override { inner_.Delay(m, ms); }
+  void Bell() override { inner_.Bell(); }
+
+  void Await(Machine& m, machine::WaitKind kind) override {
+    Look(m, kind);
+    inner_.Await(m, kind);
   }
 
   void Poll(Machine& m) override {
     if (phase_ == Phase::Popping) Check(m);
+    inner_.Poll(m);
   }
 
   const std::vector<Visit>& visits() const { return visits_; }
@@ -134,13 +159,64 @@ class VisitHost : public machine::HostLink {
  private:
   enum class Phase { Installing, Popping, Shown, Leaving };
 
+  void Look(Machine& m, machine::WaitKind kind) {
+    switch (phase_) {
+      case Phase::Installing:
+      case Phase::Leaving:
+        // The prompt waits for a line: the first time its screen is recorded, after each
+        // visit it must be back as it was.
+        // The key typed reaches the machine in its own time: until then, it waits.
+        if (phase_ == Phase::Installing && !prompt_) {
+          if (Text(FrameOf(m)).find("C:\\>") == std::string::npos) {
+            if (Clock::now() - start_ > MaxVisit) Fail(m, "the prompt did not come");
+            return;
+          }
+          prompt_ = FrameOf(m);
+          if (!store_.empty()) TimeExchanges(m);
+        } else if (FrameOf(m) != *prompt_) {
+          if (Clock::now() - start_ > MaxVisit) Fail(m, "the visit did not put the prompt's screen back");
+          return;
+        }
+        if (left_ == 0) throw machine::MachineStop{0};
+        // A user's visits come no closer than this: the host may run the guest's time ahead of
+        // the clock only by a few ticks, which a visit's chord takes.
+        if (Clock::now() - start_ < BetweenVisits) return;
+        --left_;
+        ticksAtStart_ = m.TicksPassed();
+        phase_ = Phase::Popping;
+        start_ = Clock::now();
+        keyboard_.Type(SubstituteKey);
+        return;
+      case Phase::Popping:
+        if (Check(m)) return Look(m, kind);
+        if (!reference_ && Row(FrameOf(m), 0).starts_with("Morvel 5.1") &&
+            kind == machine::WaitKind::KeyPoll) {
+          // The warm-up visit: MORVEL polls for a key with nothing else to do (the host's wait
+          // has found nothing for it a number of times), so its frame is complete.
+          if (++quietPolls_ < QuietPolls) return;
+          reference_ = FrameOf(m);
+          phase_ = Phase::Shown;
+          return Look(m, kind);
+        }
+        quietPolls_ = 0;
+        if (Clock::now() - start_ > MaxVisit) Fail(m, "the hot key brought no main screen");
+        return;
+      case Phase::Shown:
+        keyboard_.Type(EscKey);
+        phase_ = Phase::Leaving;
+        start_ = Clock::now();
+        return;
+    }
+  }
+
   // While a visit comes up: true when video memory holds the complete frame (the moment is
   // recorded then).
   bool Check(const Machine& m) {
     if (!reference_) return false;
     auto now = Clock::now();
     if (std::memcmp(m.memory().Data(ColourText, TextBytes), reference_->data(), TextBytes) != 0) return false;
-    visits_.push_back({std::chrono::duration<double, std::milli>(now - start_).count(), ticks_});
+    visits_.push_back({std::chrono::duration<double, std::milli>(now - start_).count(),
+                       uint32_t(m.TicksPassed() - ticksAtStart_)});
     phase_ = Phase::Shown;
     return true;
   }
@@ -179,10 +255,16 @@ class VisitHost : public machine::HostLink {
     throw std::runtime_error(why + "; the screen:\n" + Text(FrameOf(m)));
   }
 
+  // Polls in a row with the main screen drawn before the warm-up visit takes it as complete.
+  static constexpr int QuietPolls = 300;
+
+  host::TerminalHost& inner_;
+  const Keyboard& keyboard_;
   Phase phase_ = Phase::Installing;
   int left_;
-  uint32_t ticks_ = 0;
-  Clock::time_point start_;
+  uint64_t ticksAtStart_ = 0;
+  int quietPolls_ = 0;
+  Clock::time_point start_ = Clock::now();
   std::optional<Frame> prompt_, reference_;
   std::vector<Visit> visits_;
   std::string store_;
@@ -210,9 +292,18 @@ int main(int argc, char** argv) {
   std::filesystem::path drive = pattern;
   std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n03/15/1993\r\nMon Dentist\r\n";
 
-  VisitHost host(visits, store);
   int status = 0;
-  {
+  std::vector<Visit> visited;
+  std::vector<double> exchanges;
+  uint32_t swapSize = 0;
+  try {
+    Keyboard keyboard;
+    std::string error;
+    std::unique_ptr<host::Terminal> terminal = host::Terminal::Open(error, keyboard.Path());
+    if (!terminal) throw std::runtime_error(error);
+    host::TerminalHost terminalHost(*terminal, host::DefaultSubstitute(), false);
+    keyboard.Type(LegacyAnswer);
+    VisitHost host(terminalHost, keyboard, visits, store);
     machine::Config config;
     if (store == "ems") config.emsKb = 2048;
     if (store == "xms") config.xmsKb = 4096;
@@ -232,11 +323,14 @@ int main(int argc, char** argv) {
       status = 1;
     } catch (const machine::MachineStop& stop) {
       status = stop.exitStatus;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      status = 1;
     }
     m.SetHost(nullptr);
+    visited = host.visits();
+    exchanges = host.exchanges();
+    swapSize = host.swapSize();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
   }
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(drive, ec)) {
@@ -247,21 +341,20 @@ int main(int argc, char** argv) {
 
   std::vector<double> ms;
   uint32_t mostTicks = 0;
-  for (const Visit& v : host.visits()) {
+  for (const Visit& v : visited) {
     ms.push_back(v.ms);
     mostTicks = std::max(mostTicks, v.ticks);
   }
   const char* install = store.empty() ? "conventional" : store.c_str();
   if (!store.empty()) {
-    const std::vector<double>& ex = host.exchanges();
+    const std::vector<double>& ex = exchanges;
     std::printf("%s: one exchange of the %u-byte image, %zu exchanges: median %.3f ms (min %.3f, max %.3f)\n",
-                install, host.swapSize(), ex.size(), Median(ex), *std::min_element(ex.begin(), ex.end()),
+                install, swapSize, ex.size(), Median(ex), *std::min_element(ex.begin(), ex.end()),
                 *std::max_element(ex.begin(), ex.end()));
   }
   std::printf(
-      "%s: hot key to the complete main screen in video memory, %zu visits: median %.3f ms (min %.3f, max "
-      "%.3f); "
-      "timer ticks a visit needed: at most %u\n",
+      "%s: substitute key typed to the complete main screen in video memory, %zu visits: median %.3f ms "
+      "(min %.3f, max %.3f); timer ticks a visit saw: at most %u\n",
       install, ms.size(), Median(ms), *std::min_element(ms.begin(), ms.end()),
       *std::max_element(ms.begin(), ms.end()), mostTicks);
   return 0;

@@ -1,14 +1,18 @@
 // How long the resident MORVEL takes from its hot key to its main screen in a terminal: the
 // morvel binary runs `-c` in a pseudo-terminal of 80 x 25 read back through libvterm; at the
 // prompt the substitute key (Ctrl-], the byte 1Dh) is typed, and the time is taken until the
-// terminal shows the complete main screen (its title, the event and the key legend's last
-// row). ESC then ends the visit and the prompt's screen must be back before the next one.
+// terminal shows the complete main screen: every cell's character, attributes and colours, and
+// the cursor, as a first visit, not timed, left them once MORVEL had drawn all it would. The
+// time is what the user waits for, the chord's paced modifiers and the start at the prompt's
+// poll included. ESC then ends the visit and the prompt's screen must be back before the next.
 //
-//   popup_terminal_bench [VISITS] [MORVEL_BINARY]      default 11 visits of the build's morvel
+//   popup_terminal_bench [VISITS] [MORVEL_BINARY]      default 11 timed visits of the build's morvel
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ using bench::Screen;
 
 const std::vector<std::string> MainScreen = {"Morvel 5.1.....Active Event File", "03/15/1993 Mon Dentist",
                                              "F10-List Again"};
+constexpr auto Quiet = std::chrono::milliseconds(150);  // MORVEL has drawn all it will
 
 int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
   bench::Run run = bench::StartMorvel(binary, "popup", "14 \r\n03/15/1993\r\nMon Dentist\r\n", {"-c"});
@@ -30,20 +35,27 @@ int Visits(const std::string& binary, int visits, std::vector<double>& ms) {
   {
     Screen screen(master);
     if (!screen.WaitFor("C:\\>")) status = 1;
+    screen.Settle(Quiet);
     std::string prompt = screen.Text();
-    for (int i = 0; i < visits && status == 0; ++i) {
+    std::string complete;  // the main screen as the first visit left it
+    for (int i = 0; i <= visits && status == 0; ++i) {
       auto start = Clock::now();
       Screen::Type(master, "\x1d");
-      auto seen = screen.WaitForEach(MainScreen);
-      Clock::time_point last = start;
-      for (const auto& t : seen) {
-        if (!t) status = 1;
-        if (t && *t > last) last = *t;
+      std::optional<Clock::time_point> shown;
+      if (complete.empty()) {
+        for (const auto& t : screen.WaitForEach(MainScreen)) {
+          if (!t) status = 1;
+        }
+        screen.Settle(Quiet);
+        complete = screen.State();
+      } else {
+        shown = screen.WaitForState(complete);
+        if (!shown) status = 1;
       }
       if (status) break;
-      ms.push_back(bench::Ms(last - start));
+      if (shown) ms.push_back(bench::Ms(*shown - start));
       Screen::Type(master, "\x1b");
-      if (!screen.WaitFor("C:\\>") || !screen.WaitFor(prompt)) status = 1;
+      if (!screen.WaitFor(prompt)) status = 1;
     }
     if (status)
       std::fprintf(stderr, "the visits did not get through; last screen:\n%s", screen.Text().c_str());
