@@ -7,7 +7,7 @@
 //   read:  from the paste until the dialog asks "Duplicate? [N]", that is, the program has read
 //          all 200 keys and the Enter after them.
 //
-//   paste_bench [RUNS] [MORVEL_BINARY]      default 7 runs of the build's morvel
+//   paste_bench [RUNS] [MORVEL_BINARY] [accents]   default 7 runs of the build's morvel, ASCII
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -34,12 +35,40 @@ using bench::Screen;
 // The event field: after "03/15/1993 Mon " up to the last column but one.
 constexpr size_t FieldWidth = 64;
 
-// 200 characters of ordinary text, capitals and shifted symbols included.
-std::string PasteText() {
-  const std::string sentence = "Dentist at 3pm (Dr. Smith, Room 12B): bring X-rays & forms! ";
+// 200 characters of ordinary text, capitals and shifted symbols included; with accents, about
+// one in twelve a letter beyond ASCII, which the host types as Alt and its code on the keypad.
+// Each character is one entry, in UTF-8.
+std::vector<std::string> PasteText(bool accents) {
+  const std::string sentence = accents
+                                   ? "Zahnarzt um 3 (Dr. M\xC3\xBCller, R\xC3\xA4ume 12B): R\xC3\xB6ntgen & "
+                                     "Formulare \xC3\xA0 la caf\xC3\xA9! "
+                                   : "Dentist at 3pm (Dr. Smith, Room 12B): bring X-rays & forms! ";
+  std::vector<std::string> characters;
+  while (characters.size() < 200) {
+    for (size_t i = 0; i < sentence.size(); ++i) {
+      bool continuation = (uint8_t(sentence[i]) & 0xC0) == 0x80;
+      if (continuation) {
+        characters.back() += sentence[i];
+      } else {
+        characters.push_back(std::string(1, sentence[i]));
+      }
+    }
+  }
+  characters.resize(200);
+  return characters;
+}
+
+// The paste as the terminal sends it, and its first characters as the screen read back shows
+// them (a character beyond ASCII as a blank).
+std::string Joined(const std::vector<std::string>& characters) {
   std::string text;
-  while (text.size() < 200) text += sentence;
-  text.resize(200);
+  for (const std::string& c : characters) text += c;
+  return text;
+}
+std::string Shown(const std::vector<std::string>& characters, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count && i < characters.size(); ++i)
+    text += characters[i].size() == 1 ? characters[i] : " ";
   return text;
 }
 
@@ -48,7 +77,8 @@ struct Times {
   double readMs;
 };
 
-std::optional<Times> RunOnce(const std::string& binary, const std::string& paste) {
+std::optional<Times> RunOnce(const std::string& binary, const std::vector<std::string>& characters) {
+  std::string paste = Joined(characters);
   bench::Run run = bench::StartMorvel(binary, "paste", "14 \r\n03/16/1993\r\nTue dentist\r\n", {});
   if (run.child < 0) return std::nullopt;
   int master = run.master;
@@ -64,7 +94,8 @@ std::optional<Times> RunOnce(const std::string& binary, const std::string& paste
           auto start = Clock::now();
           Screen::Type(master, "\x1b[200~" + paste + "\x1b[201~");
           Screen::Type(master, "\r");
-          auto seen = screen.WaitForEach({"03/15/1993 Mon " + paste.substr(0, FieldWidth), "Duplicate? [N]"});
+          auto seen =
+              screen.WaitForEach({"03/15/1993 Mon " + Shown(characters, FieldWidth), "Duplicate? [N]"});
           if (seen[0] && seen[1]) times = Times{Ms(*seen[0] - start), Ms(*seen[1] - start)};
         }
       }
@@ -80,11 +111,12 @@ std::optional<Times> RunOnce(const std::string& binary, const std::string& paste
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 7;
   std::string binary = argc > 2 ? argv[2] : MORVEL_BINARY_DIR "/morvel";
-  if (runs < 1) {
-    std::fprintf(stderr, "usage: paste_bench [RUNS] [MORVEL_BINARY]\n");
+  bool accents = argc > 3 && std::string(argv[3]) == "accents";
+  if (runs < 1 || (argc > 3 && !accents)) {
+    std::fprintf(stderr, "usage: paste_bench [RUNS] [MORVEL_BINARY] [accents]\n");
     return 2;
   }
-  std::string paste = PasteText();
+  std::vector<std::string> paste = PasteText(accents);
   std::vector<double> shown, read;
   for (int i = 0; i < runs; ++i) {
     std::optional<Times> t = RunOnce(binary, paste);
@@ -93,7 +125,7 @@ int main(int argc, char** argv) {
     shown.push_back(t->shownMs);
     read.push_back(t->readMs);
   }
-  std::printf("200-character paste into the add dialog, %d runs, medians: shown %.1f ms, read %.1f ms\n",
-              runs, Median(shown), Median(read));
+  std::printf("200-character paste%s into the add dialog, %d runs, medians: shown %.1f ms, read %.1f ms\n",
+              accents ? " with accents" : "", runs, Median(shown), Median(read));
   return 0;
 }
