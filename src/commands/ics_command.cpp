@@ -421,6 +421,8 @@ uint8_t ImportCommand(Mrvcmd& p) {
                       std::to_string(error) + "): it is as it was.");
       return Failed;
     }
+    // Between visits the event file is read-only, as a visit leaves it at its end.
+    rt::SetFileAttributes(p, s.EventFile, morvel::ReadOnly);
   }
   Report(p, calendar, plan, made);
   return Done;

@@ -137,6 +137,23 @@ TEST(IcsImport, SecondImportAddsNothing) {
   EXPECT_EQ(run.Get(EventFile), afterFirst);
 }
 
+// An import that writes leaves the event file read-only, as a visit's end does, so that other
+// tools see it kept between visits; the visit after it reads and writes it as ever.
+TEST(IcsImport, LeavesTheReadOnlyMarkOfAVisitsEnd) {
+  for (bool exists : {true, false}) {
+    IcsRun run;
+    if (exists) {
+      run.Put(EventFile, "14 \r\n01/02/2027\r\nSat old\r\n");
+      std::filesystem::permissions(run.Path(EventFile), std::filesystem::perms::owner_read);
+    }
+    auto outcome = run.ImportText(Calendar(Event("DTSTART;VALUE=DATE:20270105\r\nSUMMARY:new\r\n")));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    auto perms = std::filesystem::status(run.Path(EventFile)).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none) << exists;
+    EXPECT_EQ(Records(run.Get(EventFile)).size(), exists ? 2u : 1u);
+  }
+}
+
 // The times an import writes are 24-hour HH:MM, which the table's sort puts in the day's order.
 TEST(IcsImport, TimesSortedWithinTheDay) {
   IcsRun run;
