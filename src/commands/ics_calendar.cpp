@@ -449,6 +449,7 @@ void CollectEvents(icalcomponent* c, icalcomponent* calendar, std::vector<EventS
 
 std::string RecordTextOf(std::optional<ClockTime> time, std::string_view summary) {
   if (!time) return std::string(summary);
+  if (summary.empty()) return TimeText(*time);
   return TimeText(*time) + " " + std::string(summary);
 }
 

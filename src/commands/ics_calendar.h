@@ -41,8 +41,8 @@ struct ExportRecord {
 // DTSTAMP is `stamp` for every event.
 std::string WriteCalendar(std::span<const ExportRecord> records, std::time_t stamp);
 
-// What an event record's text is, for an event's time and SUMMARY: "HH:MM " and the SUMMARY, or
-// the SUMMARY alone.
+// What an event record's text is, for an event's time and SUMMARY: "HH:MM " and the SUMMARY (the
+// time alone for an empty one), or the SUMMARY alone.
 std::string RecordTextOf(std::optional<ClockTime> time, std::string_view summary);
 
 // --- Reading a calendar ---

@@ -197,6 +197,12 @@ TEST(IcsRead, SummaryUnescaped) {
   EXPECT_EQ(e.summary, "a, b; c\nd");
 }
 
+TEST(IcsWrite, RecordTextOfAnEvent) {
+  EXPECT_EQ(ics::RecordTextOf(ClockTime{9, 5}, "Train"), "09:05 Train");
+  EXPECT_EQ(ics::RecordTextOf(ClockTime{9, 5}, ""), "09:05") << "no space behind a time alone";
+  EXPECT_EQ(ics::RecordTextOf(std::nullopt, "Rent"), "Rent");
+}
+
 TEST(IcsRead, EmptySummaryIsNoError) {
   CalendarEvent e = OnlyEvent(Calendar(Event("DTSTART:20270105T100000\r\nSUMMARY:\r\n")));
   EXPECT_EQ(e.summary, "");
