@@ -116,7 +116,7 @@ uint8_t AskPassword(Mrvcmd& p) {
   std::optional<uint16_t> terminal = OpenDevice(p, TerminalDevice);
   if (!terminal) {
     Complain(p, "The event file " + s.EventFile.str() + std::string(NoTerminalText));
-    return NoPasswordExitCode;
+    return Failed;
   }
   SetRaw(p, *terminal);
   Complain(p, protectedText);
@@ -128,7 +128,7 @@ uint8_t AskPassword(Mrvcmd& p) {
     if (!typed) {
       CloseHandle(p, *terminal);
       Complain(p, "No password given: " + s.EventFile.str() + " was not opened.");
-      return NoPasswordExitCode;
+      return Failed;
     }
     if (*typed == s.HeaderPassword.view()) {
       s.EventPassword = *typed;

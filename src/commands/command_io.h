@@ -41,15 +41,14 @@ std::optional<std::string> EnvironmentValue(Mrvcmd& p, std::string_view name);
 constexpr std::string_view NoTerminalText =
     " is password protected, and there is no terminal to ask the password on.";
 constexpr std::string_view PasswordPrompt = "Please enter the password: ";
-constexpr uint8_t NoPasswordExitCode = 3;
 // The device of the user's terminal, where a password is read: opened by name, and read raw
 // (IOCTL 4401h, bit 5), so that no key shows.
 constexpr std::string_view TerminalDevice = "TTY";
 
 // MORVEL's arguments read as a visit reads them, then the event file opened for reading, its
 // header parsed and, for a protected file, the password asked at the terminal: the file is then
-// at its first record, and `Done` is given. Otherwise a message on handle 2 and the exit code:
-// a missing file (as MORVEL says it), a protected file with no terminal or a password not given.
+// at its first record, and `Done` is given. Otherwise a message on handle 2 and `Failed`: a
+// missing file (as MORVEL says it), a protected file with no terminal or a password not given.
 uint8_t OpenCommandEventFile(Mrvcmd& p);
 // The same for the event file `name`, MORVEL's arguments already read (a command of several files).
 uint8_t OpenNamedEventFile(Mrvcmd& p, std::string_view name);

@@ -174,8 +174,8 @@ TEST(ListCommand, AProtectedFileAsksItsPasswordOnTheTerminal) {
        "01/03/2027 Sun the treasure\n", asked + prompt + "\n"},
       {"backspace takes back a key", true, "open sesax\x7Fm\r", 0, "01/03/2027 Sun the treasure\n",
        asked + prompt + "\n"},
-      {"Ctrl-C gives up", true, "open\x03", 3, "", asked + prompt + "\n" + refused},
-      {"no terminal to ask on", false, "", 3, "",
+      {"Ctrl-C gives up", true, "open\x03", 1, "", asked + prompt + "\n" + refused},
+      {"no terminal to ask on", false, "", 1, "",
        "The event file SECRET.EVE is password protected, and there is no terminal to ask the password on.\n"},
   };
   for (const Case& k : cases) {
