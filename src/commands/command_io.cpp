@@ -26,6 +26,7 @@ constexpr size_t PasswordLength = 10;
 
 // The keys of the password's line.
 constexpr uint8_t CtrlC = 0x03;
+constexpr uint8_t CtrlD = 0x04;  // a Linux terminal's end of input
 constexpr uint8_t Backspace = 0x08;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t Return = 0x0D;
@@ -93,12 +94,12 @@ std::optional<uint8_t> ReadKey(Mrvcmd& p, uint16_t handle) {
 }
 
 // A line of at most PasswordLength characters typed at the terminal, nothing shown; none when
-// the user left it (Ctrl-C, ESC, the end of input).
+// the user left it (Ctrl-C, ESC, Ctrl-D or the end of input).
 std::optional<std::string> ReadSecretLine(Mrvcmd& p, uint16_t terminal) {
   std::string typed;
   for (;;) {
     std::optional<uint8_t> key = ReadKey(p, terminal);
-    if (!key || *key == CtrlC || *key == Escape) return std::nullopt;
+    if (!key || *key == CtrlC || *key == CtrlD || *key == Escape) return std::nullopt;
     if (*key == Return || *key == LineFeed) return typed;
     if (*key == Backspace || *key == Rubout) {
       if (!typed.empty()) typed.pop_back();

@@ -175,6 +175,8 @@ TEST(ListCommand, AProtectedFileAsksItsPasswordOnTheTerminal) {
       {"backspace takes back a key", true, "open sesax\x7Fm\r", 0, "01/03/2027 Sun the treasure\n",
        asked + prompt + "\n"},
       {"Ctrl-C gives up", true, "open\x03", 1, "", asked + prompt + "\n" + refused},
+      {"so does Ctrl-D", true, "\x04", 1, "", asked + prompt + "\n" + refused},
+      {"and ESC", true, "open\x1b", 1, "", asked + prompt + "\n" + refused},
       {"no terminal to ask on", false, "", 1, "",
        "The event file SECRET.EVE is password protected, and there is no terminal to ask the password on.\n"},
   };
