@@ -2,7 +2,7 @@
 // view's first page and its MORE prompt) in a terminal and headless, and calcurse's on the same
 // events in the same terminal.
 //   terminal: morvel in a pseudo-terminal of 80 x 25 read back through libvterm, from the start
-//             until the terminal shows that screen whole (its title, its 18th event, the prompt);
+//             until the terminal has shown every row of the headless run's screen;
 //   headless: morvel --keys "" --screen, from the start until it has ended: an empty key script
 //             ends the run at the first key wait, the MORE prompt (exit status 3, the script ran
 //             out), and the screen is printed;
@@ -143,10 +143,17 @@ std::optional<Run> InTerminal(const std::vector<std::string>& command,
   return run;
 }
 
+// Every row of the headless run's screen must have shown: the key list at the foot comes after
+// the MORE prompt, and a loaded machine may hand it over in a later read.
 std::optional<Run> MorvelInTerminal(const std::string& binary, const std::filesystem::path& drive,
-                                    const std::string& lastEvent) {
-  return InTerminal({binary, "--drive-c", drive.string(), "--date", Today, "EVENTS.EVT"}, {},
-                    {"Morvel 5.1", lastEvent, MorePrompt}, false, SIGTERM);
+                                    const std::string& headlessScreen) {
+  std::vector<std::string> rows;
+  std::istringstream in(headlessScreen);
+  for (std::string row; std::getline(in, row);) {
+    if (!row.empty()) rows.push_back(row);
+  }
+  return InTerminal({binary, "--drive-c", drive.string(), "--date", Today, "EVENTS.EVT"}, {}, rows, false,
+                    SIGTERM);
 }
 
 // calcurse's first screen: its two panels, the day's first item (as a probe found it) and the
@@ -263,7 +270,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "calcurse shows no item of the day:\n%s", first->screen.c_str());
   }
   for (int i = 0; i < runs && status == 0; ++i) {
-    std::optional<Run> t = MorvelInTerminal(binary, drive, lastEvent);
+    std::optional<Run> t = MorvelInTerminal(binary, drive, probe->screen);
     std::optional<Run> h = Headless(binary, drive);
     if (!t || !h) {
       status = 1;
