@@ -25,6 +25,7 @@ struct CommandOutcome {
 };
 
 struct CommandSetup {
+  std::string program = "morvel";          // an entry point of the build
   std::vector<std::string> args{};         // after the program's name
   std::vector<std::string> environment{};  // "NAME=value" set, beside the test's own environment
   std::vector<std::string> unset{};        // names taken out of it
@@ -35,8 +36,11 @@ struct CommandSetup {
   std::string typed{};
 };
 
+inline std::string BinaryOf(const std::string& program) {
+  return std::string(MORVEL_BINARY_DIR) + "/" + program;
+}
 inline std::string MorvelBinary() {
-  return std::string(MORVEL_BINARY_DIR) + "/morvel";
+  return BinaryOf("morvel");
 }
 
 // Reads every descriptor until all of them are at their end (a terminal is, once the process
@@ -61,7 +65,7 @@ inline CommandOutcome RunMorvelCommand(const CommandSetup& setup) {
     ::dup2(errPipe[1], 2);
     for (const std::string& name : setup.unset) ::unsetenv(name.c_str());
     for (const std::string& entry : setup.environment) ::putenv(const_cast<char*>(entry.c_str()));
-    std::vector<std::string> words{MorvelBinary()};
+    std::vector<std::string> words{BinaryOf(setup.program)};
     words.insert(words.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
