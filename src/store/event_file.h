@@ -73,8 +73,10 @@ class EventWalk {
   static constexpr int LinesPerRecord = 2;  // the date line, then the text line
   explicit EventWalk(Morvel& m) : s_(m.store()), file_(m, s_.eventFileRec) {}
   void ReadEvent(rt::IoMode mode = rt::Untested) {
-    file_.ReadLn(s_.DateBuffer, mode);
-    file_.ReadLn(s_.TextBuffer, mode);
+    if (!file_.ReadTwoLinesHere(s_.DateBuffer, s_.TextBuffer)) {
+      file_.ReadLn(s_.DateBuffer, mode);
+      file_.ReadLn(s_.TextBuffer, mode);
+    }
     if (s_.recordsRead < EventTableSlots) {
       s_.loadedPrints[s_.recordsRead] = RecordPrint(s_.DateBuffer.view(), s_.TextBuffer.view());
     }

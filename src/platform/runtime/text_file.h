@@ -125,13 +125,40 @@ class TextFile {
       if (cr && cr[1] == LineFeed) {
         size_t count = size_t(cr - from);
         size_t kept = count < capacity ? count : capacity;
-        CopyOut(out, from, kept);
+        CopyShort(out, from, kept);
         rec_.bufferPos = uint16_t(rec_.bufferPos + count + 2);
         rec_.lastLineEnd = LineEnd::CrLf;
         return kept;
       }
     }
     return ReadLineGeneral(out, capacity, mode);
+  }
+  // Two lines, as two ReadLn would read them, when both lie whole in the buffer, each ended by
+  // CR LF: the checks and the buffer's place are looked at once for the pair. False, and nothing
+  // read, otherwise.
+  template <size_t N, size_t M>
+  bool ReadTwoLinesHere(Str<N>& first, Str<M>& second) {
+    if (io_.pending != 0 || rec_.mode != TextMode::Input || rec_.lfLines) return false;
+    const size_t end = rec_.bufferEnd;
+    if (end - rec_.bufferPos < 4) return false;  // two lines take two bytes each at the least
+    const uint8_t* bytes = Bytes();
+    const uint8_t* from = bytes + rec_.bufferPos;
+    const uint8_t* cr = FindCarriageReturn(from, size_t(bytes + end - from) - 1);
+    if (!cr || cr[1] != LineFeed) return false;
+    const uint8_t* secondFrom = cr + 2;
+    const size_t left = size_t(bytes + end - secondFrom);
+    if (left < 2) return false;
+    const uint8_t* secondCr = FindCarriageReturn(secondFrom, left - 1);
+    if (!secondCr || secondCr[1] != LineFeed) return false;
+    size_t count = size_t(cr - from);
+    first.length = uint8_t(count < N ? count : N);
+    CopyShort(first.chars, from, first.length);
+    count = size_t(secondCr - secondFrom);
+    second.length = uint8_t(count < M ? count : M);
+    CopyShort(second.chars, secondFrom, second.length);
+    rec_.bufferPos = uint16_t(secondCr + 2 - bytes);
+    rec_.lastLineEnd = LineEnd::CrLf;
+    return true;
   }
   // Passes over groups of `lines` lines without reading them anywhere, one group after another
   // while the whole group lies in the buffer (each line ended by CR LF) and a byte that is no end
@@ -254,6 +281,24 @@ class TextFile {
     unsigned mask_ = 0;
     size_t maskAt_ = 0;
   };
+  // `count` bytes of a line, a short one in a few moves of fixed size that may overlap, so that
+  // nothing is written past the `count`; a longer one by the library's copy.
+  static void CopyShort(char* out, const uint8_t* from, size_t count) {
+    if (count > 32) {
+      CopyOut(out, from, count);
+    } else if (count >= 16) {
+      std::memcpy(out, from, 16);
+      std::memcpy(out + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+      std::memcpy(out, from, 4);
+      std::memcpy(out + count - 4, from + count - 4, 4);
+    } else {
+      for (size_t i = 0; i < count; ++i) out[i] = char(from[i]);
+    }
+  }
   // The library's copy, out of line: given a copy of a length it knows to be short, the compiler
   // makes a string move of it, which is slow to start.
   static void CopyOut(char* out, const uint8_t* from, size_t count);

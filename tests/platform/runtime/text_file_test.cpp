@@ -142,6 +142,111 @@ TEST(TextFile, LinesOfEveryLengthReadWholeOrCut) {
   }
 }
 
+// Files whose lines fall at every place against a buffer's end and against the moves of a
+// line's copy: every length up to 130, a CR that is data, an LF alone, end marks inside and at
+// the end, a last line without its CR LF.
+std::vector<std::pair<const char*, std::string>> LineShapes() {
+  std::string lengths;
+  for (size_t n = 0; n <= 130; ++n) {
+    for (size_t i = 0; i < n; ++i) lengths += char('a' + i % 26);
+    lengths += "\r\n";
+  }
+  std::string dataCrs, dataCrsInSecondLines;
+  for (size_t at = 0; at < 40; ++at) {
+    std::string line = std::string(at, 'x') + "\r" + std::string(40 - at, 'y') + "\r\n";
+    dataCrs += line;
+    dataCrsInSecondLines += "03/15/1993\r\n" + line;
+  }
+  return {
+      {"lines of every length", lengths},
+      {"lines of every length, an odd count", lengths + "odd\r\n"},
+      {"CRs that are data", dataCrs},
+      {"CRs that are data in every second line", dataCrsInSecondLines},
+      {"an LF alone in a line", "03/15/1993\r\nMon a\nb\r\n" + lengths},
+      {"end marks inside the file", lengths + "\x1a\r\n\x1a\x1a" + lengths},
+      {"end marks after the last line", lengths + "\x1a\x1a\x1a"},
+      {"a last line without its CR LF", lengths + "last"},
+      {"a CR at the very end", lengths + "last\r"},
+  };
+}
+
+// Reads `file` to its end in a program, with `read` called while the end has not come.
+template <typename Read>
+void ReadThrough(const std::string& file, uint16_t bufferSize, Read read) {
+  DosMachine d;
+  dos_test::WriteHostFile(d.Host("INPUT.TXT"), file);
+  auto result = d.RunProgram<Data>([&](P& p) {
+    rt::TextFile f(p, p.data().file);
+    f.Assign("c:\\input.txt");
+    if (bufferSize) f.SetBuffer(p.heap().Allocate(bufferSize), bufferSize);
+    f.Reset();
+    while (!f.Eof()) read(f);
+    f.Close();
+  });
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+// Two lines read at once come out as two ReadLn give them, cut to each text's capacity, with the
+// same line end told; where they cannot be read at once, nothing is read.
+TEST(TextFile, TwoLinesAtOnceReadAsTwoReadLnDo) {
+  struct Pair {
+    std::string first, second;
+    rt::LineEnd end;
+    bool operator==(const Pair&) const = default;
+  };
+  for (const auto& [intent, file] : LineShapes()) {
+    for (uint16_t bufferSize : {uint16_t(0), uint16_t(100), uint16_t(4096)}) {
+      SCOPED_TRACE(::testing::Message() << intent << ", buffer " << bufferSize);
+      std::vector<Pair> oneByOne, atOnce;
+      rt::Str<10> first;
+      rt::Str<80> second;
+      ReadThrough(file, bufferSize, [&](rt::TextFile& f) {
+        f.ReadLn(first);
+        f.ReadLn(second);
+        oneByOne.push_back({first.str(), second.str(), f.LastLineEnd()});
+      });
+      ReadThrough(file, bufferSize, [&](rt::TextFile& f) {
+        if (!f.ReadTwoLinesHere(first, second)) {
+          f.ReadLn(first);
+          f.ReadLn(second);
+        }
+        atOnce.push_back({first.str(), second.str(), f.LastLineEnd()});
+      });
+      EXPECT_EQ(atOnce, oneByOne);
+    }
+  }
+}
+
+// Lines passed over in groups are whole lines that reading would have given one by one, never
+// the file's last: what is read after them is the very next line, and the last line is read.
+TEST(TextFile, GroupsPassedOverAreWholeLinesBeforeTheLast) {
+  for (const auto& [intent, file] : LineShapes()) {
+    for (uint16_t bufferSize : {uint16_t(0), uint16_t(100), uint16_t(4096)}) {
+      std::vector<std::string> every;
+      ReadThrough(file, bufferSize, [&](rt::TextFile& f) { every.push_back(f.ReadLn()); });
+      for (int lines : {1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message() << intent << ", buffer " << bufferSize << ", groups of " << lines);
+        size_t next = 0;  // the index in `every` of the next line to come
+        bool lastWasRead = false;
+        ReadThrough(file, bufferSize, [&](rt::TextFile& f) {
+          if (uint32_t groups = f.PassOverGroupsBeforeTheLast(lines)) {
+            next += size_t(groups) * size_t(lines);
+            lastWasRead = false;
+            return;
+          }
+          std::string line = f.ReadLn();
+          ASSERT_LT(next, every.size());
+          EXPECT_EQ(line, every[next]) << "line " << next;
+          ++next;
+          lastWasRead = true;
+        });
+        EXPECT_EQ(next, every.size());
+        EXPECT_TRUE(lastWasRead);
+      }
+    }
+  }
+}
+
 // A view kept from one use of the record to the next finds its buffer again when the record's
 // buffer has changed: the record's own, a heap buffer, the record's own again after Assign.
 TEST(TextFile, AViewKeptAcrossABufferChangeReadsTheNewBuffer) {
