@@ -65,6 +65,23 @@ icaltimetype StartOf(Day d, std::optional<ClockTime> time) {
   return t;
 }
 
+// A kept text goes in quotation marks, which keep the spaces at its ends: libical reads every
+// value without them.
+std::string Quoted(std::string_view text) {
+  return '"' + std::string(text) + '"';
+}
+std::optional<std::string> Unquoted(std::string_view value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+  return std::string(value.substr(1, value.size() - 2));
+}
+
+// The text without the spaces at its ends.
+std::string Trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+}
+
 // --- Reading: where the text's lines begin and end ---
 
 struct Line {
@@ -388,11 +405,12 @@ class EventReader {
   // The forms an export kept, where they still agree with the start and SUMMARY: another
   // program may have changed the event and kept the property.
   static void KeepExportedForms(icalcomponent* ev, CalendarEvent& e) {
-    if (auto text = NamedValue(ev, KeptTextName)) {
+    std::optional<std::string> quoted = NamedValue(ev, KeptTextName);
+    if (std::optional<std::string> text = quoted ? Unquoted(*quoted) : std::nullopt) {
       std::optional<TimeAtStart> t = ReadTimeAtStart(*text);
-      if (e.time && t && t->time == *e.time && std::string_view(*text).substr(t->rest) == e.summary) {
-        e.keptText = *text;
-      }
+      bool sameTime = t ? e.time && t->time == *e.time : !e.time;
+      std::string_view rest = std::string_view(*text).substr(t ? t->rest : 0);
+      if (sameTime && Trimmed(rest) == e.summary) e.keptText = *text;
     }
     if (auto date = NamedValue(ev, KeptDateName)) e.keptDateLine = *date;
   }
@@ -468,7 +486,8 @@ std::string WriteCalendar(std::span<const ExportRecord> records, std::time_t sta
 
     std::string utf8 = Cp437ToUtf8Text(r.text);
     std::optional<TimeAtStart> time = ReadTimeAtStart(r.text);
-    std::string summary = time ? Cp437ToUtf8Text(std::string_view(r.text).substr(time->rest)) : utf8;
+    // libical reads a value without the spaces around it: the SUMMARY goes without them.
+    std::string summary = Trimmed(time ? Cp437ToUtf8Text(std::string_view(r.text).substr(time->rest)) : utf8);
 
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(uid));
@@ -480,9 +499,9 @@ std::string WriteCalendar(std::span<const ExportRecord> records, std::time_t sta
     // libical reads back no empty SUMMARY: an event of a time alone has none.
     if (!summary.empty()) icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
     // The text as it was, where reading the event back would write it otherwise ("9:30 PM" as
-    // "21:30"), and the date line likewise.
-    if (time && RecordTextOf(time->time, summary) != utf8) {
-      icalcomponent_add_property(event, NamedText(KeptTextName, utf8));
+    // "21:30", a space at its end), and the date line likewise.
+    if (RecordTextOf(time ? std::optional(time->time) : std::nullopt, summary) != utf8) {
+      icalcomponent_add_property(event, NamedText(KeptTextName, Quoted(utf8)));
     }
     if (r.keptDateLine) icalcomponent_add_property(event, NamedText(KeptDateName, *r.keptDateLine));
     icalcomponent_add_component(calendar.get(), event);

@@ -74,7 +74,7 @@ TEST(IcsWrite, EventsOfRecords) {
        {"X-MORVEL-TEXT"},
        "a time at the start is the floating start time and leaves the SUMMARY"},
       {{{2027, 1, 5}, "9:30 PM Dinner", {}},
-       {"DTSTART:20270105T213000\r\n", "SUMMARY:Dinner", "X-MORVEL-TEXT:9:30 PM Dinner"},
+       {"DTSTART:20270105T213000\r\n", "SUMMARY:Dinner", "X-MORVEL-TEXT:\"9:30 PM Dinner\""},
        {},
        "a twelve-hour time is its clock time, and the text as it was is kept"},
       {{{2027, 1, 5}, "12:30 PM Lunch", {}},
@@ -216,11 +216,15 @@ TEST(IcsRead, KeptTextOnlyWhileItAgrees) {
     const char* intent;
   };
   const Case cases[] = {
-      {"DTSTART:20270105T213000\r\nSUMMARY:Dinner\r\nX-MORVEL-TEXT:9:30 PM Dinner\r\n", "9:30 PM Dinner",
+      {"DTSTART:20270105T213000\r\nSUMMARY:Dinner\r\nX-MORVEL-TEXT:\"9:30 PM Dinner\"\r\n", "9:30 PM Dinner",
        "the exported text"},
-      {"DTSTART:20270105T220000\r\nSUMMARY:Dinner\r\nX-MORVEL-TEXT:9:30 PM Dinner\r\n", std::nullopt,
+      {"DTSTART;VALUE=DATE:20270105\r\nSUMMARY:Rent\r\nX-MORVEL-TEXT:\" Rent \"\r\n", " Rent ",
+       "the spaces at the ends of an all-day text, which libical reads no value with"},
+      {"DTSTART;VALUE=DATE:20270105\r\nSUMMARY:Rent\r\nX-MORVEL-TEXT:Rent \r\n", std::nullopt,
+       "a kept text out of its quotation marks is none of ours"},
+      {"DTSTART:20270105T220000\r\nSUMMARY:Dinner\r\nX-MORVEL-TEXT:\"9:30 PM Dinner\"\r\n", std::nullopt,
        "another program moved the event"},
-      {"DTSTART:20270105T213000\r\nSUMMARY:Supper\r\nX-MORVEL-TEXT:9:30 PM Dinner\r\n", std::nullopt,
+      {"DTSTART:20270105T213000\r\nSUMMARY:Supper\r\nX-MORVEL-TEXT:\"9:30 PM Dinner\"\r\n", std::nullopt,
        "another program renamed it"},
   };
   for (const Case& c : cases) EXPECT_EQ(OnlyEvent(Calendar(Event(c.lines))).keptText, c.kept) << c.intent;

@@ -43,9 +43,13 @@ TEST(IcsExport, RoundTripGivesTheSameRecords) {
        "01/05/2027\r\nTue 12:30 PM Lunch\r\n"
        "01/05/2027\r\nTue 9:30 PM Dinner\r\n"
        "01/05/2027\r\nTue 21:30 Dinner\r\n"
-       "01/06/2027\r\nWed 10:00\r\n",
+       "01/06/2027\r\nWed 10:00\r\n"
+       "01/06/2027\r\nWed a space at the end \r\n"
+       "01/06/2027\r\nWed  and one in front\r\n"
+       "01/06/2027\r\nWed 11:00 after a time \r\n"
+       "01/06/2027\r\nWed   \r\n",
        {},
-       "times in both clocks, at the start of the text or the whole text"},
+       "times in both clocks, at the start of the text or the whole text; spaces at the ends"},
       {"01/07/2027\r\nThu M\x81ller, \x9C"
        "5; a\\b \x01\r\n"
        "01/07/2027\r\nThu twin\r\n"
