@@ -1,7 +1,6 @@
 #include "commands/ics_command.h"
 
 #include <algorithm>
-#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -320,7 +319,7 @@ void Report(Mrvcmd& p, const ics::ReadResult& calendar, const Plan& plan, bool m
   for (const NewRecord& r : plan.skipped) ReportLine(p, "skipped ", r, "  (already in the file)");
   for (const std::string& note : calendar.notes) WriteBytes(p, StandardOutput, "left out: " + note + "\n");
   std::string summary = s.EventFile.str() + ": " + Plural(plan.added.size(), "event added", "events added") +
-                        ", " + Plural(plan.skipped.size(), "already there", "already there");
+                        ", " + std::to_string(plan.skipped.size()) + " already there";
   if (cut > 0) summary += ", " + Plural(cut, "text cut", "texts cut");
   if (replaced > 0)
     summary += ", " + Plural(replaced, "text with characters written otherwise",
