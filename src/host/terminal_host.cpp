@@ -321,7 +321,8 @@ void TerminalHost::Await(machine::Machine& m, machine::WaitKind kind) {
   // A guest blocked in a key wait, with nothing but the BIOS's own handlers on the timer, has
   // nothing to do at a tick but count it: it sleeps until a key, and the ticks that passed are
   // counted in one go when it wakes. A hook on the timer (or a guest that polls, and may be
-  // watching the count) gets every tick as it comes.
+  // watching the count) gets every tick, as it comes while the screen changes, in a burst when
+  // the wait wakes once it has stayed still a while (GuestClock).
   bool sleeps = kind == machine::WaitKind::KeyWait && bios::TimerUnhooked(m);
   auto ready = [&] { return m.ScanCodeQueued() || m.PendingTicks() != 0; };
   Service(m, NoWait, pausesHeld, sleeps);
