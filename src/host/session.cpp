@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "host/notify/desktop_notification.h"
 #include "host/printer_sink.h"
 #include "host/shell/pop_up_key.h"
+#include "host/shell/pop_up_schedule.h"
 #include "host/shell/shell_passthrough.h"
 #include "host/shell/shell_process.h"
 #include "host/terminal/frame.h"
@@ -140,6 +143,21 @@ class OverShellLink : public StandInLink {
   std::vector<KeyEvent> hotKey_;  // the substitute key's chord
 };
 
+// --pop-up-at: the hot key pressed at each time of day given. The host's waits wake for the
+// next one, and at least once a minute, so that a wall clock set forward is seen in time.
+void SchedulePopUps(TerminalHost& host, ShellPassthrough& passthrough, PopUpSchedule& schedule,
+                    std::vector<KeyEvent> hotKey) {
+  constexpr std::chrono::minutes LookAgain{1};
+  std::optional<PopUpSchedule::WallClock::time_point> due = schedule.NextDue();
+  if (!due) return;
+  auto wait = std::min<PopUpSchedule::WallClock::duration>(*due - PopUpSchedule::Now(), LookAgain);
+  auto at = TerminalHost::Clock::now() + std::chrono::duration_cast<TerminalHost::Clock::duration>(wait);
+  host.SetDue(at, [&host, &passthrough, &schedule, hotKey](machine::Machine& m) {
+    if (schedule.TakeDue(PopUpSchedule::Now())) passthrough.PressHotKey(m, hotKey);
+    SchedulePopUps(host, passthrough, schedule, hotKey);
+  });
+}
+
 int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint& entry,
                   const std::optional<Substitute>& substitute) {
   std::string error;
@@ -153,11 +171,14 @@ int RunInTerminal(machine::Machine& m, const Options& options, const EntryPoint&
   std::optional<ShellPassthrough> passthrough;
   std::optional<OverShellLink> link;
   GuestRun guest = entry.guest;
+  std::optional<PopUpSchedule> popUps;
   if (options.overShell) {
+    std::vector<KeyEvent> hotKey = (substitute ? *substitute : DefaultSubstitute()).chord;
     passthrough.emplace(*terminal, options.shellCommand);
-    link.emplace(*passthrough, *terminal, terminalHost, options,
-                 (substitute ? *substitute : DefaultSubstitute()).chord);
+    link.emplace(*passthrough, *terminal, terminalHost, options, hotKey);
     terminalHost.SetPassthrough(&*passthrough);
+    popUps.emplace(options.popUpAt, PopUpSchedule::Now());
+    SchedulePopUps(terminalHost, *passthrough, *popUps, hotKey);
     guest = [&](machine::Machine& m, const Options& options) { return entry.overShell(m, options, *link); };
   }
   m.SetHost(&terminalHost);
@@ -283,6 +304,7 @@ std::string CommandError(const Options& options, const EntryPoint& entry) {
 // The options of a run over the user's shell that cannot go together.
 std::string OverShellError(const Options& options, const EntryPoint& entry) {
   if (options.shellCommand && !options.overShell) return "--shell-command goes with --over-shell";
+  if (!options.popUpAt.empty() && !options.overShell) return "--pop-up-at goes with --over-shell";
   if (!options.overShell) return {};
   if (!entry.overShell) return "--over-shell is MORVEL's alone: " + entry.name + " does not stay resident";
   if (options.keys) return "--over-shell runs in a terminal, not on a key script";

@@ -248,6 +248,9 @@ TEST_F(OverShell, OptionsThatCannotGoTogetherAreUsageErrors) {
     const char* says;
   } cases[] = {
       {"morvel --shell-command zsh", "--shell-command goes with --over-shell"},
+      {"morvel --pop-up-at 09:00", "--pop-up-at goes with --over-shell"},
+      {"morvel --over-shell --pop-up-at 9.30",
+       "--pop-up-at needs a time of day HH:MM from 00:00 to 23:59, not 9.30"},
       {"morvel --over-shell --keys ESC", "--over-shell runs in a terminal, not on a key script"},
       {"mrvkeys --over-shell", "--over-shell is MORVEL's alone: mrvkeys does not stay resident"},
   };

@@ -1,5 +1,6 @@
 #include "host/guest/options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -138,6 +139,27 @@ std::string SetShellCommand(Options& o, const std::string& v) {
   return {};
 }
 
+// HH:MM (or H:MM), 00:00 to 23:59.
+std::optional<TimeOfDay> ParseTimeOfDay(const std::string& text) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos || colon < 1 || colon > 2 || text.size() != colon + 3) return {};
+  if (text.find_first_not_of("0123456789", 0) != colon ||
+      text.find_first_not_of("0123456789", colon + 1) != std::string::npos)
+    return {};
+  int hour = std::stoi(text.substr(0, colon));
+  int minute = std::stoi(text.substr(colon + 1));
+  if (hour > 23 || minute > 59) return {};
+  return TimeOfDay{uint8_t(hour), uint8_t(minute)};
+}
+
+std::string SetPopUpAt(Options& o, const std::string& v) {
+  std::optional<TimeOfDay> at = ParseTimeOfDay(v);
+  if (!at) return "--pop-up-at needs a time of day HH:MM from 00:00 to 23:59, not " + v;
+  // The same time twice is one press a day.
+  if (std::find(o.popUpAt.begin(), o.popUpAt.end(), *at) == o.popUpAt.end()) o.popUpAt.push_back(*at);
+  return {};
+}
+
 std::string SetList(Options& o, const std::string&) {
   return SetCommand(o, "--list", "/LIST");
 }
@@ -209,6 +231,11 @@ constexpr HostOption Table[] = {
      SetFlag<&Options::overShell>},
     {"--shell-command", "CMD", "with --over-shell: run CMD (by /bin/sh -c) instead of $SHELL",
      SetShellCommand},
+    {"--pop-up-at", "HH:MM",
+     "with --over-shell: at this time of day (local time) press the\n"
+     "hot key for you, once a day, over whatever runs in the shell,\n"
+     "unless MORVEL is up already; may be given more than once",
+     SetPopUpAt},
     {"--list", "",
      "print the events the main screen lists (MORVEL's own arguments\n"
      "choose the file and the window) as lines of text, and end",

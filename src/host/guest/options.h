@@ -17,6 +17,13 @@ struct Date {
   uint8_t day;
 };
 
+// A time of day by the wall clock, to the minute.
+struct TimeOfDay {
+  uint8_t hour;    // 0 to 23
+  uint8_t minute;  // 0 to 59
+  bool operator==(const TimeOfDay&) const = default;
+};
+
 // A command of MORVEL's for the Linux side (--list and its kind): MRVCMD run on the machine with
 // its word, instead of the entry point's program, its handles 0, 1 and 2 on Linux's standard
 // streams. The program arguments follow the command's own words.
@@ -41,6 +48,7 @@ struct Options {
   std::string printer;                      // a host file, or "|COMMAND"; empty: lpt1.txt (printer_sink.h)
   bool overShell = false;                   // MORVEL resident over the user's own shell
   std::optional<std::string> shellCommand;  // with overShell: run by /bin/sh -c instead of $SHELL
+  std::vector<TimeOfDay> popUpAt;           // with overShell: the hot key pressed at these times
   bool help = false;
   bool version = false;
   std::optional<CommandRun> command;

@@ -298,6 +298,17 @@ void ShellPassthrough::EndPopup() {
   }
 }
 
+bool ShellPassthrough::PressHotKey(machine::Machine& m, const std::vector<KeyEvent>& chord) {
+  if (!Active() || popupShown_) return false;
+  ModifierState held;  // the chord lets go of every key it presses
+  for (const KeyEvent& e : chord) {
+    for (const ScanStep& step : ToScanCodes(e, held)) {
+      for (uint8_t byte : step.bytes) m.QueueScanCode(byte);
+    }
+  }
+  return true;
+}
+
 void ShellPassthrough::Resize(TerminalSize size) {
   if (!Active()) return;
   shell_->Resize(size);

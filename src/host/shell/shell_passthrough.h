@@ -97,6 +97,12 @@ class ShellPassthrough : public StandInLink {
   bool Watch(const machine::Machine& m);
   void Resize(TerminalSize size);
 
+  // Presses the hot key for the user (chord: the substitute key's, as the user's own key gives
+  // the machine), unless a pop-up is up already or the shell does not run. Its scan codes go
+  // to the machine at once and whole, as a hand on the keys gives them over the shell, and
+  // none of it to the shell. Whether it was pressed.
+  bool PressHotKey(machine::Machine& m, const std::vector<KeyEvent>& chord);
+
   bool ShellStarted() const { return shell_ != nullptr; }
   // The PC's screen as the stand-in left it when the shell started; what it showed was printed
   // on the terminal's normal screen then.

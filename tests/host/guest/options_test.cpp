@@ -54,6 +54,8 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
       {"--years", "5", [](const Options& o) { return o.importYears == "5"; }},
       {"--notify", "",
        [](const Options& o) { return o.command && o.command->word == "/NOTIFY" && o.command->toDesktop; }},
+      {"--pop-up-at", "9:05",
+       [](const Options& o) { return o.popUpAt == std::vector<TimeOfDay>{{9, 5}}; }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };
@@ -152,6 +154,35 @@ TEST(Options, BadOptionsAreUsageErrorsThatSayWhat) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseOptions(c.args).error, c.error) << c.intent;
+  }
+}
+
+TEST(Options, PopUpAtTakesTimesOfDayAndMayBeGivenAgain) {
+  const std::string error = "--pop-up-at needs a time of day HH:MM from 00:00 to 23:59, not ";
+  struct {
+    const char* intent;
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+    std::vector<TimeOfDay> times;
+  } cases[] = {
+      {"the first minute of the day", {"--pop-up-at", "00:00"}, "", {{0, 0}}},
+      {"the last", {"--pop-up-at=23:59"}, "", {{23, 59}}},
+      {"twice, in the order given", {"--pop-up-at", "17:00", "--pop-up-at", "08:30"}, "", {{17, 0}, {8, 30}}},
+      {"the same time twice is one", {"--pop-up-at", "8:30", "--pop-up-at", "08:30"}, "", {{8, 30}}},
+      {"no such hour", {"--pop-up-at", "24:00"}, error + "24:00", {}},
+      {"no such minute", {"--pop-up-at", "12:60"}, error + "12:60", {}},
+      {"no colon", {"--pop-up-at", "1230"}, error + "1230", {}},
+      {"one digit of minutes", {"--pop-up-at", "12:3"}, error + "12:3", {}},
+      {"seconds", {"--pop-up-at", "12:30:00"}, error + "12:30:00", {}},
+      {"a sign", {"--pop-up-at", "+1:30"}, error + "+1:30", {}},
+      {"empty", {"--pop-up-at="}, error, {}},
+  };
+  for (const auto& c : cases) {
+    ParseResult r = ParseOptions(c.args);
+    EXPECT_EQ(r.error, c.error) << c.intent;
+    if (c.error.empty()) {
+      EXPECT_EQ(r.options.popUpAt, c.times) << c.intent;
+    }
   }
 }
 

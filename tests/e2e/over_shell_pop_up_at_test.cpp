@@ -1,0 +1,90 @@
+// The real morvel binary over a real shell (bash --norc) in tmux: with --pop-up-at the host
+// presses the hot key itself at that time of day, over whatever runs in the shell. The host's
+// clock for --pop-up-at is moved for the test (MORVEL_POP_UP_CLOCK_OFFSET) so that the time
+// comes a few seconds after the start.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "platform/dos/dos_fixture.h"
+#include "support/tmux.h"
+
+namespace {
+
+using OverShellPopUpAt = testing_support::InTmux;
+using testing_support::Tmux;
+
+constexpr const char* Prompt = "SH$";
+constexpr const char* Dentist = "03/15/1993 Mon Dentist";
+// How long after the start the time given comes: enough for MORVEL to install and the shell
+// to start first.
+constexpr int LeadSeconds = 6;
+
+// tmux's window with morvel over bash on a drive holding one event today; env goes before the
+// command.
+struct ShellSession {
+  ShellSession(const std::string& env, const std::string& extra) : tmux(90, 30) {
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    tmux.Start(env + " PS1='" + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
+               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " +
+               extra + "; echo EXITED $?; sleep 30");
+  }
+  void Type(const std::string& line) {
+    tmux.Send("-l '" + line + "'");
+    tmux.Send("Enter");
+  }
+  dos_test::TempFolder drive;
+  Tmux tmux;
+};
+
+// A time of day a minute or two ahead, the clock offset that makes it come LeadSeconds after
+// now, and a time half a day away, which does not come during the test.
+struct SoonTime {
+  std::string at;  // HH:MM
+  std::string faraway;
+  long long offset = 0;  // seconds
+};
+
+std::string TimeOfDay(time_t when) {
+  tm t{};
+  localtime_r(&when, &t);
+  char at[8];
+  std::snprintf(at, sizeof at, "%02d:%02d", t.tm_hour, t.tm_min);
+  return at;
+}
+
+SoonTime Soon() {
+  time_t now = time(nullptr);
+  time_t ahead = now + 120;
+  tm t{};
+  localtime_r(&ahead, &t);
+  t.tm_sec = 0;
+  time_t comes = mktime(&t);
+  return {TimeOfDay(comes), TimeOfDay(comes + 12 * 3600), (long long)(comes - now - LeadSeconds)};
+}
+
+// The time comes while a program runs in the shell: MORVEL pops up over it as for the user's
+// own key, and ESC gives the program's screen back.
+TEST_F(OverShellPopUpAt, TheHotKeyIsPressedAtTheTimeGivenOverWhatRunsInTheShell) {
+  SoonTime soon = Soon();
+  ShellSession s("MORVEL_POP_UP_CLOCK_OFFSET=" + std::to_string(soon.offset),
+                 "--pop-up-at " + soon.faraway + " --pop-up-at " + soon.at);
+  Tmux& tmux = s.tmux;
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("seq -f \"line %g of the long file\" 1 500 | less");
+  ASSERT_TRUE(tmux.WaitFor("line 29 of the long file")) << tmux.Capture();
+  std::string page = tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor(Dentist, (LeadSeconds + 10) * 1000)) << "popped up at " << soon.at << "\n"
+                                                                << tmux.Capture();
+  tmux.Send("Escape");
+  ASSERT_TRUE(tmux.WaitForScreen(page)) << "less's page exactly back:\n" << tmux.Capture();
+  tmux.Send("q");
+  ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
+  s.Type("exit 5");
+  ASSERT_TRUE(tmux.WaitFor("EXITED 5")) << tmux.Capture();
+}
+
+}  // namespace
