@@ -322,6 +322,34 @@ TEST(OverShellLegacy, ABurstRingsNoBellAndTheHotKeyAfterItStillPopsUp) {
   EXPECT_EQ(t.Status(), 0);
 }
 
+// Letters beyond ASCII go to the shell in UTF-8 as typed, the euro sign too, which the PC has
+// no code for, and no bell rings; the machine is given the others as Alt and their codes on the
+// keypad, and the hot key right after them still pops MORVEL up.
+TEST(OverShellLegacy, LettersBeyondAsciiReachTheShellAsTypedAndTheHotKeyAfterThemStillPopsUp) {
+  dos_test::TempFolder drive, records;
+  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+  const std::string typed =
+      "Dr. M\xC3\xBCller, caf\xC3\xA9 \xE2\x82\xAC"
+      "5 \xC2\xA3";
+  KittyTerminal t(drive.path().string(),
+                  Recorder(records.path(), {{Prompt, int(typed.size())}, {"AFTER\\r\\n", 2}}, 0),
+                  {{LegacyAnswer}});
+  ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
+  t.Take();
+  t.Send(typed);
+  t.Send("\x1d");
+  ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
+  t.Send("\x1b");
+  ASSERT_TRUE(t.WaitFor(PopUpGone)) << Visible(t.All());
+  ASSERT_TRUE(t.WaitFor("AFTER")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
+  t.Send("z\r");
+  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 1)) << "]";
+  EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(typed));
+  EXPECT_EQ(Visible(Read(records.path(), 1)), "z\\x0d") << "the hot key never reached the shell";
+  EXPECT_EQ(t.All().find('\a'), std::string::npos) << Visible(t.All());
+  EXPECT_EQ(t.Status(), 0);
+}
+
 // Ctrl-\ quits the shell's job, as it does without MORVEL; so Ctrl-Alt-Del restarts no PC while
 // the shell has the terminal. The host's end key is the substitute key, then Ctrl-\; the
 // substitute key alone is still the hot key, and in the pop-up Ctrl-Alt-Del restarts the PC.

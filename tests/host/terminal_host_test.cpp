@@ -384,5 +384,32 @@ TEST_F(TerminalHostTest, BlinkingCellsBlinkWhileShownAndNothingIsSentWithoutThem
   EXPECT_LE(frames, 1u) << "no blinking cell: no frame after the one without the blink";
 }
 
+TEST_F(TerminalHostTest, LettersBeyondAsciiReachTheGuestInCodePage437AndOneItLacksRingsTheBell) {
+  struct Case {
+    const char* intent;
+    std::string bytes;
+  };
+  const std::string text = "M\xC3\xBCller \xE2\x82\xAC!";  // the euro sign has no code page 437 code
+  const Case cases[] = {
+      {"typed", text},
+      {"pasted", std::string(PasteBegin) + text + std::string(PasteEnd)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    pty.Type(c.bytes);
+    ASSERT_TRUE(pty.WaitForPendingInput(int(c.bytes.size())));
+    std::vector<uint16_t> words;
+    auto stop = StopOf([&] {
+      while (words.size() < 8) words.push_back(ReadKey(m));
+    });
+    EXPECT_EQ(stop, std::nullopt);
+    std::string got;
+    for (uint16_t w : words) got += char(w & 0xFF);
+    EXPECT_EQ(got, "M\x81ller !");
+    EXPECT_EQ(words[1], 0x0081) << "typed as Alt and 1 2 9 on the keypad: scan code 0";
+    EXPECT_EQ(Bells(pty.Read()), 1u) << "for the euro sign";
+  }
+}
+
 }  // namespace
 }  // namespace host
