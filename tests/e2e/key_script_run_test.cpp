@@ -100,6 +100,23 @@ TEST(KeyScriptRun, TwentyPopUpsInARowEachListTheEvents) {
   std::filesystem::remove_all(drive, ec);
 }
 
+// A script written in UTF-8, as a user's editor saves it: a letter beyond ASCII reaches MORVEL
+// as its code page 437 code, and the file holds that code; the screen print gives it back in
+// UTF-8.
+TEST(KeyScriptRun, AScriptsLettersBeyondAsciiReachTheEventFileInCodePage437) {
+  auto drive = std::filesystem::temp_directory_path() / ("morvel-e2e-utf8-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(drive);
+  std::ofstream(drive / "COMEVENT", std::ios::binary) << "14 \r\n";
+  BinaryRun run =
+      RunBinary("morvel --date 1993-03-15", drive, "F2 ENTER \"Dr. M\xC3\xBCller\" ENTER ENTER SNAP ESC");
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.screen.find("03/15/1993 Mon Dr. M\xC3\xBCller"), std::string::npos) << run.screen;
+  EXPECT_EQ(Read(drive / "COMEVENT"), "14 \r\n03/15/1993\r\nMon Dr. M\x81ller\r\n");
+  std::error_code ec;
+  std::filesystem::permissions(drive / "COMEVENT", std::filesystem::perms::owner_all, ec);
+  std::filesystem::remove_all(drive, ec);
+}
+
 // The screen prints of a run, one per SNAP and one at the end.
 std::vector<std::string> Prints(const std::string& screen) {
   std::vector<std::string> prints;
