@@ -92,6 +92,19 @@ TEST(ListCommand, PrintsTheComingViewsWindowAsLines) {
   }
 }
 
+// A text's bytes below the space are the PC's glyphs, as on the main screen, never control codes
+// that a terminal would obey (an ESC there cannot clear the user's screen).
+TEST(ListCommand, ControlBytesShowAsTheirGlyphs) {
+  ListRun run;
+  run.Put("COMEVENT", std::string("14 \r\n01/03/2027\r\nSun \x1b[2J\x07\x7f"
+                                  "done\r\n"));
+  CommandOutcome got = run.List({});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out,
+            "01/03/2027 Sun \xE2\x86\x90[2J\xE2\x80\xA2\xE2\x8C\x82"
+            "done\n");
+}
+
 // A file that is not there: MORVEL's own words, a status that is not 0, nothing on the output.
 TEST(ListCommand, AMissingFileSaysSoAndFails) {
   ListRun run;
