@@ -19,7 +19,10 @@
 // kernel's own exchange called at the prompt, in pairs so that memory and store end as they
 // were.
 //
-//   popup_bench [VISITS [ems|xms|disk]]      default 21 timed visits, conventional install
+// With busy, the visits come over BUSY, a program that computes (a loop of poll points) started
+// at the prompt: the pop-up starts at a tick there, from the resident kernel's timer hook.
+//
+//   popup_bench [VISITS [ems|xms|disk|busy]]      default 21 timed visits, conventional install
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -64,6 +67,7 @@ constexpr uint32_t TextBytes = Columns * Rows * 2;
 constexpr uint32_t ColourText = 0xB8000;
 constexpr std::string_view SubstituteKey = "\x1d";
 constexpr std::string_view EscKey = "\x1b";
+constexpr std::string_view BusyCommand = "BUSY\r";
 constexpr std::string_view LegacyAnswer = "\x1b[?62;22c";  // DA1 alone: a terminal without the kitty protocol
 constexpr auto MaxVisit = std::chrono::seconds(10);
 constexpr auto BetweenVisits = std::chrono::milliseconds(500);
@@ -134,21 +138,37 @@ class Keyboard {
 // brings the machine its time and keys.
 class VisitHost : public machine::HostLink {
  public:
-  VisitHost(host::TerminalHost& inner, const Keyboard& keyboard, int visits, std::string store)
-      : inner_(inner), keyboard_(keyboard), left_(visits + 1), store_(std::move(store)) {}
+  // busy: the visits come over BUSY, a program that computes, started at the prompt.
+  VisitHost(host::TerminalHost& inner, const Keyboard& keyboard, int visits, std::string store, bool busy)
+      : inner_(inner), keyboard_(keyboard), left_(visits + 1), store_(std::move(store)), busy_(busy) {}
 
   bool RealTime() const override { return true; }
   void Delay(Machine& m, uint32_t ms) override { inner_.Delay(m, ms); }
   void Bell() override { inner_.Bell(); }
 
   void Await(Machine& m, machine::WaitKind kind) override {
-    Look(m, kind);
+    Look(m, kind, true);
     inner_.Await(m, kind);
   }
 
   void Poll(Machine& m) override {
-    if (phase_ == Phase::Popping) Check(m);
+    Look(m, machine::WaitKind::KeyPoll, false);
     inner_.Poll(m);
+  }
+
+  // BUSY's work: a loop of poll points, as a program that computes makes them, until the visits
+  // are done.
+  dos::ProgramImage BusyImage() {
+    dos::ProgramImage image;
+    image.name = "BUSY";
+    image.codeBytes = 256;
+    image.dataBytes = 256;
+    image.stackBytes = 1024;
+    image.entry = [this](Machine& m, const dos::LoadedProgram&) {
+      busyRunning_ = true;
+      for (;;) m.Poll();
+    };
+    return image;
   }
 
   const std::vector<Visit>& visits() const { return visits_; }
@@ -157,30 +177,36 @@ class VisitHost : public machine::HostLink {
   const std::optional<Frame>& reference() const { return reference_; }
 
  private:
-  enum class Phase { Installing, Popping, Shown, Leaving };
+  enum class Phase { Installing, Starting, Idle, Popping, Shown, Leaving };
 
-  void Look(Machine& m, machine::WaitKind kind) {
+  // At each wait (waits) and poll point. The key typed reaches the machine in its own time:
+  // until then, each step waits. At the prompt the visits start and end at its waits; over BUSY,
+  // at its poll points.
+  void Look(Machine& m, machine::WaitKind kind, bool waits) {
+    bool between = waits != busy_;  // where the screen is the one between visits
     switch (phase_) {
       case Phase::Installing:
-      case Phase::Leaving:
-        // The prompt waits for a line: the first time its screen is recorded, after each
-        // visit it must be back as it was.
-        // The key typed reaches the machine in its own time: until then, it waits.
-        if (phase_ == Phase::Installing && !prompt_) {
-          if (Text(FrameOf(m)).find("C:\\>") == std::string::npos) {
-            if (Clock::now() - start_ > MaxVisit) Fail(m, "the prompt did not come");
-            return;
-          }
-          prompt_ = FrameOf(m);
-          if (!store_.empty()) TimeExchanges(m);
-        } else if (FrameOf(m) != *prompt_) {
-          if (Clock::now() - start_ > MaxVisit) Fail(m, "the visit did not put the prompt's screen back");
+        if (!waits) return;
+        if (Text(FrameOf(m)).find("C:\\>") == std::string::npos) {
+          if (Clock::now() - start_ > MaxVisit) Fail(m, "the prompt did not come");
           return;
         }
-        if (left_ == 0) throw machine::MachineStop{0};
+        if (!store_.empty()) TimeExchanges(m);
+        phase_ = Phase::Starting;
+        if (busy_) keyboard_.Type(BusyCommand);
+        return;
+      case Phase::Starting:
+        if (busy_ && !busyRunning_) return;
+        prompt_ = FrameOf(m);
+        phase_ = Phase::Idle;
+        start_ = Clock::now();
+        return;
+      case Phase::Idle:
+        if (!between) return;
         // A user's visits come no closer than this: the host may run the guest's time ahead of
         // the clock only by a few ticks, which a visit's chord takes.
         if (Clock::now() - start_ < BetweenVisits) return;
+        if (left_ == 0) throw machine::MachineStop{0};
         --left_;
         ticksAtStart_ = m.TicksPassed();
         phase_ = Phase::Popping;
@@ -188,7 +214,8 @@ class VisitHost : public machine::HostLink {
         keyboard_.Type(SubstituteKey);
         return;
       case Phase::Popping:
-        if (Check(m)) return Look(m, kind);
+        if (Check(m)) return Look(m, kind, waits);
+        if (!waits) return;
         if (!reference_ && Row(FrameOf(m), 0).starts_with("Morvel 5.1") &&
             kind == machine::WaitKind::KeyPoll) {
           // The warm-up visit: MORVEL polls for a key with nothing else to do (the host's wait
@@ -196,14 +223,25 @@ class VisitHost : public machine::HostLink {
           if (++quietPolls_ < QuietPolls) return;
           reference_ = FrameOf(m);
           phase_ = Phase::Shown;
-          return Look(m, kind);
+          return Look(m, kind, waits);
         }
         quietPolls_ = 0;
         if (Clock::now() - start_ > MaxVisit) Fail(m, "the hot key brought no main screen");
         return;
       case Phase::Shown:
+        if (!waits) return;
         keyboard_.Type(EscKey);
         phase_ = Phase::Leaving;
+        start_ = Clock::now();
+        return;
+      case Phase::Leaving:
+        if (!between) return;
+        // After each visit the screen must be back as it was.
+        if (FrameOf(m) != *prompt_) {
+          if (Clock::now() - start_ > MaxVisit) Fail(m, "the visit did not put the screen back");
+          return;
+        }
+        phase_ = Phase::Idle;
         start_ = Clock::now();
         return;
     }
@@ -268,6 +306,8 @@ class VisitHost : public machine::HostLink {
   std::optional<Frame> prompt_, reference_;
   std::vector<Visit> visits_;
   std::string store_;
+  bool busy_;
+  bool busyRunning_ = false;
   std::vector<double> exchanges_;
   uint32_t swapSize_ = 0;
 };
@@ -283,8 +323,10 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int visits = argc > 1 ? std::atoi(argv[1]) : 21;
   std::string store = argc > 2 ? argv[2] : "";
+  bool busy = store == "busy";
+  if (busy) store.clear();
   if (visits < 1 || argc > 3 || !(store.empty() || store == "ems" || store == "xms" || store == "disk")) {
-    std::fprintf(stderr, "usage: popup_bench [VISITS [ems|xms|disk]]\n");
+    std::fprintf(stderr, "usage: popup_bench [VISITS [ems|xms|disk|busy]]\n");
     return 2;
   }
   std::string pattern = (std::filesystem::temp_directory_path() / "morvel-popup-XXXXXX").string();
@@ -303,7 +345,7 @@ int main(int argc, char** argv) {
     if (!terminal) throw std::runtime_error(error);
     host::TerminalHost terminalHost(*terminal, host::DefaultSubstitute(), false);
     keyboard.Type(LegacyAnswer);
-    VisitHost host(terminalHost, keyboard, visits, store);
+    VisitHost host(terminalHost, keyboard, visits, store, busy);
     machine::Config config;
     if (store == "ems") config.emsKb = 2048;
     if (store == "xms") config.xmsKb = 4096;
@@ -317,6 +359,7 @@ int main(int argc, char** argv) {
     drivers::InstallDrivers(m, dos);
     shell::Install(dos);
     dos.InstallProgram("C:\\MORVEL.EXE", morvel::Image());
+    dos.InstallProgram("C:\\BUSY.EXE", host.BusyImage());
     try {
       shell::Run(dos, store.empty() ? "MORVEL -c" : "MORVEL -s");
       std::fprintf(stderr, "the command interpreter ended before the visits were done\n");
@@ -345,7 +388,9 @@ int main(int argc, char** argv) {
     ms.push_back(v.ms);
     mostTicks = std::max(mostTicks, v.ticks);
   }
-  const char* install = store.empty() ? "conventional" : store.c_str();
+  const char* install = busy            ? "conventional, over a program that computes"
+                        : store.empty() ? "conventional"
+                                        : store.c_str();
   if (!store.empty()) {
     const std::vector<double>& ex = exchanges;
     std::printf("%s: one exchange of the %u-byte image, %zu exchanges: median %.3f ms (min %.3f, max %.3f)\n",
