@@ -68,9 +68,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The MORVEL developers <maintainers@morvel.i
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The calendar commands load libical when they run (src/commands/ics_library.h), so the shared
-# libraries' scan cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libical3")
+# The calendar commands load libical when they run (src/commands/ics_library.h), and --notify
+# libsystemd (src/host/notify), so the shared libraries' scan cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libical3, libsystemd0")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -9,6 +9,7 @@
 #include "commands/command_process.h"
 #include "host/session.h"
 #include "support/notification_server.h"
+#include "support/run_command.h"
 
 namespace {
 
@@ -95,6 +96,19 @@ TEST(NotifyCommand, SendsNothingForNoEventsAndSaysWhenThereIsNoBus) {
       {.args = args, .unset = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"}});
   EXPECT_EQ(noBus.status, host::NotifyFailedStatus);
   EXPECT_NE(noBus.err.find("no session bus"), std::string::npos) << noBus.err;
+}
+
+// libsystemd (and what it brings) is loaded only to send a notification, not at every start.
+TEST(NotifyCommand, LibsystemdLoadedOnlyToSend) {
+  TempDrive drive;
+  drive.Write("COMEVENT", EventFile);
+  std::string morvel = commands_test::MorvelBinary() + " --drive-c '" + drive.Path() + "' --date 2027-01-03 ";
+  auto listed = testing_support::RunCommand("LD_DEBUG=libs " + morvel + "--list 2>&1 >/dev/null");
+  EXPECT_EQ(listed.output.find("libsystemd"), std::string::npos) << listed.output;
+  auto notified =
+      testing_support::RunCommand("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus LD_DEBUG=libs " +
+                                  morvel + "--notify 2>&1 >/dev/null");
+  EXPECT_NE(notified.output.find("libsystemd"), std::string::npos) << "a notification loads it";
 }
 
 }  // namespace
