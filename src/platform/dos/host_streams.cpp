@@ -1,6 +1,7 @@
 // The host's standard streams behind handles 0, 1 and 2: what a DOS user gets with `<` and `>`,
 // given by Linux. Bytes pass through as they are: the program chooses its own code page.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,9 +108,15 @@ uint16_t Kernel::StreamInformation(const OpenFile& f) const {
   return uint16_t(DriveC | (f.written ? 0 : InfoFileClean));
 }
 
-// Input is ready when a read would not wait; output always is.
+// A file is ready until its end, as DOS has it for a file; a pipe or a terminal when a read
+// would not wait; output always is.
 uint8_t Kernel::StreamInputStatus(const OpenFile& f) const {
   if (f.access != ReadAccess) return Ready;
+  struct stat st;
+  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    off_t at = ::lseek(f.fd, 0, SEEK_CUR);
+    return at >= 0 && at < st.st_size ? Ready : NotReady;
+  }
   pollfd p{f.fd, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0 ? Ready : NotReady;
 }

@@ -160,6 +160,33 @@ TEST(DosHostStreams, ReadsGiveTheBytesThenZeroAtTheEnd) {
   EXPECT_EQ(s.Ioctl(0x06, 0).al(), 0xFF) << "at the end a read does not wait";
 }
 
+// IOCTL 4406h: a file behind handle 0 is ready until its end, as DOS has it for a file; a pipe
+// whenever a read would not wait, its end included.
+TEST(DosHostStreams, InputStatusOfAFileEndsAtItsEnd) {
+  dos_test::TempFolder folder;
+  dos_test::WriteHostFile(folder.path() / "in.txt", "ab");
+  int file = ::open((folder.path() / "in.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  Pipe pipe;
+  struct Case {
+    const char* intent;
+    int fd;
+    uint8_t before, after;  // before and after both bytes are read
+  };
+  const Case cases[] = {
+      {"a file", file, 0xFF, 0x00},
+      {"a pipe whose writer is gone", pipe.reader(), 0xFF, 0xFF},
+  };
+  ASSERT_EQ(::write(pipe.writer(), "ab", 2), 2);
+  pipe.CloseWriter();
+  for (const Case& k : cases) {
+    Streams s({.input = k.fd});
+    EXPECT_EQ(s.Ioctl(0x06, 0).al(), k.before) << k.intent;
+    EXPECT_EQ(s.Read(0, 10), "ab") << k.intent;
+    EXPECT_EQ(s.Ioctl(0x06, 0).al(), k.after) << k.intent;
+  }
+  ::close(file);
+}
+
 // IOCTL 4400h tells a terminal (a character device, as CON) from a pipe or a file (a file on C:).
 TEST(DosHostStreams, DeviceInformationTellsATerminalFromAFile) {
   Pty pty;
