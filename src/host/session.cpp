@@ -105,8 +105,11 @@ void ShowWhatWasLeft(const Frame& screen, const std::vector<std::string>& notice
 // that $SHELL could not be run.
 class OverShellLink : public StandInLink {
  public:
-  OverShellLink(ShellPassthrough& passthrough, Terminal& terminal, const TerminalHost& host,
-                const Options& options, std::vector<KeyEvent> hotKey)
+  // How long the start of the shell waits at most for a terminal that has not answered yet.
+  static constexpr std::chrono::milliseconds TerminalAnswerWait{300};
+
+  OverShellLink(ShellPassthrough& passthrough, Terminal& terminal, TerminalHost& host, const Options& options,
+                std::vector<KeyEvent> hotKey)
       : passthrough_(passthrough),
         terminal_(terminal),
         host_(host),
@@ -114,6 +117,9 @@ class OverShellLink : public StandInLink {
         hotKey_(std::move(hotKey)) {}
 
   void Started(machine::Machine& m, bool stayedResident) override {
+    // The line under the install lines names the key by what the terminal is, which its answer
+    // to the start-up query tells; a quick install comes before it.
+    if (stayedResident) host_.AwaitTerminalAnswer(TerminalAnswerWait);
     passthrough_.Started(m, stayedResident);
     if (!passthrough_.Active()) return;
     Frame screen = CaptureFrame(m);  // a pop-up's screen is the size of the stand-in's
@@ -138,7 +144,7 @@ class OverShellLink : public StandInLink {
 
   ShellPassthrough& passthrough_;
   Terminal& terminal_;
-  const TerminalHost& host_;
+  TerminalHost& host_;
   const Options& options_;
   std::vector<KeyEvent> hotKey_;  // the substitute key's chord
 };

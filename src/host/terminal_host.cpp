@@ -286,6 +286,15 @@ bool TerminalHost::ScreenChanged(const machine::Machine& m) {
   return changed;
 }
 
+void TerminalHost::AwaitTerminalAnswer(std::chrono::milliseconds most) {
+  auto until = Clock::now() + most;
+  while (!decoder_.AttributesReplied()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return;
+    ReadInput(left);
+  }
+}
+
 void TerminalHost::SetDue(std::optional<Clock::time_point> at, std::function<void(machine::Machine&)> due) {
   dueAt_ = at;
   due_ = std::move(due);

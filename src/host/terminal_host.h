@@ -76,6 +76,9 @@ class TerminalHost : public machine::HostLink {
   // The terminal has answered that it speaks the kitty keyboard protocol: the modifiers
   // pressed alone reach the host.
   bool KittyTerminal() const { return decoder_.KittyActive(); }
+  // Waits up to `most` for the terminal's answer to the start-up query, taking what else it sends
+  // meanwhile as at any wait, so that what follows knows what the terminal is.
+  void AwaitTerminalAnswer(std::chrono::milliseconds most);
 
   // Draws the screen now if it changed (at the end of a run, so the last state is seen).
   void Draw(machine::Machine& m);

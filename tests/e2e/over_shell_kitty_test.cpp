@@ -259,6 +259,29 @@ TEST(OverShellKitty, TheTerminalsAnswerToTheHostNeverReachesTheShell) {
   }
 }
 
+// Under the install lines the host names the key that pops MORVEL up in this terminal: where
+// the modifiers pressed alone are reported, the hot key itself; elsewhere the substitute key.
+TEST(OverShellKitty, TheLineUnderTheInstallLinesNamesThePopUpKeyOfThisTerminal) {
+  struct Case {
+    Answer answer;
+    std::string key;
+    const char* intent;
+  } cases[] = {
+      {{{KittyAnswer}}, "Ctrl-Left Shift", "the kitty protocol: the hot key itself"},
+      {{{LegacyAnswer}}, "Ctrl-]", "a legacy terminal: the substitute key"},
+  };
+  for (const Case& c : cases) {
+    dos_test::TempFolder drive, records;
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    KittyTerminal t(drive.path().string(), Recorder(records.path(), {}, 0), c.answer);
+    EXPECT_TRUE(
+        t.WaitFor("\r\nmorvel: in this terminal " + c.key + " pops MORVEL up; `exit` ends the session.\r\n"))
+        << c.intent << ": " << Visible(t.All());
+    ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << c.intent << ": " << Visible(t.All());
+    EXPECT_EQ(t.Status(), 0) << c.intent;
+  }
+}
+
 // Mouse reports and focus reports made while the pop-up is up belong to the PC's screen, not
 // to the program under it (vim with `set mouse=a` would move its cursor, mc would press the
 // button under the click); a paste goes to the PC as typed keys. The shell's answers still reach
