@@ -2,7 +2,8 @@
 // rest is cut): bytes cut into pieces that arrive together give the same keys and the same
 // state as in one piece; once the longest wait (a terminal answer's start) has passed nothing
 // waits but a paste, however slowly the pieces came; a key no US key types comes as Key::None
-// with its code page 437 byte from 80h on; every key turns into scan codes; the pieces of input, put together
+// with its code page 437 byte from 80h on, which turns into Alt and that code on the keypad;
+// every key turns into scan codes; the pieces of input, put together
 // again with the paste markers, give back every byte fed, in one piece or cut, and each key re-encodes for
 // the shell.
 #include <algorithm>
@@ -113,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     host::KittyKeyBytes(e, seed & 31u, {});
     std::vector<host::ScanStep> steps = host::ToScanCodes(e, held);
-    if (e.key == host::Key::None && !steps.empty()) std::abort();
+    // A character beyond ASCII is Alt and its code on the keypad, unless an Alt is held already.
+    bool typesCode = e.key == host::Key::None && e.action != host::KeyAction::Release && !held.Alt();
+    if (e.key == host::Key::None &&
+        (typesCode ? steps != std::vector<host::ScanStep>{{host::AltKeypadBytes(e.text), 0}}
+                   : !steps.empty())) {
+      std::abort();
+    }
     for (const host::ScanStep& step : steps) {
       if (step.bytes.empty()) std::abort();
     }
