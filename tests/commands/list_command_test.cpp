@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -203,6 +210,47 @@ TEST(ListCommand, AProtectedFileAsksItsPasswordOnTheTerminal) {
     EXPECT_EQ(got.out, k.out) << k.intent;
     EXPECT_EQ(got.err, k.err) << k.intent;
     EXPECT_EQ(got.terminal, "") << k.intent << ": nothing typed shows";
+  }
+}
+
+// A kill or a hang-up while the password is asked ends the run with the terminal's echo back:
+// the shell after it must not be left typing blind.
+TEST(ListCommand, AnEndingSignalAtThePasswordPutsTheTerminalBack) {
+  ListRun run;
+  run.Put("SECRET.EVE", "14 \xDE\xE0\xCA\r\n01/03/2027\r\nSun x\r\n");  // the password "oped", doubled
+  for (int sig : {SIGTERM, SIGHUP}) {
+    int master = -1;
+    pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string binary = commands_test::MorvelBinary(), drive = run.drive.path().string();
+      ::execl(binary.c_str(), binary.c_str(), "--drive-c", drive.c_str(), "--date", Today, "--list",
+              "secret.eve", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::string shown;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown.find("password: ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char bytes[256];
+      ssize_t n = ::read(master, bytes, sizeof bytes);
+      if (n <= 0) break;
+      shown.append(bytes, size_t(n));
+    }
+    ASSERT_NE(shown.find("password: "), std::string::npos) << shown;
+    termios asking{};
+    ::tcgetattr(master, &asking);
+    EXPECT_FALSE(asking.c_lflag & ECHO) << "the password is asked without echo";
+    ::kill(child, sig);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the signal ends it as it would have";
+    termios after{};
+    ::tcgetattr(master, &after);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "signal " << sig;
+    EXPECT_TRUE(after.c_lflag & ICANON) << "signal " << sig;
+    ::close(master);
   }
 }
 
