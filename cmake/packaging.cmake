@@ -4,16 +4,16 @@
 include(GNUInstallDirs)
 set(MORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/morvel)
 
-# The manual pages, compressed as Debian keeps them (gzip -n: no name or time inside, so the
-# same page gives the same bytes).
+# The manual pages, with the project's version in their heading, compressed as Debian keeps them
+# (gzip -n: no name or time inside, so the same page gives the same bytes).
 find_program(GZIP gzip REQUIRED)
 set(pages)
 foreach(page morvel mrvkeys mrvconv)
+  configure_file(${CMAKE_SOURCE_DIR}/man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
   set(gz ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
   add_custom_command(OUTPUT ${gz}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                     COMMAND ${GZIP} -9nc ${CMAKE_SOURCE_DIR}/man/${page}.1 > ${gz}
-                     DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}.1 VERBATIM)
+                     COMMAND ${GZIP} -9nc ${CMAKE_BINARY_DIR}/man/${page}.1 > ${gz}
+                     DEPENDS ${CMAKE_BINARY_DIR}/man/${page}.1 VERBATIM)
   list(APPEND pages ${gz})
 endforeach()
 set(changelog ${CMAKE_BINARY_DIR}/dist/changelog.gz)

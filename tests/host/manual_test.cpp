@@ -49,8 +49,8 @@ std::string ItemOf(const host::HostOption& option) {
 }
 
 TEST(Manual, EveryHostOptionHasItsItemAndNoOther) {
-  std::string page = ReadPage("morvel.1");
-  ASSERT_FALSE(page.empty()) << "man/morvel.1 not found";
+  std::string page = ReadPage("morvel.1.in");
+  ASSERT_FALSE(page.empty()) << "man/morvel.1.in not found";
   std::set<std::string> items = Items(page, "OPTIONS");
   std::set<std::string> options;
   for (const host::HostOption& option : host::HostOptions()) {
@@ -74,7 +74,7 @@ TEST(Manual, ExitStatusesAreThoseOfTheHelp) {
     if (std::regex_search(line, m, status)) codes.insert(".B " + m[1].str());
   }
   ASSERT_FALSE(codes.empty());
-  EXPECT_EQ(Items(ReadPage("morvel.1"), "EXIT STATUS"), codes);
+  EXPECT_EQ(Items(ReadPage("morvel.1.in"), "EXIT STATUS"), codes);
 }
 
 }  // namespace
