@@ -9,6 +9,7 @@
 #include "platform/dos/psp.h"
 #include "platform/runtime/interrupts.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/params.h"
 #include "platform/runtime/strings.h"
 #include "screenkit/colours.h"
 #include "store/event_file.h"
@@ -246,6 +247,17 @@ uint8_t OpenNamedEventFile(Mrvcmd& p, std::string_view name) {
   }
   s.FileProtected = 1;
   return AskPassword(p);
+}
+
+std::vector<std::string> NamedEventFiles(Mrvcmd& p) {
+  std::vector<std::string> files;
+  int n = rt::ParamCount(p);
+  for (int i = 1; i <= n && n <= morvel::MaxVisitArguments; ++i) {
+    std::string word = rt::ParamStr(p, i);
+    if (rt::Pos("-", word) == 0) files.push_back(rt::UpCase(word));
+  }
+  if (files.empty()) files.push_back(p.visit().EventFileName.str());
+  return files;
 }
 
 }  // namespace commands

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/command_program.h"
 
@@ -52,5 +53,9 @@ constexpr std::string_view TerminalDevice = "TTY";
 uint8_t OpenCommandEventFile(Mrvcmd& p);
 // The same for the event file `name`, MORVEL's arguments already read (a command of several files).
 uint8_t OpenNamedEventFile(Mrvcmd& p, std::string_view name);
+// The event files MORVEL's arguments name, in their order, as a visit reads them (a word without
+// a "-" is a file; with more than a visit reads, none is), else the visit's own file. MORVEL's
+// arguments already read.
+std::vector<std::string> NamedEventFiles(Mrvcmd& p);
 
 }  // namespace commands

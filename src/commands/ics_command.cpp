@@ -31,7 +31,6 @@ using machine::Registers;
 constexpr int PrefixLength = 4;  // "Mon ", before the event text
 // What the table keeps of an event text: its 69 characters less the weekday prefix.
 constexpr size_t TextRoom = size_t(morvel::TableTextLength - PrefixLength);
-constexpr int MaxParameters = 5;  // MORVEL reads no more (reminder_screen.cpp)
 constexpr uint16_t ReadChunk = 0x4000;
 constexpr int MostYears = 100;
 
@@ -76,19 +75,6 @@ std::string TakeOption(Mrvcmd& p, std::string_view prefix) {
   if (start == std::string_view::npos) return {};
   if (rt::UpCase(tail.substr(start, prefix.size())) != prefix) return {};
   return TakeCommandWord(p);
-}
-
-// The files MORVEL's arguments name, in their order, as a visit reads them: a word without a
-// "-" is a file; with more than five words, none is.
-std::vector<std::string> NamedFiles(Mrvcmd& p) {
-  std::vector<std::string> files;
-  int n = rt::ParamCount(p);
-  if (n > MaxParameters) return files;
-  for (int i = 1; i <= n; ++i) {
-    std::string parameter = rt::ParamStr(p, i);
-    if (rt::Pos("-", parameter) == 0) files.push_back(rt::UpCase(parameter));
-  }
-  return files;
 }
 
 ics::Day Today(Mrvcmd& p) {
@@ -343,8 +329,7 @@ uint8_t ExportCommand(Mrvcmd& p) {
   if (!HaveLibical(p)) return Failed;
   std::time_t stamp = Now();
   morvel::ReadVisitArguments(p);
-  std::vector<std::string> files = NamedFiles(p);
-  if (files.empty()) files.push_back(p.visit().EventFileName.str());
+  std::vector<std::string> files = NamedEventFiles(p);
   std::vector<ics::ExportRecord> records;
   for (const std::string& file : files) {
     if (uint8_t code = OpenNamedEventFile(p, file); code != Done) return code;

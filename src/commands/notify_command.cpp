@@ -7,29 +7,11 @@
 #include "dates/dates.h"
 #include "mainscreen/reminder_screen.h"
 #include "platform/runtime/io_error.h"
-#include "platform/runtime/params.h"
-#include "platform/runtime/strings.h"
 #include "store/event_file.h"
 
 namespace commands {
 
 namespace {
-
-// MORVEL reads no file name from a command line of more words than this.
-constexpr int MostWords = 5;
-
-// The files MORVEL's arguments name, in their order: a word without a "-" is a file; with more
-// than five words, none is.
-std::vector<std::string> NamedFiles(Mrvcmd& p) {
-  std::vector<std::string> files;
-  int n = rt::ParamCount(p);
-  if (n > MostWords) return files;
-  for (int i = 1; i <= n; ++i) {
-    std::string word = rt::ParamStr(p, i);
-    if (rt::Pos("-", word) == 0) files.push_back(rt::UpCase(word));
-  }
-  return files;
-}
 
 struct DayEvents {
   int today = 0, tomorrow = 0;
@@ -72,8 +54,7 @@ std::string Summary(const DayEvents& events) {
 
 uint8_t NotifyCommand(Mrvcmd& p) {
   morvel::ReadVisitArguments(p);
-  std::vector<std::string> files = NamedFiles(p);
-  if (files.empty()) files.push_back(p.visit().EventFileName.str());
+  std::vector<std::string> files = NamedEventFiles(p);
   morvel::RefreshToday(p);
   int32_t today = morvel::TodayDayNumber(p);
   DayEvents events;

@@ -24,7 +24,6 @@
 namespace morvel {
 
 namespace {
-constexpr int MaxParameters = 5;
 constexpr int ParameterLength = 80;
 // Row 1: the title from column 1, the count from column 58 to the row's end.
 constexpr int CountColumn = 58;
@@ -33,7 +32,7 @@ constexpr int CountColumn = 58;
 void ReadCommandLine(Morvel& m) {
   VisitState& v = m.visit();
   int n = rt::ParamCount(m);
-  if (n == 0 || n > MaxParameters) return;
+  if (n == 0 || n > MaxVisitArguments) return;
   for (int i = 1; i <= n; ++i) {
     std::string parameter = rt::Copy(rt::ParamStr(m, i), 1, ParameterLength);
     if (rt::Pos("-", parameter) == 0) {

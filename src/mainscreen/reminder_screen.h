@@ -13,6 +13,8 @@ void ReminderScreen(Morvel& m);
 // What a visit takes from the command line, over the defaults: the event file's name, the date
 // order, the near end of the coming view and the colours (monoRequested: the caller's to apply).
 void ReadVisitArguments(Morvel& m);
+// A command line of more words than this names no event file and sets nothing but residency.
+constexpr int MaxVisitArguments = 5;
 
 // The end of a visit, as F1 or ESC have it: the event file read-only again, the interrupted
 // screen, cursor and attribute put back.
