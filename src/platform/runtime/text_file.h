@@ -169,13 +169,37 @@ class TextFile {
     const uint8_t* bytes = Bytes();
     const size_t end = rec_.bufferEnd;
     const size_t limit = end == 0 ? 0 : end - 1;  // a CR from here on has no byte after it
-    CarriageReturns returns(bytes, rec_.bufferPos, end, limit);
-    size_t passed = rec_.bufferPos;
+    size_t at = rec_.bufferPos;                   // where the search for line ends goes on
+    size_t passed = at;                           // behind the last group passed over
     uint32_t groups = 0;
-    for (int line = 1;; ++line) {
+    int line = 0;  // lines of the group under way found so far
+#if defined(__SSE2__)
+    // A run of 64 bytes in which every CR has its LF behind it, and no end mark stands where a
+    // group could end: every CR of it ends a line, so they are counted all at once.
+    while (end - at >= LineRun + 2) {
+      uint64_t crs = 0;
+      int count = 0;
+      if (!CleanRun(bytes + at, crs, count)) break;
+      if (line + count >= lines) {
+        int need = lines - line;  // the CRs that end the group under way
+        int more = (count - need) / lines;
+        groups += uint32_t(1 + more);
+        line = (count - need) % lines;
+        // The CR that ends the last whole group of the run, found from the top: the CRs of the
+        // group begun after it are dropped.
+        for (int k = line; k > 0; --k) crs &= ~(uint64_t(1) << (63 - __builtin_clzll(crs)));
+        passed = at + size_t(63 - __builtin_clzll(crs)) + 2;
+      } else {
+        line += count;
+      }
+      at += LineRun;
+    }
+#endif
+    CarriageReturns returns(bytes, at, end, limit);
+    for (;;) {
       size_t cr = returns.Next();
       if (cr == CarriageReturns::None || bytes[cr + 1] != LineFeed) break;
-      if (line < lines) continue;
+      if (++line < lines) continue;
       line = 0;
       size_t next = cr + 2;
       if (next >= end || bytes[next] == EndMark) break;  // what follows might be end marks alone
@@ -194,9 +218,13 @@ class TextFile {
   }
   std::string ReadLn(size_t capacity = 255, IoMode mode = Tested);
   std::string ReadWholeLn(IoMode mode = Tested);  // a line of any length
-  void SkipLine(IoMode mode = Tested) { ReadLine(nullptr, 0, mode); }
+  void SkipLine(IoMode mode = Tested) {
+    ReadLine(nullptr, 0, mode);
+  }
   // None for a last line the file cut short (and for a read at the end).
-  LineEnd LastLineEnd() const { return rec_.lastLineEnd; }
+  LineEnd LastLineEnd() const {
+    return rec_.lastLineEnd;
+  }
 
   void Write(std::string_view text, IoMode mode = Tested);
   void WriteLn(std::string_view text = {}, IoMode mode = Tested);
@@ -214,8 +242,12 @@ class TextFile {
   uint32_t FileSize(IoMode mode = Tested);
 
   std::string_view Name() const;
-  bool IsOpen() const { return rec_.mode == TextMode::Input || rec_.mode == TextMode::Output; }
-  bool IsOpenForOutput() const { return rec_.mode == TextMode::Output; }
+  bool IsOpen() const {
+    return rec_.mode == TextMode::Input || rec_.mode == TextMode::Output;
+  }
+  bool IsOpenForOutput() const {
+    return rec_.mode == TextMode::Output;
+  }
 
  private:
   static constexpr uint8_t CarriageReturn = 0x0D;
@@ -238,6 +270,38 @@ class TextFile {
 #endif
     return static_cast<const uint8_t*>(std::memchr(from, CarriageReturn, n));
   }
+#if defined(__SSE2__)
+  static constexpr size_t LineRun = 64;
+  // Whether every CR of the 64 bytes at `from` has an LF behind it and no end mark stands from
+  // the third byte to two bytes past them; then which bytes are CRs, the first in the lowest
+  // bit, and how many.
+  static bool CleanRun(const uint8_t* from, uint64_t& crs, int& count) {
+    const __m128i cr = _mm_set1_epi8(char(CarriageReturn));
+    const __m128i lf = _mm_set1_epi8(char(LineFeed));
+    const __m128i mark = _mm_set1_epi8(char(EndMark));
+    auto at = [from](size_t offset) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
+    };
+    __m128i c0 = _mm_cmpeq_epi8(at(0), cr), c1 = _mm_cmpeq_epi8(at(16), cr);
+    __m128i c2 = _mm_cmpeq_epi8(at(32), cr), c3 = _mm_cmpeq_epi8(at(48), cr);
+    __m128i bad = _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(at(1), lf), c0),
+                               _mm_andnot_si128(_mm_cmpeq_epi8(at(17), lf), c1));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi8(at(33), lf), c2));
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_cmpeq_epi8(at(49), lf), c3));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi8(at(2), mark), _mm_cmpeq_epi8(at(18), mark)));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi8(at(34), mark), _mm_cmpeq_epi8(at(50), mark)));
+    if (_mm_movemask_epi8(bad) != 0) return false;
+    crs = uint64_t(uint16_t(_mm_movemask_epi8(c0))) | uint64_t(uint16_t(_mm_movemask_epi8(c1))) << 16 |
+          uint64_t(uint16_t(_mm_movemask_epi8(c2))) << 32 | uint64_t(uint16_t(_mm_movemask_epi8(c3))) << 48;
+    // Each CR byte is all ones, minus one: taken from zero, the four give the count in bytes,
+    // summed across by the difference from zero.
+    __m128i ones =
+        _mm_sub_epi8(_mm_sub_epi8(_mm_setzero_si128(), c0), _mm_add_epi8(c1, _mm_add_epi8(c2, c3)));
+    __m128i sums = _mm_sad_epu8(ones, _mm_setzero_si128());
+    count = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    return true;
+  }
+#endif
   // The CRs of the bytes from `from` up to `limit`, one after another, from 16-byte blocks read
   // whole while they lie within `end`, and then from the library's search.
   class CarriageReturns {

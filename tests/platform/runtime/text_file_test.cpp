@@ -145,7 +145,7 @@ TEST(TextFile, LinesOfEveryLengthReadWholeOrCut) {
 // Files whose lines fall at every place against a buffer's end and against the moves of a
 // line's copy: every length up to 130, a CR that is data, an LF alone, end marks inside and at
 // the end, a last line without its CR LF.
-std::vector<std::pair<const char*, std::string>> LineShapes() {
+std::vector<std::pair<std::string, std::string>> LineShapes() {
   std::string lengths;
   for (size_t n = 0; n <= 130; ++n) {
     for (size_t i = 0; i < n; ++i) lengths += char('a' + i % 26);
@@ -157,7 +157,7 @@ std::vector<std::pair<const char*, std::string>> LineShapes() {
     dataCrs += line;
     dataCrsInSecondLines += "03/15/1993\r\n" + line;
   }
-  return {
+  std::vector<std::pair<std::string, std::string>> shapes = {
       {"lines of every length", lengths},
       {"lines of every length, an odd count", lengths + "odd\r\n"},
       {"CRs that are data", dataCrs},
@@ -165,9 +165,17 @@ std::vector<std::pair<const char*, std::string>> LineShapes() {
       {"an LF alone in a line", "03/15/1993\r\nMon a\nb\r\n" + lengths},
       {"end marks inside the file", lengths + "\x1a\r\n\x1a\x1a" + lengths},
       {"end marks after the last line", lengths + "\x1a\x1a\x1a"},
+      {"more end marks after the last line than a run of line ends holds",
+       lengths + std::string(100, '\x1a')},
       {"a last line without its CR LF", lengths + "last"},
       {"a CR at the very end", lengths + "last\r"},
   };
+  // The end marks after the last line at every place against a run of 64 bytes.
+  for (size_t n = 0; n < 64; ++n) {
+    shapes.push_back({"end marks after a last line of " + std::to_string(n) + " characters",
+                      lengths + std::string(n, 'z') + "\r\n" + std::string(70, '\x1a')});
+  }
+  return shapes;
 }
 
 // Reads `file` to its end in a program, with `read` called while the end has not come.
