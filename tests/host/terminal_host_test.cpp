@@ -198,6 +198,34 @@ TEST_F(TerminalHostTest, ABurstThatArrivesWhileTheGuestAsksForAKeyIsTakenWhole) 
   EXPECT_EQ(Bells(pty.Read()), 0u);
 }
 
+// The host's own business due at a moment (a pop-up asked for at a time of day) wakes a wait
+// that nothing else would: a key wait with only the BIOS on the timer, which no tick wakes. It
+// runs once, with the machine, and what it gives the guest arrives.
+TEST_F(TerminalHostTest, SomethingDueWakesAWaitThatNoTickWouldAndRunsOnce) {
+  constexpr uint16_t EnterWord = 0x1C0D;
+  std::atomic<int> ran = 0;
+  host->SetDue(std::chrono::steady_clock::now() + 30ms, [&](machine::Machine& due) {
+    ++ran;
+    due.QueueScanCode(0x1C);
+    due.QueueScanCode(0x9C);
+  });
+  std::vector<uint16_t> keys;
+  std::thread user([&] {
+    // A key typed once it has run (or, should the wait sleep through it, after five seconds).
+    for (int i = 0; i < 500 && ran == 0; ++i) std::this_thread::sleep_for(10ms);
+    pty.Type("k");
+  });
+  auto stop = StopOf([&] {
+    keys.push_back(ReadKey(m));
+    keys.push_back(ReadKey(m));
+  });
+  user.join();
+  EXPECT_EQ(stop, std::nullopt) << "the wait did not sleep through the due moment";
+  EXPECT_EQ(keys, (std::vector<uint16_t>{EnterWord, 0x256B}))
+      << "what it gave came first, then the key typed";
+  EXPECT_EQ(ran, 1);
+}
+
 TEST_F(TerminalHostTest, CtrlBackslashEndsTheSessionAtOnce) {
   struct Case {
     const char* bytes;
