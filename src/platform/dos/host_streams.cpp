@@ -52,16 +52,11 @@ uint16_t WriteWhole(int fd, const uint8_t* bytes, uint16_t count) {
 }  // namespace
 
 uint8_t Kernel::OpenStreamFile(int fd, uint8_t access) {
-  for (size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i]) continue;
-    OpenFile f;
-    f.fd = fd;
-    f.access = access;
-    f.hostStream = true;
-    files_[i] = f;
-    return uint8_t(i);
-  }
-  return UnusedHandle;
+  OpenFile f;
+  f.fd = fd;
+  f.access = access;
+  f.hostStream = true;
+  return PlaceFile(f);
 }
 
 // The root PSP's handles 0, 1 and 2 move from CON to the streams the settings name; every

@@ -252,16 +252,18 @@ void Kernel::BuildRootPsp() {
 }
 
 uint8_t Kernel::OpenDeviceFile(uint8_t deviceIndex, uint8_t access) {
-  for (size_t i = 0; i < files_.size(); ++i) {
-    if (files_[i]) continue;
-    OpenFile f;
-    f.device = true;
-    f.deviceIndex = deviceIndex;
-    f.access = access;
-    files_[i] = f;
-    return uint8_t(i);
-  }
-  return UnusedHandle;
+  OpenFile f;
+  f.device = true;
+  f.deviceIndex = deviceIndex;
+  f.access = access;
+  return PlaceFile(f);
+}
+
+uint8_t Kernel::PlaceFile(const OpenFile& f) {
+  auto slot = std::find_if(files_.begin(), files_.end(), [](const auto& s) { return !s; });
+  if (slot == files_.end()) return UnusedHandle;
+  *slot = f;
+  return uint8_t(slot - files_.begin());
 }
 
 void Kernel::InstallProgram(std::string_view dosPath, ProgramImage image) {

@@ -241,6 +241,8 @@ class Kernel {
   Psp& NewPsp(uint16_t segment, uint16_t blockEnd, uint16_t parent);
   uint8_t OpenDeviceFile(uint8_t deviceIndex, uint8_t access);
   uint8_t OpenStreamFile(int fd, uint8_t access);
+  // Puts f in the first free slot of the file table: its number, or UnusedHandle when it is full.
+  uint8_t PlaceFile(const OpenFile& f);
   void UpdateTerminalModes();  // raw while a handle on TTY is set raw
   void BindHostStreams(Psp& p);
   Result<uint16_t> GiveHandle(uint8_t file);
