@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/over_shell_session.h"
 #include "platform/dos/dos_fixture.h"
 #include "support/tmux.h"
 
@@ -16,29 +17,13 @@ namespace {
 
 using OverShellPopUpAt = testing_support::InTmux;
 using testing_support::Tmux;
+using ShellSession = testing_support::OverShellSession;
 
-constexpr const char* Prompt = "SH$";
+constexpr const char* Prompt = testing_support::OverShellPrompt;
 constexpr const char* Dentist = "03/15/1993 Mon Dentist";
 // How long after the start the time given comes: enough for MORVEL to install and the shell
 // to start first.
 constexpr int LeadSeconds = 6;
-
-// tmux's window with morvel over bash on a drive holding one event today; env goes before the
-// command.
-struct ShellSession {
-  ShellSession(const std::string& env, const std::string& extra) : tmux(90, 30) {
-    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-    tmux.Start(env + " PS1='" + Prompt + " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
-               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " +
-               extra + "; echo EXITED $?; sleep 30");
-  }
-  void Type(const std::string& line) {
-    tmux.Send("-l '" + line + "'");
-    tmux.Send("Enter");
-  }
-  dos_test::TempFolder drive;
-  Tmux tmux;
-};
 
 // A time of day a minute or two ahead, the clock offset that makes it come LeadSeconds after
 // now, and a time half a day away, which does not come during the test.
@@ -70,8 +55,8 @@ SoonTime Soon() {
 // own key, and ESC gives the program's screen back.
 TEST_F(OverShellPopUpAt, TheHotKeyIsPressedAtTheTimeGivenOverWhatRunsInTheShell) {
   SoonTime soon = Soon();
-  ShellSession s("MORVEL_POP_UP_CLOCK_OFFSET=" + std::to_string(soon.offset),
-                 "--pop-up-at " + soon.faraway + " --pop-up-at " + soon.at);
+  ShellSession s("--pop-up-at " + soon.faraway + " --pop-up-at " + soon.at,
+                 "MORVEL_POP_UP_CLOCK_OFFSET=" + std::to_string(soon.offset));
   Tmux& tmux = s.tmux;
   ASSERT_TRUE(tmux.WaitFor(Prompt)) << tmux.Capture();
   s.Type("seq -f \"line %g of the long file\" 1 500 | less");

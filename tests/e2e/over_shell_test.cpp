@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "e2e/over_shell_session.h"
 #include "platform/dos/dos_fixture.h"
 #include "support/tmux.h"
 #include "support/tmux_visits.h"
@@ -18,27 +19,10 @@ using OverShell = testing_support::InTmux;
 
 using testing_support::AddLunch;
 using testing_support::Tmux;
+using ShellSession = testing_support::OverShellSession;
 
-constexpr const char* Prompt = "SH$";  // PS1 is "SH$ "; tmux's capture drops the blank
+constexpr const char* Prompt = testing_support::OverShellPrompt;
 constexpr const char* Dentist = "03/15/1993 Mon Dentist";
-
-// tmux's window with morvel over bash on a drive holding one event today.
-struct ShellSession {
-  explicit ShellSession(const std::string& extra = "") : tmux(90, 30) {
-    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-    tmux.Start(std::string("PS1='") + Prompt +
-               " ' " MORVEL_BINARY_DIR "/morvel --over-shell --shell-command " +
-               "'bash --norc --noprofile' --date 1993-03-15 --drive-c " + drive.path().string() + " " +
-               extra + "; echo EXITED $?; sleep 30");
-  }
-  // A line typed at the shell.
-  void Type(const std::string& line) {
-    tmux.Send("-l '" + line + "'");
-    tmux.Send("Enter");
-  }
-  dos_test::TempFolder drive;
-  Tmux tmux;
-};
 
 TEST_F(OverShell, PopsUpOverTheShellAndPutsItBackExactly) {
   ShellSession s;
