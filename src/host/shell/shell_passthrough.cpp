@@ -60,8 +60,9 @@ std::string ShellKeyBytes(const KeyEvent& e, const ShellOutputFilter& shellModes
   return LegacyKeyBytes(e, shellModes.KeyModes());
 }
 
-ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand)
-    : terminal_(terminal), shared_(terminal), shellCommand_(std::move(shellCommand)) {}
+ShellPassthrough::ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand,
+                                   size_t readLimit)
+    : terminal_(terminal), shared_(terminal), shellCommand_(std::move(shellCommand)), readLimit_(readLimit) {}
 
 bool ShellPassthrough::PcScreenDrawn() {
   if (shell_ || finished_) return popupShown_;
@@ -111,9 +112,9 @@ std::optional<int> ShellPassthrough::ShellEnded(machine::Machine&) {
 
 size_t ShellPassthrough::ReadShell() {
   std::string bytes;
-  while (bytes.size() < ReadLimit && held_.size() + bytes.size() < HoldLimit) {
+  while (bytes.size() < readLimit_ && held_.size() + bytes.size() < HoldLimit) {
     size_t before = bytes.size();
-    if (!shell_->Read(bytes, ReadLimit - bytes.size())) {
+    if (!shell_->Read(bytes, readLimit_ - bytes.size())) {
       outputEnded_ = true;
       break;
     }

@@ -50,7 +50,11 @@ class ShellPassthrough : public StandInLink {
   // idle for a good part of each, and a long `cat` took half as long again as in the terminal alone).
   static constexpr size_t ReadLimit = size_t(16) << 10;
 
-  ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand);
+  // readLimit: what one look reads at most in place of ReadLimit. A pty may hold as little as
+  // 8 KB (what it holds depends on how the shell's writes fall), so a shell's end that leaves
+  // more than one look's worth in its pty is made sure of only with looks smaller than that.
+  explicit ShellPassthrough(Terminal& terminal, std::optional<std::string> shellCommand,
+                            size_t readLimit = ReadLimit);
 
   // --- The stand-in's side.
   void Started(machine::Machine& m, bool stayedResident) override;
@@ -139,6 +143,7 @@ class ShellPassthrough : public StandInLink {
   Terminal& terminal_;
   ShellTerminal shared_;  // the same terminal, as the shell shares it
   std::optional<std::string> shellCommand_;
+  size_t readLimit_;
   std::unique_ptr<ShellProcess> shell_;
   std::unique_ptr<ShellScreen> model_;
   ShellOutputFilter filter_;

@@ -22,12 +22,14 @@ std::string Letters(size_t count) {
   return text;
 }
 
-// The shell writes more than one look at its pty reads (ShellPassthrough::ReadLimit) and less
-// than the pty holds, so that it ends with all of it unread; the pass-through is asked for the
-// shell's end before anything has read the pty.
+// The shell writes several of the pass-through's looks at its pty, and less than any pty holds,
+// so that it ends with all of it unread; the pass-through is asked for the shell's end before
+// anything has read the pty. The looks are made small for this: a pty's room depends on how the
+// writes fall and may be less than ReadLimit (a shell writing more would wait for a reader).
 TEST(ShellPassthroughEnd, WhatTheShellWroteLastIsShownWhole) {
-  constexpr size_t Written = ShellPassthrough::ReadLimit + 600;  // a pty holds 20 KB
-  static_assert(Written < size_t(20) << 10);
+  constexpr size_t Look = 1024;
+  constexpr size_t Written = 5 * Look + 600;
+  static_assert(Written < size_t(8) << 10, "what a pty surely holds");
   testing::Pty pty;
   ASSERT_TRUE(pty.Ok());
   std::string error;
@@ -42,8 +44,10 @@ TEST(ShellPassthroughEnd, WhatTheShellWroteLastIsShownWhole) {
   machine::Machine m;
   std::optional<int> status;
   {
-    ShellPassthrough passthrough(*terminal, "awk 'BEGIN { for (i = 0; i < " + std::to_string(Written) +
-                                                "; i++) printf \"%c\", 97 + i % 26 }'; exit 3");
+    ShellPassthrough passthrough(*terminal,
+                                 "awk 'BEGIN { for (i = 0; i < " + std::to_string(Written) +
+                                     "; i++) printf \"%c\", 97 + i % 26 }'; exit 3",
+                                 Look);
     passthrough.Started(m, true);
     for (int i = 0; i < 10'000 && !status; ++i) {
       status = passthrough.ShellEnded(m);
