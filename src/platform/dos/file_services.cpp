@@ -111,13 +111,24 @@ void Kernel::SyncDirectory(const fs::path& entry) const {
   ::close(fd);
 }
 
+// A file made hidden and system is a program's own scratch (a resident program's swap files):
+// it goes when the machine ends, and no later session reads it, so a power cut can take nothing
+// of it that matters, and it is not synced to the disk. It is still put in place whole.
+namespace {
+bool MadeAsScratch(uint8_t madeAttributes) {
+  constexpr uint8_t HiddenSystem = attr::Hidden | attr::System;
+  return (madeAttributes & HiddenSystem) == HiddenSystem;
+}
+}  // namespace
+
 // The file a create made takes its place, whole: its data on the disk, then its name given in
 // one step over whatever stood there (a link's target, through the link), then the folder on
 // the disk. Anything short of that drops it, and the old file stays as it was.
 bool Kernel::FinishMaking(OpenFile& f) {
   HostDrive::Scratch scratch{f.fd, f.scratchName};
   f.beingMade = false;
-  bool whole = !f.writeFailed && SyncData(f);
+  bool scratchFile = MadeAsScratch(f.madeAttributes);
+  bool whole = !f.writeFailed && (scratchFile || SyncData(f));
   if (whole && !driveC_.PutInPlace(scratch, f.host)) {
     HostRefused(f.host, errno);
     whole = false;
@@ -127,10 +138,9 @@ bool Kernel::FinishMaking(OpenFile& f) {
     f.fd = -1;
     return false;
   }
-  SyncDirectory(f.host);
+  if (!scratchFile) SyncDirectory(f.host);
   driveC_.SetAttributes(f.host, f.madeAttributes);
-  constexpr uint8_t HiddenSystem = attr::Hidden | attr::System;
-  if ((f.madeAttributes & HiddenSystem) == HiddenSystem) madeHidden_.push_back({f.host, f.maker});
+  if (scratchFile) madeHidden_.push_back({f.host, f.maker});
   return true;
 }
 
@@ -526,12 +536,16 @@ Error Kernel::Rename(std::string_view fromText, std::string_view toText) {
   if (fs::exists(fs::symlink_status(target.value, ec))) return Error::AccessDenied;
   if (TouchDisk(DriveC, true, DiskArea::Directory) == DiskOutcome::Failed) return Error::FailOnInt24;
   if (::rename(source.value.c_str(), target.value.c_str()) != 0) return HostRefused(source.value, errno);
+  driveC_.Renamed(source.value, target.value);
+  bool scratchFile = false;
+  for (MadeHidden& made : madeHidden_) {
+    if (made.host != source.value) continue;
+    made.host = target.value;
+    scratchFile = true;
+  }
+  if (scratchFile) return Error::None;  // a scratch file's name need not reach the disk either
   SyncDirectory(target.value);
   if (source.value.parent_path() != target.value.parent_path()) SyncDirectory(source.value);
-  driveC_.Renamed(source.value, target.value);
-  for (MadeHidden& made : madeHidden_) {
-    if (made.host == source.value) made.host = target.value;
-  }
   return Error::None;
 }
 
