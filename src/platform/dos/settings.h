@@ -32,8 +32,9 @@ struct Settings {
   // 0: drive C: has the host folder's own space. Else it holds at most this many bytes of files
   // in all (a full disk, for tests): a write beyond that is short, as DOS's is on a full disk.
   uint64_t driveBytes = 0;
-  // Closes and commits of written files, and renames, reach the host's disk (fsync). Off only
-  // for a drive nothing needs to survive a power cut, to measure what the syncing costs.
+  // Closes and commits of written files, and renames, reach the host's disk (fsync), but for a
+  // program's hidden system scratch files (file_services.cpp). Off only for a drive nothing
+  // needs to survive a power cut, to measure what the syncing costs.
   bool syncToDisk = true;
   // Empty: handles 0, 1 and 2 are CON, as DOS boots.
   std::optional<HostStreams> streams{};
