@@ -1,12 +1,12 @@
 #include "support/notification_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <filesystem>
 
 namespace test {
@@ -21,23 +21,32 @@ PrivateBus::PrivateBus() {
   folder_ = pattern;
   std::string socket = folder_ + "/bus";
   std::string listen = "--address=unix:path=" + socket;
+  // The daemon writes its address on this pipe once it listens: its socket is there a moment
+  // before (between bind and listen), and a connection then is refused.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) return;
+  std::string printTo = "--print-address=" + std::to_string(ready[1]);
   daemon_ = fork();
   if (daemon_ == 0) {
     // Its complaints (it cannot raise its file limit as a user) are not the test's.
     freopen("/dev/null", "w", stderr);
+    fcntl(ready[1], F_SETFD, 0);
     execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", listen.c_str(),
-          static_cast<char*>(nullptr));
+          printTo.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The daemon is ready once its socket is there.
-  for (int i = 0; i < 500; ++i) {
-    struct stat st {};
-    if (stat(socket.c_str(), &st) == 0) {
-      address_ = "unix:path=" + socket;
-      return;
-    }
-    usleep(10'000);
+  close(ready[1]);
+  // A line, or the end of the pipe when the daemon could not start (or never ran).
+  std::string printed;
+  char buffer[256];
+  while (daemon_ > 0 && printed.find('\n') == std::string::npos) {
+    ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    printed.append(buffer, size_t(n));
   }
+  close(ready[0]);
+  if (printed.find('\n') != std::string::npos) address_ = "unix:path=" + socket;
 }
 
 PrivateBus::~PrivateBus() {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -65,6 +70,29 @@ TEST(DesktopNotification, SaysWhatIsMissing) {
     SessionBus session(address);
     std::string error = host::SendDesktopNotification({"MORVEL", "x"});
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+// The bus a test is given takes connections at once: its socket is there a moment before the
+// daemon listens on it, and a test that was refused then read "no session bus" for what it
+// meant to see. The moment is short, so it is looked for over many buses.
+TEST(PrivateBus, TakesConnectionsOnceMade) {
+  if (!test::PrivateBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed";
+  const std::string prefix = "unix:path=";
+  for (int round = 0; round < 40; ++round) {
+    test::PrivateBus bus;
+    ASSERT_EQ(bus.Address().rfind(prefix, 0), 0u) << bus.Address();
+    std::string path = bus.Address().substr(prefix.size());
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof where.sun_path);
+    std::memcpy(where.sun_path, path.data(), path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    int r = connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+    int why = errno;
+    close(fd);
+    ASSERT_EQ(r, 0) << "round " << round << ": " << std::strerror(why);
   }
 }
 
