@@ -40,7 +40,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/systemd/morvel-notify.timer DESTINATION $
 install(CODE "
   set(MORVEL_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   configure_file(${CMAKE_SOURCE_DIR}/dist/systemd/morvel-notify.service.in
-                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${units}/morvel-notify.service\" @ONLY)
+                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${units}/morvel-notify.service\" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${units}/morvel-notify.service\")")
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${changelog} DESTINATION ${MORVEL_DOC_DIR})

@@ -33,6 +33,7 @@ for unit in morvel-notify.service morvel-notify.timer; do
 done
 grep -qx "ExecStart=$prefix/bin/morvel --notify" "$units/morvel-notify.service" ||
   fail "the service does not run the installed morvel"
+[ "$(stat -c %a "$units/morvel-notify.service")" = 644 ] || fail "the service is not readable by all, writable by root alone"
 # systemd's own check of the units, where systemd is here to make it (its user manager needs a
 # runtime folder; the pages it points to are looked up in the prefix).
 if command -v systemd-analyze >/dev/null; then
