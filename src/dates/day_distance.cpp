@@ -10,11 +10,12 @@ namespace morvel {
 namespace {
 constexpr std::string_view WeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-int32_t DayNumberOf(std::string_view date, DateOrder order) {
+}  // namespace
+
+int32_t DayNumberOfFields(std::string_view date, DateOrder order) {
   DateFields f = ReadDateFields(date, order);
   return calendar::DayNumber(f.year, f.month, f.day);
 }
-}  // namespace
 
 std::string_view WeekdayNameOf(int weekday) {
   return WeekdayNames[((weekday % 7) + 7) % 7];
@@ -24,7 +25,7 @@ void WeekdayOfDate(Morvel& m) {
   DateState& s = m.dates();
   std::string_view date = m.store().DateBuffer;
   if (IsValidDate(date, s.dateOrder)) {
-    s.WeekdayNumber = uint8_t(calendar::WeekdayOfDayNumber(DayNumberOf(date, s.dateOrder)));
+    s.WeekdayNumber = uint8_t(calendar::WeekdayOfDayNumber(DayNumberOfDate(date, s.dateOrder)));
   } else {
     s.WeekdayNumber = s.todayWeekday;
   }
@@ -32,11 +33,11 @@ void WeekdayOfDate(Morvel& m) {
 }
 
 int32_t TodayDayNumber(Morvel& m) {
-  return DayNumberOf(m.dates().TodayText, m.dates().dateOrder);
+  return DayNumberOfDate(m.dates().TodayText, m.dates().dateOrder);
 }
 
 int32_t DayDistanceFrom(Morvel& m, int32_t today) {
-  return DayNumberOf(m.store().DateBuffer, m.dates().dateOrder) - today;
+  return DayNumberOfDate(m.store().DateBuffer, m.dates().dateOrder) - today;
 }
 
 int32_t DayDistance(Morvel& m) {
@@ -44,13 +45,7 @@ int32_t DayDistance(Morvel& m) {
 }
 
 bool InListWindow(Morvel& m, int32_t distance, ListView view) {
-  const DateState& s = m.dates();
-  switch (view) {
-    case ListView::Coming: return s.ListFloor <= distance && distance <= s.DaysNotice;
-    case ListView::Past: return s.DaysNotice <= distance && distance <= 0;
-    case ListView::All: return true;
-  }
-  return false;
+  return InListWindow(m.dates(), distance, view);
 }
 
 }  // namespace morvel

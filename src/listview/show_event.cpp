@@ -78,9 +78,12 @@ uint8_t ComingEventColour(Morvel& m, int32_t distance) {
 }
 
 void ShowEvent(Morvel& m, int32_t today) {
-  VisitState& v = m.visit();
-  int32_t d = DayDistanceFrom(m, today);
-  if (!v.ViewAll && !InListWindow(m, d, v.ViewPast ? ListView::Past : ListView::Coming)) return;
+  // Most records of a large file lie outside the view: the data segment found once, the date
+  // read in place and the window tested with no call.
+  MorvelData& data = m.data();
+  const VisitState& v = data.visit;
+  int32_t d = DayNumberOfDate(data.store.DateBuffer, data.dates.dateOrder) - today;
+  if (!v.ViewAll && !InListWindow(data.dates, d, v.ViewPast ? ListView::Past : ListView::Coming)) return;
   const ColourSettings& c = m.colours();
   rt::Console con = m.console();
 
