@@ -55,6 +55,35 @@ void AdvanceRow(Morvel& m) {
   con.Window(1, ListTop, ScreenWidth, ListBottom);
   con.ClrScr();
 }
+
+// The record in DateBuffer, `d` days from today, that the view takes: coloured, written on its
+// row, printed when printing is on, and the page turned after the last row.
+[[gnu::noinline]] void ListRecord(Morvel& m, int32_t d) {
+  const VisitState& v = m.visit();
+  const ColourSettings& c = m.colours();
+  rt::Console con = m.console();
+
+  if (v.ViewAll) {
+    con.TextColor(m.store().DateBuffer.view() == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
+    if (d == 1) con.TextColor(c.TomorrowColour);
+    WriteListedLine(m);
+    AdvanceRow(m);
+    con.TextColor(c.ListTextColour);
+    return;
+  }
+  if (!v.ViewPast) {
+    con.TextColor(ComingEventColour(m, d));
+    WriteListedLine(m);
+    if (v.Printing) PrintEventLine(m);
+    AdvanceRow(m);
+    con.TextColor(c.ListTextColour);
+    return;
+  }
+  con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
+  WriteListedLine(m);
+  AdvanceRow(m);
+  con.TextColor(c.ListTextColour);
+}
 }  // namespace
 
 void PrintEventLine(Morvel& m) {
@@ -79,34 +108,13 @@ uint8_t ComingEventColour(Morvel& m, int32_t distance) {
 
 void ShowEvent(Morvel& m, int32_t today) {
   // Most records of a large file lie outside the view: the data segment found once, the date
-  // read in place and the window tested with no call.
+  // read in place and the window tested with no call, and the listing's own steps kept apart so
+  // that passing a record over saves and restores nothing.
   MorvelData& data = m.data();
   const VisitState& v = data.visit;
   int32_t d = DayNumberOfDate(data.store.DateBuffer, data.dates.dateOrder) - today;
   if (!v.ViewAll && !InListWindow(data.dates, d, v.ViewPast ? ListView::Past : ListView::Coming)) return;
-  const ColourSettings& c = m.colours();
-  rt::Console con = m.console();
-
-  if (v.ViewAll) {
-    con.TextColor(m.store().DateBuffer.view() == m.dates().TodayText.view() ? c.TodayColour : c.EventColour);
-    if (d == 1) con.TextColor(c.TomorrowColour);
-    WriteListedLine(m);
-    AdvanceRow(m);
-    con.TextColor(c.ListTextColour);
-    return;
-  }
-  if (!v.ViewPast) {
-    con.TextColor(ComingEventColour(m, d));
-    WriteListedLine(m);
-    if (v.Printing) PrintEventLine(m);
-    AdvanceRow(m);
-    con.TextColor(c.ListTextColour);
-    return;
-  }
-  con.TextColor(IsTodayInAnyForm(m) ? c.TodayColour : c.EventColour);
-  WriteListedLine(m);
-  AdvanceRow(m);
-  con.TextColor(c.ListTextColour);
+  ListRecord(m, d);
 }
 
 }  // namespace morvel
