@@ -55,7 +55,9 @@ std::vector<OptionCase> EveryOption(const std::string& keysFile) {
       {"--notify", "",
        [](const Options& o) { return o.command && o.command->word == "/NOTIFY" && o.command->toDesktop; }},
       {"--pop-up-at", "9:05",
-       [](const Options& o) { return o.popUpAt == std::vector<TimeOfDay>{{9, 5}}; }},
+       [](const Options& o) {
+         return o.popUpAt == std::vector<TimeOfDay>{{9, 5}};
+       }},
       {"--help", "", [](const Options& o) { return o.help; }},
       {"--version", "", [](const Options& o) { return o.version; }},
   };
