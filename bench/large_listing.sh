@@ -3,7 +3,9 @@
 # any listing of it stands on: MORVEL headless (start, the count, the whole coming view paged
 # through at every MORE prompt, end) and cat, whole process each, taken in turns; medians, and
 # their ratio beside the goal of 2.5. With INSTRUCTIONS=1 also the instructions MORVEL runs for
-# it, from callgrind, which repeat from run to run where times do not.
+# it, from callgrind, which repeat from run to run where times do not. With SCREENS=1 also a
+# checksum of every page's screen, attributes too, month-first and day-first: two builds that
+# list the same way print the same sums.
 #
 #   bench/large_listing.sh [BUILD_DIR]   (EVENTS="100000 1000000" sets the sizes, RUNS=n the runs
 #                                         of each, default 20, taken in ROUNDS=n rounds, default 5)
@@ -69,6 +71,14 @@ t = {k: statistics.median(v) * 1000 for k, v in runs.items()}
 print("median: morvel %.2f ms, cat %.2f ms" % (t["morvel"], t["cat"]))
 print("ratio: morvel / cat = %.2f (goal 2.5)" % (t["morvel"] / t["cat"]))
 PY
+  if [ "${SCREENS:-0}" = 1 ]; then
+    snaps="SNAP $(printf 'SPACE SNAP %.0s' $(seq "$pages")) ESC"
+    for order in "" -u; do
+      sum=$("$morvel" $order --drive-c "$dir" --date $today --screen --attrs --keys "$snaps" EVENTS.EVT |
+        sha256sum | cut -c1-16)
+      echo "screens${order:+ (day-first)}: $sum"
+    done
+  fi
   if [ "${INSTRUCTIONS:-0}" = 1 ]; then
     eval "valgrind --tool=callgrind --callgrind-out-file=$dir/callgrind.out $cmd_morvel" 2>&1 |
       awk -v n="$n" '/Collected/ { printf "instructions: %d, %.0f an event\n", $4, $4 / n }'
