@@ -315,62 +315,51 @@ TEST(OverShellLegacy, InputMadeOnThePopUpNeverReachesTheShell) {
   EXPECT_EQ(t.Status(), 0);
 }
 
-// An input method's commit or a barcode scanner types faster than the PC's keyboard buffer
-// takes: the shell gets every character and no bell rings; the hot key typed right after the
-// burst still pops MORVEL up.
-TEST(OverShellLegacy, ABurstRingsNoBellAndTheHotKeyAfterItStillPopsUp) {
-  dos_test::TempFolder drive, records;
-  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+// What is typed reaches the shell whole, as typed, and no bell rings; the hot key typed right
+// after it still pops MORVEL up:
+// - an input method's commit or a barcode scanner types faster than the PC's keyboard buffer
+//   takes;
+// - letters beyond ASCII go to the shell in UTF-8, the euro sign too, which the PC has no code
+//   for; the machine is given the others as Alt and their codes on the keypad.
+TEST(OverShellLegacy, TypedTextReachesTheShellWholeAndTheHotKeyAfterItStillPopsUp) {
   std::string burst;
   while (burst.size() < 75) burst += "Scan-4006381333931 ";
   burst.resize(75);
-  KittyTerminal t(drive.path().string(),
-                  Recorder(records.path(), {{Prompt, int(burst.size())}, {"AFTER\\r\\n", 2}}, 0),
-                  {{LegacyAnswer}});
-  ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
-  t.Take();
-  t.Send(burst);
-  t.Send("\x1d");
-  ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
-  t.Send("\x1b");
-  // The shell may have read the burst before the pop-up came: its next prompt is then seen
-  // already, and what is typed must wait for the pop-up to go.
-  ASSERT_TRUE(t.WaitFor(PopUpGone)) << Visible(t.All());
-  ASSERT_TRUE(t.WaitFor("AFTER")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
-  t.Send("z\r");
-  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 1)) << "]";
-  EXPECT_EQ(Read(records.path(), 0), burst);
-  EXPECT_EQ(Visible(Read(records.path(), 1)), "z\\x0d") << "the hot key never reached the shell";
-  EXPECT_EQ(t.All().find('\a'), std::string::npos) << Visible(t.All());
-  EXPECT_EQ(t.Status(), 0);
-}
-
-// Letters beyond ASCII go to the shell in UTF-8 as typed, the euro sign too, which the PC has
-// no code for, and no bell rings; the machine is given the others as Alt and their codes on the
-// keypad, and the hot key right after them still pops MORVEL up.
-TEST(OverShellLegacy, LettersBeyondAsciiReachTheShellAsTypedAndTheHotKeyAfterThemStillPopsUp) {
-  dos_test::TempFolder drive, records;
-  dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
-  const std::string typed =
-      "Dr. M\xC3\xBCller, caf\xC3\xA9 \xE2\x82\xAC"
-      "5 \xC2\xA3";
-  KittyTerminal t(drive.path().string(),
-                  Recorder(records.path(), {{Prompt, int(typed.size())}, {"AFTER\\r\\n", 2}}, 0),
-                  {{LegacyAnswer}});
-  ASSERT_TRUE(t.WaitFor(Prompt)) << Visible(t.All());
-  t.Take();
-  t.Send(typed);
-  t.Send("\x1d");
-  ASSERT_TRUE(t.WaitFor("Dentist")) << Visible(t.All());
-  t.Send("\x1b");
-  ASSERT_TRUE(t.WaitFor(PopUpGone)) << Visible(t.All());
-  ASSERT_TRUE(t.WaitFor("AFTER")) << "read: [" << Visible(Read(records.path(), 0)) << "]";
-  t.Send("z\r");
-  ASSERT_TRUE(t.WaitFor("MORVEL Unloaded")) << "read: [" << Visible(Read(records.path(), 1)) << "]";
-  EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(typed));
-  EXPECT_EQ(Visible(Read(records.path(), 1)), "z\\x0d") << "the hot key never reached the shell";
-  EXPECT_EQ(t.All().find('\a'), std::string::npos) << Visible(t.All());
-  EXPECT_EQ(t.Status(), 0);
+  struct Case {
+    const char* intent;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a burst", burst},
+      {"letters beyond ASCII",
+       "Dr. M\xC3\xBCller, caf\xC3\xA9 \xE2\x82\xAC"
+       "5 \xC2\xA3"},
+  };
+  for (const Case& c : cases) {
+    dos_test::TempFolder drive, records;
+    dos_test::WriteHostFile(drive.path() / "COMEVENT", "14 \r\n03/15/1993\r\nMon Dentist\r\n");
+    KittyTerminal t(drive.path().string(),
+                    Recorder(records.path(), {{Prompt, int(c.typed.size())}, {"AFTER\\r\\n", 2}}, 0),
+                    {{LegacyAnswer}});
+    ASSERT_TRUE(t.WaitFor(Prompt)) << c.intent << ": " << Visible(t.All());
+    t.Take();
+    t.Send(c.typed);
+    t.Send("\x1d");
+    ASSERT_TRUE(t.WaitFor("Dentist")) << c.intent << ": " << Visible(t.All());
+    t.Send("\x1b");
+    // The shell may have read the text before the pop-up came: its next prompt is then seen
+    // already, and what is typed must wait for the pop-up to go.
+    ASSERT_TRUE(t.WaitFor(PopUpGone)) << c.intent << ": " << Visible(t.All());
+    ASSERT_TRUE(t.WaitFor("AFTER")) << c.intent << ": read [" << Visible(Read(records.path(), 0)) << "]";
+    t.Send("z\r");
+    ASSERT_TRUE(t.WaitFor("MORVEL Unloaded"))
+        << c.intent << ": read [" << Visible(Read(records.path(), 1)) << "]";
+    EXPECT_EQ(Visible(Read(records.path(), 0)), Visible(c.typed)) << c.intent;
+    EXPECT_EQ(Visible(Read(records.path(), 1)), "z\\x0d")
+        << c.intent << ": the hot key never reached the shell";
+    EXPECT_EQ(t.All().find('\a'), std::string::npos) << c.intent << ": " << Visible(t.All());
+    EXPECT_EQ(t.Status(), 0) << c.intent;
+  }
 }
 
 // Ctrl-\ quits the shell's job, as it does without MORVEL; so Ctrl-Alt-Del restarts no PC while
