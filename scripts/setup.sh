@@ -13,7 +13,7 @@ what=${1:-all}
 case $what in
   morvel) packages=(g++ cmake ninja-build pkg-config libvterm-dev libical-dev libsystemd-dev) ;;
   all) packages=(g++ cmake ninja-build pkg-config libgtest-dev libvterm-dev libical-dev libsystemd-dev libbenchmark-dev tmux
-       calcurse dbus-daemon faketime bash-completion groff-base) ;;
+       calcurse dbus-daemon faketime bash-completion groff-base man-db) ;;
   *) echo "usage: $0 morvel|all" >&2; exit 2 ;;
 esac
 
