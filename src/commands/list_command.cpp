@@ -1,5 +1,6 @@
 #include "commands/list_command.h"
 
+#include "codepage/pc_colours.h"
 #include "commands/command_io.h"
 #include "dates/dates.h"
 #include "listview/show_event.h"
@@ -9,12 +10,6 @@
 namespace commands {
 
 namespace {
-
-constexpr uint8_t Red = 0x04;
-constexpr uint8_t Blue = 0x01;
-constexpr uint8_t Bright = 0x08;
-constexpr int FirstForeground = 30;
-constexpr int FirstBrightForeground = 90;
 
 // NO_COLOR with any text but none turns colours off, as its convention has it.
 bool ColourWanted(Mrvcmd& p) {
@@ -26,10 +21,7 @@ bool ColourWanted(Mrvcmd& p) {
 }  // namespace
 
 std::string ForegroundSequence(uint8_t colour) {
-  uint8_t base = colour & 0x07;
-  uint8_t ansi = uint8_t((base & ~(Red | Blue)) | ((base & Red) ? Blue : 0) | ((base & Blue) ? Red : 0));
-  int first = (colour & Bright) ? FirstBrightForeground : FirstForeground;
-  return "\x1b[" + std::to_string(first + ansi) + "m";
+  return "\x1b[" + std::to_string(codepage::AnsiForegroundOf(colour)) + "m";
 }
 
 uint8_t ListCommand(Mrvcmd& p) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "codepage/cp437.h"
+#include "codepage/pc_colours.h"
 #include "host/terminal/escape_sequences.h"
 
 namespace host {
@@ -27,9 +28,10 @@ bool Blank(Cell cell) {
   return cell.ch == ' ' || cell.ch == 0x00;
 }
 
-constexpr int AnsiForeground = 30;
-constexpr int AnsiBrightForeground = 90;
-constexpr int AnsiBackground = 40;
+using codepage::AnsiBackground;
+using codepage::AnsiBrightForeground;
+using codepage::AnsiColour;
+using codepage::AnsiForeground;
 constexpr int PcBlack = 0;
 
 struct Rgb {
@@ -56,12 +58,6 @@ constexpr std::array<Rgb, 16> VgaColours = {{
     {0xFF, 0xFF, 0x55},
     {0xFF, 0xFF, 0xFF},
 }};
-
-// A PC colour has blue in bit 0 and red in bit 2; an ANSI colour the other way round.
-int AnsiColour(int pcColour) {
-  int colour = pcColour & 0x07;
-  return (colour & 0x02) | ((colour & 0x01) << 2) | ((colour & 0x04) >> 2);
-}
 
 using escape::AppendNumber;
 
