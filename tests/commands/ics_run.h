@@ -9,6 +9,7 @@
 
 #include "command_process.h"
 #include "platform/dos/dos_fixture.h"
+#include "support/event_records.h"
 
 namespace ics_test {
 
@@ -29,20 +30,7 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return s.str();
 }
 
-// An event file's records after its header, each as "date line|text line".
-inline std::vector<std::string> Records(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t at = file.find("\r\n");
-  for (at = at == std::string::npos ? file.size() : at + 2; at < file.size();) {
-    size_t end = file.find("\r\n", at);
-    if (end == std::string::npos) end = file.size();
-    lines.push_back(file.substr(at, end - at));
-    at = end + 2;
-  }
-  std::vector<std::string> records;
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) records.push_back(lines[i] + "|" + lines[i + 1]);
-  return records;
-}
+using testing_support::Records;
 
 struct IcsRun {
   std::filesystem::path Path(const std::string& name) const { return drive.path() / name; }

@@ -10,6 +10,7 @@
 #include "dates/dates.h"
 #include "platform/runtime/text_file.h"
 #include "store/event_file.h"
+#include "support/event_records.h"
 #include "support/morvel_dos_fixture.h"
 
 namespace morvel {
@@ -33,20 +34,7 @@ std::string OldRecords(int n) {
   return s;
 }
 
-// The records after the header, each as "date|text line".
-std::vector<std::string> Records(const std::string& file) {
-  std::vector<std::string> lines;
-  size_t at = file.find("\r\n");
-  for (at = at == std::string::npos ? file.size() : at + 2; at < file.size();) {
-    size_t end = file.find("\r\n", at);
-    if (end == std::string::npos) end = file.size();
-    lines.push_back(file.substr(at, end - at));
-    at = end + 2;
-  }
-  std::vector<std::string> records;
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) records.push_back(lines[i] + "|" + lines[i + 1]);
-  return records;
-}
+using testing_support::Records;
 
 // The same date in day-first order: the two fields exchanged.
 std::string DayFirst(std::string date) {

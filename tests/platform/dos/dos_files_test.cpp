@@ -43,13 +43,7 @@ struct Files : DosMachine {
     return Call(0x3C00, name, attributes);
   }
   Registers Transfer(uint8_t fn, uint16_t handle, uint16_t count) {
-    Registers r;
-    r.ah(fn);
-    r.bx = handle;
-    r.cx = count;
-    r.ds = BufferAt.seg;
-    r.dx = BufferAt.off;
-    return Int21(r);
+    return DosMachine::Transfer(fn, handle, count, BufferAt);
   }
   std::string ReadAll(uint16_t handle) {
     Registers r = Transfer(0x3F, handle, 512);

@@ -143,6 +143,16 @@ struct DosMachine {
 
   // INT 21h with the given registers, through the vector.
   machine::Registers Int21(machine::Registers r) { return testing_support::Int(m, dos::DosInt, r); }
+  // A handle's read (3Fh) or write (40h) of count bytes at `at`.
+  machine::Registers Transfer(uint8_t fn, uint16_t handle, uint16_t count, machine::FarPtr at) {
+    machine::Registers r;
+    r.ah(fn);
+    r.bx = handle;
+    r.cx = count;
+    r.ds = at.seg;
+    r.dx = at.off;
+    return Int21(r);
+  }
   // A zero-terminated text in guest memory at a scratch place of the caller's choosing.
   void PutText(machine::FarPtr at, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) m.memory().SetByte(at + uint32_t(i), uint8_t(text[i]));

@@ -77,13 +77,7 @@ struct Streams : DosMachine {
   Streams() = default;
 
   Registers Transfer(uint8_t fn, uint16_t handle, uint16_t count) {
-    Registers r;
-    r.ah(fn);
-    r.bx = handle;
-    r.cx = count;
-    r.ds = BufferAt.seg;
-    r.dx = BufferAt.off;
-    return Int21(r);
+    return DosMachine::Transfer(fn, handle, count, BufferAt);
   }
   Registers Write(uint16_t handle, const std::string& bytes) {
     m.memory().Write(BufferAt.Linear(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
