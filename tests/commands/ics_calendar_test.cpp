@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/scoped_environment.h"
+
 namespace {
 
 using ics::CalendarEvent;
@@ -23,24 +25,8 @@ std::string Event(const std::string& lines) {
 }
 
 // The machine's local zone for one test: TZ as a user sets it.
-class LocalZone {
- public:
-  explicit LocalZone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~LocalZone() {
-    if (old_) {
-      setenv("TZ", old_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::optional<std::string> old_;
+struct LocalZone : testing_support::ScopedEnvironment {
+  explicit LocalZone(const char* tz) : ScopedEnvironment("TZ", tz) {}
 };
 
 ics::ReadResult Read(const std::string& text) {

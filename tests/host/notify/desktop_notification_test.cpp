@@ -12,26 +12,13 @@
 #include <string>
 
 #include "support/notification_server.h"
+#include "support/scoped_environment.h"
 
 namespace {
 
 // Points the session bus at address for a test's length.
-class SessionBus {
- public:
-  explicit SessionBus(const std::string& address) {
-    if (const char* old = getenv("DBUS_SESSION_BUS_ADDRESS")) saved_ = old;
-    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  }
-  ~SessionBus() {
-    if (saved_) {
-      setenv("DBUS_SESSION_BUS_ADDRESS", saved_->c_str(), 1);
-    } else {
-      unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
+struct SessionBus : testing_support::ScopedEnvironment {
+  explicit SessionBus(const std::string& address) : ScopedEnvironment("DBUS_SESSION_BUS_ADDRESS", address) {}
 };
 
 TEST(DesktopNotification, ReachesTheServerWithItsTextEscaped) {
