@@ -132,8 +132,7 @@ uint8_t AskPassword(Mrvcmd& p) {
       Complain(p, "No password given: " + s.EventFile.str() + " was not opened.");
       return Failed;
     }
-    if (*typed == s.HeaderPassword.view()) {
-      s.EventPassword = *typed;
+    if (morvel::TakePassword(p, *typed)) {
       CloseHandle(p, *terminal);
       return Done;
     }

@@ -137,10 +137,7 @@ bool AskPassword(Morvel& m) {
     con.Write("Please enter the password: ");
     rt::Console::LineRead typed = ReadSecret(m);
     if (typed.escaped) return false;
-    if (typed.text == s.HeaderPassword.view()) {
-      s.EventPassword = typed.text;
-      return true;
-    }
+    if (TakePassword(m, typed.text)) return true;
   }
 }
 

@@ -22,6 +22,9 @@ constexpr uint16_t ArchiveOnly = 0x20;
 // --- The header ---
 // Sets DaysNotice and HeaderPassword from EventFileHeader. FileProtected is the caller's to set.
 void ParseHeader(Morvel& m);
+// Whether typed is the open file's password (the header's); when it is, it becomes
+// EventPassword, the password the file's texts are read and written with.
+bool TakePassword(Morvel& m, std::string_view typed);
 // The header line for the current DaysNotice and EventPassword.
 std::string BuildHeader(Morvel& m);
 

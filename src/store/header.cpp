@@ -46,4 +46,11 @@ std::string BuildHeader(Morvel& m) {
   return line;
 }
 
+bool TakePassword(Morvel& m, std::string_view typed) {
+  StoreState& s = m.store();
+  if (typed != s.HeaderPassword.view()) return false;
+  s.EventPassword = typed;
+  return true;
+}
+
 }  // namespace morvel
